@@ -1,0 +1,90 @@
+#include "app/app_setup.h"
+
+#include <charconv>
+#include <chrono>
+#include <cstdlib>
+
+#include "economy/helper.h"
+#include "game/register.h"
+#include "platform/core/log.h"
+#include "platform/locale/localization.h"
+#include "platform/store/data_dir.h"
+
+using namespace tessoro::platform;
+
+const char* UsageText() {
+  return "usage: tessoro [--headless] [--data-dir DIR] [--seed N] [--lang NAME] [--system-language TAG]\n"
+         "  --headless            run the automation console on standard input (no window)\n"
+         "  --data-dir DIR        keep the player's data in DIR (default $XDG_DATA_HOME/tessoro)\n"
+         "  --seed N              seed of the random source (default: from the clock)\n"
+         "  --lang NAME           start in this language: English or Chinese(Simplified)\n"
+         "  --system-language TAG act as if the system language were TAG (e.g. zh-TW)\n";
+}
+
+bool ParseOptions(int argc, char** argv, Options& o, std::string* error) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    auto value = [&](std::string& out) {
+      if (i + 1 >= argc) {
+        if (error) *error = a + " needs a value";
+        return false;
+      }
+      out = argv[++i];
+      return true;
+    };
+    std::string v;
+    if (a == "--headless") {
+      o.headless = true;
+    } else if (a == "--help" || a == "-h") {
+      o.help = true;
+    } else if (a == "--data-dir") {
+      if (!value(v)) return false;
+      o.dataDir = v;
+    } else if (a == "--asset-dir") {
+      if (!value(v)) return false;
+      o.assetDir = v;
+    } else if (a == "--seed") {
+      if (!value(v)) return false;
+      const auto r = std::from_chars(v.data(), v.data() + v.size(), o.seed);
+      if (r.ec != std::errc{} || r.ptr != v.data() + v.size()) {
+        if (error) *error = "--seed needs a whole number, not \"" + v + "\"";
+        return false;
+      }
+      o.seedGiven = true;
+    } else if (a == "--lang") {
+      if (!value(o.lang)) return false;
+      if (o.lang != "English" && o.lang != "Chinese(Simplified)") {
+        if (error) *error = "--lang must be English or Chinese(Simplified), not \"" + o.lang + "\"";
+        return false;
+      }
+    } else if (a == "--system-language") {
+      if (!value(o.systemLanguage)) return false;
+    } else {
+      if (error) *error = "unknown argument \"" + a + "\"";
+      return false;
+    }
+  }
+  return true;
+}
+
+std::unique_ptr<Engine> MakeEngine(const Options& o, std::string* error) {
+  EngineConfig cfg;
+  cfg.assetDir = o.assetDir.empty() ? std::filesystem::path(TESSORO_ASSET_DIR) : o.assetDir;
+  cfg.dataDir = o.dataDir.empty() ? DefaultDataDir() : o.dataDir;
+  cfg.seed = o.seedGiven ? o.seed
+                         : static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+  std::string e;
+  if (!EnsureDir(cfg.dataDir, &e)) {
+    if (error) *error = e;
+    return nullptr;
+  }
+  log::OpenFile(cfg.dataDir / "tessoro.log");
+  if (!Localization::Load(cfg.assetDir / "locale", &e)) log::Error("{}", e);
+  Localization::SetChoiceFile(cfg.dataDir / "language.json");
+  // A language name on the command line stands for a system set to it.
+  if (!o.lang.empty()) Common::Helper::OverrideSystemLanguage(o.lang == "English" ? "en" : "zh-CN");
+  else if (!o.systemLanguage.empty()) Common::Helper::OverrideSystemLanguage(o.systemLanguage);
+  auto engine = std::make_unique<Engine>(cfg);
+  RegisterGameComponents(engine->registry());
+  return engine;
+}

@@ -1,0 +1,29 @@
+// What both front ends share: the command line, and an engine set up with
+// the player's data folder, the log file, the language data and the game's
+// component types.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "platform/core/engine.h"
+
+struct Options {
+  bool headless = false;
+  std::filesystem::path dataDir;
+  std::filesystem::path assetDir;
+  std::uint64_t seed = 0;
+  bool seedGiven = false;
+  std::string lang;            // a language name: "English", "Chinese(Simplified)"
+  std::string systemLanguage;  // stands in for the system's language tag
+  bool help = false;
+};
+
+// Parses the command line; false with a message naming the bad argument.
+bool ParseOptions(int argc, char** argv, Options& out, std::string* error);
+const char* UsageText();
+
+// Creates the engine (SDL must be initialised). Null and a message on failure.
+std::unique_ptr<tessoro::platform::Engine> MakeEngine(const Options& o, std::string* error);

@@ -1,0 +1,524 @@
+// The automation console: `tessoro --headless` runs the real game on the
+// headless backend (SDL's software renderer on a surface, no window, the
+// clock advanced by hand) and reads one command a line from standard input.
+// Every command answers exactly one line of JSON.
+#include <SDL.h>
+
+#include <cerrno>
+#include <charconv>
+#include <chrono>
+#include <cmath>
+#include <csignal>
+#include <cstdlib>
+#include <iostream>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <sstream>
+#include <thread>
+
+#include "app/app_setup.h"
+#include "app/sdl_session.h"
+#include "board/macros.h"
+#include "game/combine_anim.h"
+#include "game/cube.h"
+#include "game/double_cubes.h"
+#include "game/game_mng.h"
+#include "game/single_cube.h"
+#include "platform/core/collider.h"
+#include "platform/core/log.h"
+#include "platform/render/camera.h"
+#include "platform/render/renderer.h"
+#include "platform/render/sprite_renderer.h"
+#include "platform/store/settings_store.h"
+#include "platform/ui/button.h"
+#include "platform/ui/canvas.h"
+#include "services/analytics_manager.h"
+
+using namespace tessoro::platform;
+using json = nlohmann::ordered_json;
+using Common::CUBE_GENERATE_MODE;
+using Common::CUBE_TYPE;
+
+namespace {
+
+volatile std::sig_atomic_t gStop = 0;
+void OnSignal(int) { gStop = 1; }
+
+constexpr double kFrame = 1.0 / 60.0;
+
+struct CommandError {
+  std::string what;
+};
+
+[[noreturn]] void Fail(std::string what) { throw CommandError{std::move(what)}; }
+
+long long ParseInt(const std::string& s, const char* what, long long lo, long long hi) {
+  long long v = 0;
+  const auto r = std::from_chars(s.data(), s.data() + s.size(), v);
+  if (r.ec != std::errc{} || r.ptr != s.data() + s.size()) Fail(fmt::format("{}: \"{}\" is not a whole number", what, s));
+  if (v < lo || v > hi) Fail(fmt::format("{}: {} is outside {} … {}", what, v, lo, hi));
+  return v;
+}
+
+double ParseNumber(const std::string& s, const char* what) {
+  char* end = nullptr;
+  errno = 0;
+  const double v = std::strtod(s.c_str(), &end);
+  if (s.empty() || *end != '\0' || errno != 0 || !std::isfinite(v)) Fail(fmt::format("{}: \"{}\" is not a number", what, s));
+  return v;
+}
+
+class Console {
+ public:
+  Console(Engine& e, Renderer& r) : e_(e), r_(r) {}
+
+  // Runs frames until the game scene is up (or gives up after a while).
+  bool WaitForGame() {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (std::chrono::steady_clock::now() < until) {
+      GameMng* g = GameMng::instance.get();
+      if (g && g->beginView && g->beginView->activeSelf()) return true;
+      e_.Frame(kFrame);
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return false;
+  }
+
+  json Run(const std::vector<std::string>& a) {
+    if (a.empty()) Fail("empty command");
+    const std::string& c = a[0];
+    if (c == "frames") return Frames(a);
+    if (c == "advance") return Advance(a);
+    if (c == "seed") return SeedCmd(a);
+    if (c == "press") return Press(a);
+    if (c == "tap") return Tap(a);
+    if (c == "drag") return Drag(a);
+    if (c == "key") return Key(a);
+    if (c == "locate") return Locate(a);
+    if (c == "state") return State();
+    if (c == "set") return Set(a);
+    if (c == "settle") return Settle(a);
+    if (c == "screenshot") return Screenshot(a);
+    if (c == "quit") {
+      quit = true;
+      return Ok();
+    }
+    Fail(fmt::format("unknown command \"{}\"", c));
+  }
+
+  bool quit = false;
+
+ private:
+  static json Ok() { return json{{"ok", true}}; }
+  void Step(int n = 1) {
+    for (int i = 0; i < n; ++i) e_.Frame(kFrame);
+  }
+  GameMng& Game() {
+    GameMng* g = GameMng::instance.get();
+    if (!g) Fail("the game scene is not running");
+    return *g;
+  }
+  static void Args(const std::vector<std::string>& a, std::size_t lo, std::size_t hi, const char* usage) {
+    if (a.size() < lo || a.size() > hi) Fail(fmt::format("usage: {}", usage));
+  }
+
+  // Console points are design pixels from the top-left; the engine's y grows up.
+  Vec2 ToEngine(double x, double y) const { return {static_cast<float>(x), e_.screenSize().y - static_cast<float>(y)}; }
+  Vec2 ParsePoint(const std::string& x, const std::string& y) const {
+    return ToEngine(ParseNumber(x, "x"), ParseNumber(y, "y"));
+  }
+
+  json Frames(const std::vector<std::string>& a) {
+    Args(a, 2, 2, "frames N");
+    Step(static_cast<int>(ParseInt(a[1], "frames", 0, 10'000'000)));
+    return Ok();
+  }
+
+  json Advance(const std::vector<std::string>& a) {
+    Args(a, 2, 2, "advance SECONDS");
+    const double s = ParseNumber(a[1], "advance");
+    if (s < 0 || s > 86400) Fail("advance: seconds must be between 0 and 86400");
+    const double until = e_.clock().gameTime + s - 1e-9;
+    while (e_.clock().gameTime < until) Step();
+    return Ok();
+  }
+
+  json SeedCmd(const std::vector<std::string>& a) {
+    Args(a, 2, 2, "seed N");
+    e_.random().Seed(static_cast<std::uint64_t>(ParseInt(a[1], "seed", 0, std::numeric_limits<long long>::max())));
+    return Ok();
+  }
+
+  void Click(Vec2 p) {
+    e_.input().Push({PointerEvent::Type::Down, p});
+    Step();
+    e_.input().Push({PointerEvent::Type::Up, p});
+    Step();
+  }
+
+  static void CollectButtons(Object& o, std::vector<Button*>& out) {
+    if (!o.activeSelf() || o.destroyed()) return;
+    if (auto* b = o.GetComponent<Button>(); b && b->enabled()) out.push_back(b);
+    for (auto& ch : o.children()) CollectButtons(*ch, out);
+  }
+
+  Button* FindButton(const std::string& name, std::optional<int> arg) {
+    std::vector<Button*> all;
+    CollectButtons(e_.scene().root(), all);
+    for (Button* b : all)
+      if (b->interactable() && b->object().name() == name) return b;
+    for (Button* b : all)
+      if (b->interactable() && b->handlerName() == name && (!arg || (b->hasArg() && b->arg() == *arg))) return b;
+    return nullptr;
+  }
+
+  json Press(const std::vector<std::string>& a) {
+    Args(a, 2, 3, "press NAME [ARG]");
+    std::optional<int> arg;
+    if (a.size() == 3) arg = static_cast<int>(ParseInt(a[2], "press", INT32_MIN, INT32_MAX));
+    Button* b = FindButton(a[1], arg);
+    if (!b) Fail(fmt::format("no visible, interactable button named or bound to \"{}\"{}", a[1],
+                             arg ? fmt::format(" with argument {}", *arg) : ""));
+    const Rect r = UiRect(b->object());
+    const Vec2 centre{r.x + r.w / 2, r.y + r.h / 2};
+    Component* hit = e_.input().HitTest(e_.scene(), e_, centre, kWantsClick);
+    if (hit != b) {
+      Object* top = e_.input().HitObjectAt(e_.scene(), e_, centre);
+      Fail(fmt::format("\"{}\" is covered by \"{}\" at its centre", a[1], top ? top->Path() : "nothing"));
+    }
+    Click(centre);
+    return Ok();
+  }
+
+  json Tap(const std::vector<std::string>& a) {
+    Args(a, 3, 3, "tap X Y");
+    Click(ParsePoint(a[1], a[2]));
+    return Ok();
+  }
+
+  json Drag(const std::vector<std::string>& a) {
+    Args(a, 5, 6, "drag X1 Y1 X2 Y2 [STEPS]");
+    const Vec2 from = ParsePoint(a[1], a[2]), to = ParsePoint(a[3], a[4]);
+    const int steps = a.size() == 6 ? static_cast<int>(ParseInt(a[5], "steps", 1, 1000)) : 10;
+    e_.input().Push({PointerEvent::Type::Down, from});
+    Step();
+    for (int i = 1; i <= steps; ++i) {
+      const float t = static_cast<float>(i) / steps;
+      e_.input().Push({PointerEvent::Type::Move, from + (to - from) * t});
+      Step();
+    }
+    e_.input().Push({PointerEvent::Type::Up, to});
+    Step();
+    return Ok();
+  }
+
+  json Key(const std::vector<std::string>& a) {
+    Args(a, 2, 2, "key back");
+    if (a[1] != "back") Fail(fmt::format("unknown key \"{}\" (known: back)", a[1]));
+    e_.input().PressBack();
+    Step();
+    return Ok();
+  }
+
+  // Screen rectangles (engine space: y up) of UI and world objects.
+  static Rect BoundsOf(const Affine& m, Rect l) {
+    const Vec2 c[4] = {m.Apply({l.x, l.y}), m.Apply({l.xMax(), l.y}), m.Apply({l.x, l.yMax()}), m.Apply({l.xMax(), l.yMax()})};
+    float x0 = c[0].x, x1 = c[0].x, y0 = c[0].y, y1 = c[0].y;
+    for (auto& p : c) {
+      x0 = std::min(x0, p.x); x1 = std::max(x1, p.x);
+      y0 = std::min(y0, p.y); y1 = std::max(y1, p.y);
+    }
+    return {x0, y0, x1 - x0, y1 - y0};
+  }
+  Rect UiRect(const Object& o) const { return BoundsOf(o.WorldMatrix(), o.LocalRect()); }
+  Rect WorldToScreen(Rect w) const {
+    Camera* cam = e_.mainCamera();
+    if (!cam) Fail("no camera");
+    return BoundsOf(cam->WorldToScreen(), w);
+  }
+  std::optional<Rect> WorldBounds(Object& o) const {
+    std::optional<Rect> out;
+    auto add = [&](Rect r) {
+      if (!out) out = r;
+      else {
+        const float x0 = std::min(out->x, r.x), y0 = std::min(out->y, r.y);
+        const float x1 = std::max(out->xMax(), r.xMax()), y1 = std::max(out->yMax(), r.yMax());
+        out = Rect{x0, y0, x1 - x0, y1 - y0};
+      }
+    };
+    if (auto* c = o.GetComponent<BoxCollider>())
+      add(BoundsOf(o.WorldMatrix(), {c->offset.x - c->size.x / 2, c->offset.y - c->size.y / 2, c->size.x, c->size.y}));
+    else {
+      std::vector<SpriteRenderer*> rs;
+      o.GetComponentsInChildren(rs);
+      for (auto* r : rs)
+        if (r->enabled() && r->sprite) add(r->bounds());
+    }
+    return out;
+  }
+  json RectJson(Rect screen) const {
+    // Top-left corner, y down.
+    return json{{"ok", true}, {"x", screen.x}, {"y", e_.screenSize().y - screen.yMax()}, {"w", screen.w}, {"h", screen.h}};
+  }
+
+  static Object* FindVisible(Object& o, const std::string& name) {
+    if (!o.activeSelf() || o.destroyed()) return nullptr;
+    if (o.name() == name) return &o;
+    for (auto& ch : o.children())
+      if (Object* f = FindVisible(*ch, name)) return f;
+    return nullptr;
+  }
+
+  Cube* PieceTile(GameMng& g, int which) {
+    Object* piece = g.nextCube.get();
+    if (!piece) Fail("no piece is on offer");
+    if (auto* s = piece->GetComponent<SingleCube>()) {
+      if (which != 1) Fail("the piece on offer has one tile");
+      return s->myCubeScript.get();
+    }
+    if (auto* d = piece->GetComponent<DoubleCubes>()) return which == 1 ? d->myFirstCubeScript.get() : d->mySecondCubeScript.get();
+    Fail("the piece on offer has no tiles");
+  }
+
+  json Locate(const std::vector<std::string>& a) {
+    Args(a, 2, 2, "locate NAME");
+    const std::string& n = a[1];
+    if (n.starts_with("cell:")) {
+      int x = 0, y = 0;
+      char comma = 0;
+      std::istringstream in(n.substr(5));
+      if (!(in >> x >> comma >> y) || comma != ',' || !in.eof() || x < -2 || x > 2 || y < -2 || y > 2)
+        Fail(fmt::format("\"{}\": a cell is cell:X,Y with X and Y in -2 … 2", n));
+      GameMng& g = Game();
+      if (g.cubeList.size() != 25) Fail("there is no board (no game in play)");
+      Cube* c = g.cubeList[GameMng::CoordinateToCubeListIndex(x, y)].get();
+      if (!c) Fail("that cell is gone");
+      return RectJson(WorldToScreen(c->HitArea()));
+    }
+    if (n == "piece" || n == "piece:1" || n == "piece:2") {
+      GameMng& g = Game();
+      if (n == "piece") {
+        Object* p = g.nextCube.get();
+        if (!p) Fail("no piece is on offer");
+        auto b = WorldBounds(*p);
+        if (!b) Fail("the piece has no shape");
+        return RectJson(WorldToScreen(*b));
+      }
+      Cube* t = PieceTile(g, n == "piece:1" ? 1 : 2);
+      if (!t) Fail("that tile is gone");
+      return RectJson(WorldToScreen(t->HitArea()));
+    }
+    Object* o = FindVisible(e_.scene().root(), n);
+    if (!o) {
+      if (Button* b = FindButton(n, std::nullopt)) o = &b->object();
+    }
+    if (!o) Fail(fmt::format("nothing visible is named or bound to \"{}\"", n));
+    if (o->isUI()) return RectJson(UiRect(*o));
+    auto b = WorldBounds(*o);
+    if (!b) {
+      const Vec3 p = o->position();
+      b = Rect{p.x, p.y, 0, 0};
+    }
+    return RectJson(WorldToScreen(*b));
+  }
+
+  static int CountConnectors(Object& o) {
+    int n = 0;
+    if (!o.destroyed() && o.GetComponent<CombineAnim>()) ++n;
+    for (auto& ch : o.children()) n += CountConnectors(*ch);
+    return n;
+  }
+
+  json State() {
+    GameMng& g = Game();
+    json board = json::array();
+    for (auto& c : g.cubeList) board.push_back(c ? static_cast<int>(c->type) : 0);
+    json piece{{"kind", "none"}, {"values", json::array()}};
+    if (Object* p = g.nextCube.get()) {
+      if (auto* s = p->GetComponent<SingleCube>()) {
+        piece["kind"] = "single";
+        if (Cube* t = s->myCubeScript.get()) piece["values"].push_back(static_cast<int>(t->type));
+      } else if (auto* d = p->GetComponent<DoubleCubes>()) {
+        piece["kind"] = "double";
+        for (Cube* t : {d->myFirstCubeScript.get(), d->mySecondCubeScript.get()})
+          if (t) piece["values"].push_back(static_cast<int>(t->type));
+      }
+    }
+    json screens = json::array();
+    for (auto& [name, ref] : g.Screens())
+      if (Object* o = ref.get(); o && o->activeInHierarchy()) screens.push_back(name);
+    json events = json::array();
+    if (AnalyticsManager* a = AnalyticsManager::Instance())
+      for (auto& ev : a->TakeEvents()) events.push_back(ev);
+    return json{{"ok", true},
+                {"status", Common::ToString(g.gameStatus)},
+                {"mode", GameMng::ModeName(g.gameMode)},
+                {"score", g.score},
+                {"merged", g.merged},
+                {"maxType", static_cast<int>(g.maxType)},
+                {"board", board},
+                {"piece", piece},
+                {"screens", screens},
+                {"coins", e_.store().GetInt(Common::Macros::kUserSettingsCoins)},
+                {"oneDropScore", g.oneDropScore},
+                {"generateNewCubesOneDrop", g.generateNewCubesOneDrop},
+                {"resolving", g.resolving()},
+                {"connectors", CountConnectors(e_.scene().root())},
+                {"events", events}};
+  }
+
+  static CUBE_TYPE Value(const std::string& s, int lo) {
+    return static_cast<CUBE_TYPE>(ParseInt(s, "value", lo, 7));
+  }
+
+  json Set(const std::vector<std::string>& a) {
+    if (a.size() < 2) Fail("usage: set board V0 … V24 | set piece single V | set piece double V1 V2 | set coins N");
+    GameMng& g = Game();
+    if (a[1] == "coins") {
+      Args(a, 3, 3, "set coins N");
+      e_.store().SetInt(Common::Macros::kUserSettingsCoins, static_cast<int32_t>(ParseInt(a[2], "coins", INT32_MIN, INT32_MAX)));
+      return Ok();
+    }
+    if (!g.IsGaming() || g.cubeList.size() != 25) Fail("set board and set piece need a game in play");
+    if (a[1] == "board") {
+      Args(a, 27, 27, "set board V0 … V24 (25 values 0 … 7 in cell-list order)");
+      std::vector<CUBE_TYPE> v;
+      for (int i = 0; i < 25; ++i) v.push_back(Value(a[2 + i], 0));
+      for (int i = 0; i < 25; ++i)
+        if (Cube* c = g.cubeList[i].get()) {
+          if (v[i] == CUBE_TYPE::ZERO) c->Generate(CUBE_GENERATE_MODE::BACKGROUND, CUBE_TYPE::ZERO, -1);
+          else c->Generate(CUBE_GENERATE_MODE::DRAGANDDROP, v[i], -1);
+        }
+      return Ok();
+    }
+    if (a[1] == "piece") {
+      if (g.resolving()) Fail("a drop is being resolved; no piece can be offered now");
+      if (a.size() >= 3 && a[2] == "single") {
+        Args(a, 4, 4, "set piece single V");
+        const CUBE_TYPE v = Value(a[3], 1);
+        ReplacePiece(g, false);
+        SetTile(PieceTile(g, 1), v);
+        return Ok();
+      }
+      if (a.size() >= 3 && a[2] == "double") {
+        Args(a, 5, 5, "set piece double V1 V2");
+        const CUBE_TYPE v1 = Value(a[3], 1), v2 = Value(a[4], 1);
+        if (v1 == v2) Fail("the two tiles of a piece never share a value");
+        ReplacePiece(g, true);
+        SetTile(PieceTile(g, 1), v1);
+        SetTile(PieceTile(g, 2), v2);
+        return Ok();
+      }
+      Fail("usage: set piece single V | set piece double V1 V2");
+    }
+    Fail(fmt::format("cannot set \"{}\" (known: board, piece, coins)", a[1]));
+  }
+
+  void ReplacePiece(GameMng& g, bool dbl) {
+    if (Object* old = g.nextCube.get()) e_.scene().Destroy(old);
+    g.nextCube = dbl ? g.GenerateDoubleCube() : g.GenerateSingleCube();
+    if (!g.nextCube) Fail("the piece could not be created");
+  }
+  static void SetTile(Cube* t, CUBE_TYPE v) {
+    if (t) t->Generate(CUBE_GENERATE_MODE::DRAGANDDROP, v, -1);
+  }
+
+  json Settle(const std::vector<std::string>& a) {
+    Args(a, 1, 2, "settle [MAX_SECONDS]");
+    const double limit = a.size() == 2 ? ParseNumber(a[1], "settle") : 60;
+    const double until = e_.clock().gameTime + limit;
+    GameMng& g = Game();
+    int frames = 0;
+    while (g.resolving() || e_.Animating()) {
+      if (e_.clock().gameTime >= until) Fail(fmt::format("still resolving or animating after {} s", limit));
+      Step();
+      ++frames;
+    }
+    return json{{"ok", true}, {"frames", frames}};
+  }
+
+  json Screenshot(const std::vector<std::string>& a) {
+    Args(a, 2, 2, "screenshot PATH");
+    e_.Render();
+    std::string error;
+    if (!r_.SavePng(a[1], &error)) Fail(fmt::format("cannot write \"{}\": {}", a[1], error));
+    return Ok();
+  }
+
+  Engine& e_;
+  Renderer& r_;
+};
+
+std::vector<std::string> Split(const std::string& line) {
+  std::vector<std::string> out;
+  std::istringstream in(line);
+  std::string w;
+  while (in >> w) out.push_back(w);
+  return out;
+}
+
+}  // namespace
+
+int RunConsole(const Options& o) {
+  setenv("SDL_VIDEODRIVER", "dummy", 0);
+  setenv("SDL_AUDIODRIVER", "dummy", 0);
+  struct sigaction sa {};
+  sa.sa_handler = OnSignal;
+  sigemptyset(&sa.sa_mask);
+  sa.sa_flags = 0;  // no restart: a blocked read returns so the store can commit
+  sigaction(SIGINT, &sa, nullptr);
+  sigaction(SIGTERM, &sa, nullptr);
+
+  SdlSession sdl;
+  if (!sdl.ok()) {
+    log::Error("{}", sdl.error());
+    return 1;
+  }
+  std::string error;
+  auto engine = MakeEngine(o, &error);
+  if (!engine) {
+    log::Error("{}", error);
+    return 1;
+  }
+  const Vec2 design = engine->screenSize();
+  SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, static_cast<int>(design.x), static_cast<int>(design.y), 32,
+                                                        SDL_PIXELFORMAT_ARGB8888);
+  SDL_Renderer* sdlRenderer = surface ? SDL_CreateSoftwareRenderer(surface) : nullptr;
+  if (!sdlRenderer) {
+    log::Error("cannot create the software renderer: {}", SDL_GetError());
+    return 1;
+  }
+  int rc = 0;
+  {
+    Renderer renderer(sdlRenderer, engine->resources(), design);
+    engine->AttachRenderer(&renderer);
+    Console console(*engine, renderer);
+    if (!engine->LoadScene(0, &error)) {
+      log::Error("{}", error);
+      rc = 1;
+    } else if (!console.WaitForGame()) {
+      log::Error("the game scene did not come up");
+      rc = 1;
+    } else {
+      std::string line;
+      while (!gStop && !console.quit && std::getline(std::cin, line)) {
+        const auto args = Split(line);
+        if (args.empty()) continue;
+        json reply;
+        try {
+          reply = console.Run(args);
+        } catch (const CommandError& e) {
+          reply = json{{"ok", false}, {"error", e.what}};
+        } catch (const std::exception& e) {
+          reply = json{{"ok", false}, {"error", std::string("internal error: ") + e.what()}};
+        }
+        std::cout << reply.dump(-1, ' ', false, json::error_handler_t::replace) << std::endl;
+      }
+    }
+    engine->SendQuit();
+    engine.reset();
+  }
+  SDL_DestroyRenderer(sdlRenderer);
+  SDL_FreeSurface(surface);
+  return rc;
+}

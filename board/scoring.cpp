@@ -1,0 +1,54 @@
+#include "board/scoring.h"
+
+#include <algorithm>
+
+#include "board/wrap_int.h"
+
+namespace tessoro::board {
+
+using Common::CUBE_TYPE;
+
+bool CheckCanExplode(CUBE_TYPE originType) { return originType == CUBE_TYPE::SEVEN; }
+
+void RefreshGamingScoreView(DropScore& s, bool explode) {
+  const int32_t multiplier = explode ? 1 : s.generateNewCubesOneDrop;
+  s.score = WrapAdd(s.score, WrapMul(s.oneDropScore, multiplier));
+  s.generateNewCubesOneDrop = 0;
+  s.oneDropScore = 0;
+}
+
+void CollectPoints(DropScore& s, int32_t points) {
+  s.oneDropScore = WrapAdd(s.oneDropScore, points);
+}
+
+bool BookMerge(DropScore& s, CUBE_TYPE originType, int groupSize) {
+  s.merged = WrapAdd(s.merged, 1);
+  CollectPoints(s, WrapMul(static_cast<int32_t>(originType), groupSize));
+
+  // A chain that changes value banks what it has, this merge's points included.
+  if (s.lastCombinedCubeType != CUBE_TYPE::ZERO && s.lastCombinedCubeType != originType) {
+    s.score = WrapAdd(s.score, WrapMul(s.oneDropScore, s.generateNewCubesOneDrop));
+    s.generateNewCubesOneDrop = 0;
+    s.oneDropScore = 0;
+    s.lastCombinedCubeType = CUBE_TYPE::ZERO;
+  }
+
+  s.generateNewCubesOneDrop = WrapAdd(s.generateNewCubesOneDrop, 1);
+
+  if (CheckCanExplode(originType)) {
+    RefreshGamingScoreView(s, false);
+    return true;
+  }
+
+  const auto produced = static_cast<CUBE_TYPE>(static_cast<int32_t>(originType) + 1);
+  s.maxType = std::max(s.maxType, produced);
+  s.lastCombinedCubeType = produced;
+  return false;
+}
+
+void ResolveDrop(DropScore& s) {
+  s.lastCombinedCubeType = CUBE_TYPE::ZERO;
+  RefreshGamingScoreView(s, false);
+}
+
+}  // namespace tessoro::board

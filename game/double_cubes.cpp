@@ -1,0 +1,123 @@
+#include "game/double_cubes.h"
+
+#include "economy/sound_mng.h"
+#include "game/cube.h"
+#include "game/game_mng.h"
+#include "game/single_cube.h"
+#include "platform/core/engine.h"
+#include "platform/core/fields.h"
+#include "platform/core/log.h"
+#include "platform/core/tween.h"
+
+using namespace tessoro::platform;
+using Common::CUBE_GENERATE_MODE;
+using Common::CUBE_TYPE;
+
+DoubleCubes::DoubleCubes() : gameMng(GameMng::instance) {}
+
+void DoubleCubes::Bind(Fields& f) {
+  myFirstCubeScript = f.ComponentAt<Cube>("myFirstCubeScript");
+  mySecondCubeScript = f.ComponentAt<Cube>("mySecondCubeScript");
+  offset = f.FloatOr("offset", offset);
+}
+
+int DoubleCubes::PointerMask() const { return kWantsClick | kWantsDrag | kWantsDrop; }
+
+void DoubleCubes::ChangeType(int, int) {
+  Cube* first = myFirstCubeScript.get();
+  Cube* second = mySecondCubeScript.get();
+  if (!first || !second) return;
+  first->Generate(CUBE_GENERATE_MODE::NEXT, CUBE_TYPE::ZERO, -1);
+  second->Generate(CUBE_GENERATE_MODE::NEXT, CUBE_TYPE::ZERO, static_cast<int>(first->type));
+}
+
+void DoubleCubes::OnBeginDrag() {
+  draging = true;
+  const Vec3 p = object().position();
+  _startPosition = {p.x, p.y + offset, p.z};
+  _offsetToMouse = _startPosition - PointerWorld(engine());
+  if (GameMng* g = gameMng.get()) g->HideRotate();
+}
+
+void DoubleCubes::OnDrag() {
+  if (engine().input().touchCount() > 1) return;
+  object().SetPosition(PointerWorld(engine()) + _offsetToMouse);
+}
+
+bool DoubleCubes::CheckContains(Cube*& firstCube, Cube*& secondCube) {
+  bool foundFirst = false, foundSecond = false;
+  GameMng* g = gameMng.get();
+  Cube* first = myFirstCubeScript.get();
+  Cube* second = mySecondCubeScript.get();
+  if (!g || !first || !second) return false;
+  const Vec3 p1 = first->object().position();
+  const Vec3 p2 = second->object().position();
+  for (auto& ref : g->cubeList) {
+    Cube* cell = ref.get();
+    if (!cell || cell->type != CUBE_TYPE::ZERO) continue;
+    const Rect area = cell->HitArea();
+    if (!foundFirst && area.Contains({p1.x, p1.y})) {
+      firstCube = cell;
+      foundFirst = true;
+    }
+    if (!foundSecond && area.Contains({p2.x, p2.y})) {
+      secondCube = cell;
+      foundSecond = true;
+    }
+  }
+  return foundFirst && foundSecond;
+}
+
+void DoubleCubes::OnEndDrag() {
+  GameMng* g = gameMng.get();
+  Cube* first = myFirstCubeScript.get();
+  Cube* second = mySecondCubeScript.get();
+  if (!g || !first || !second) return;
+  SoundMng* sound = SoundMng::Instance();
+  Cube* firstCube = nullptr;
+  Cube* secondCube = nullptr;
+  if (!CheckContains(firstCube, secondCube)) {
+    if (sound) sound->PlaySoundEffect(Common::SoundEffectType::CANNOTDROP);
+    object().SetPosition({_startPosition.x, _startPosition.y - offset, _startPosition.z});
+    draging = false;
+    g->ShowRotate();
+    return;
+  }
+  first->object().SetPosition(firstCube->object().position());
+  firstCube->Generate(CUBE_GENERATE_MODE::DRAGANDDROP, first->type, -1);
+  second->object().SetPosition(secondCube->object().position());
+  secondCube->Generate(CUBE_GENERATE_MODE::DRAGANDDROP, second->type, -1);
+  _offsetToMouse = {};
+  scene().Destroy(&object());
+  if (sound) sound->PlaySoundEffect(Common::SoundEffectType::DROP);
+  // The lower value gets the first chance to merge.
+  if (firstCube->type < secondCube->type) {
+    g->waitingProcessCubeList.push_back(firstCube->ref(firstCube));
+    g->waitingProcessCubeList.push_back(secondCube->ref(secondCube));
+  } else if (secondCube->type < firstCube->type) {
+    g->waitingProcessCubeList.push_back(secondCube->ref(secondCube));
+    g->waitingProcessCubeList.push_back(firstCube->ref(firstCube));
+  }
+  g->StartDropResolution();
+}
+
+void DoubleCubes::OnDrop() { log::Debug("DoubleCubes OnDrop"); }
+
+void DoubleCubes::OnPointerClick() {
+  log::Debug("DoubleCubes tapped");
+  if (draging || rotating) return;
+  if (SoundMng* sound = SoundMng::Instance()) sound->PlaySoundEffect(Common::SoundEffectType::ROTATE);
+  auto self = ref(this);
+  scene()
+      .tweens()
+      .RotateAdd(object(), -90.f, 0.1)
+      .OnStart([self] {
+        if (DoubleCubes* d = self.get()) d->RotateStart();
+      })
+      .OnComplete([self] {
+        if (DoubleCubes* d = self.get()) d->RotateEnd();
+      });
+  const float r = object().rotation();
+  if (Cube* c = myFirstCubeScript.get()) c->Rotate(0.1f, r);
+  if (Cube* c = mySecondCubeScript.get()) c->Rotate(0.1f, r);
+}

@@ -1,0 +1,37 @@
+// A piece of two tiles one cell apart; a tap turns it a quarter turn.
+#pragma once
+
+#include "platform/core/object.h"
+
+class GameMng;
+class Cube;
+
+class DoubleCubes : public tessoro::platform::Component {
+ public:
+  using Vec3 = tessoro::platform::Vec3;
+  DoubleCubes();
+
+  tessoro::platform::Ref<GameMng> gameMng;
+  tessoro::platform::Ref<Cube> myFirstCubeScript;
+  tessoro::platform::Ref<Cube> mySecondCubeScript;
+  bool draging = false;
+  bool rotating = false;
+  Vec3 _startPosition{};
+  Vec3 _offsetToMouse{};
+  float offset = 1.8f;
+
+  void Bind(tessoro::platform::Fields& f) override;
+  int PointerMask() const override;
+  void OnBeginDrag() override;
+  void OnDrag() override;
+  void OnEndDrag() override;
+  void OnDrop() override;
+  void OnPointerClick() override;
+
+  void ChangeType(int a, int b);
+
+ private:
+  void RotateStart() { rotating = true; }
+  void RotateEnd() { rotating = false; }
+  bool CheckContains(Cube*& firstCube, Cube*& secondCube);
+};

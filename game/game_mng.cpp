@@ -1,0 +1,554 @@
+#include "game/game_mng.h"
+
+#include <algorithm>
+
+#include "board/explosion.h"
+#include "board/macros.h"
+#include "board/scoring.h"
+#include "economy/helper.h"
+#include "economy/sound_mng.h"
+#include "economy/stored_settings.h"
+#include "game/combine_anim.h"
+#include "game/cube.h"
+#include "game/double_cubes.h"
+#include "game/single_cube.h"
+#include "platform/core/engine.h"
+#include "platform/core/fields.h"
+#include "platform/core/log.h"
+#include "platform/core/tween.h"
+#include "platform/locale/localization.h"
+#include "platform/render/camera.h"
+#include "platform/render/sprite_renderer.h"
+#include "platform/store/settings_store.h"
+#include "platform/ui/text.h"
+#include "services/ads_manager.h"
+#include "services/analytics_manager.h"
+#include "services/game_center.h"
+#include "services/rating.h"
+
+using namespace tessoro::platform;
+using Common::CUBE_GENERATE_MODE;
+using Common::CUBE_TYPE;
+using Common::GAME_STATUS;
+using Common::Macros;
+using Common::SoundEffectType;
+
+Ref<GameMng> GameMng::instance;
+
+const char* Common::ToString(GAME_STATUS s) {
+  switch (s) {
+    case GAME_STATUS::BEGIN: return "BEGIN";
+    case GAME_STATUS::GAMING: return "GAMING";
+    case GAME_STATUS::END: return "END";
+    case GAME_STATUS::PAUSE: return "PAUSE";
+  }
+  return "?";
+}
+
+const char* GameMng::ModeName(GAME_MODE m) {
+  switch (m) {
+    case GAME_MODE::Normal: return "Normal";
+    case GAME_MODE::Invisible: return "Invisible";
+    case GAME_MODE::Time: return "Time";
+  }
+  return "?";
+}
+
+GameMng::GameMng() = default;
+
+void GameMng::Bind(Fields& f) {
+  defaultCubePrefab = f.TemplateAt("defaultCubePrefab");
+  singleCubePrefab = f.TemplateAt("singleCubePrefab");
+  doubleCubePrefab = f.TemplateAt("doubleCubePrefab");
+  doubleCubeBgPrefab = f.TemplateAt("doubleCubeBgPrefab", false);
+  beginView = f.ObjectAt("beginView");
+  shopView = f.ObjectAt("shopView");
+  settingsView = f.ObjectAt("settingsView");
+  languageView = f.ObjectAt("languageView");
+  gamingView = f.ObjectAt("gamingView");
+  pauseView = f.ObjectAt("pauseView");
+  endView = f.ObjectAt("endView");
+  gainCoinsView = f.ObjectAt("gainCoinsView");
+  bonusView = f.ObjectAt("bonusView");
+  doubleCubeBg = f.ObjectAt("doubleCubeBg");
+  mainView = f.ObjectAt("mainView");
+  bonusBtn = f.ObjectAt("bonusBtn");
+  placeholder1 = f.ObjectAt("placeholder1");
+  placeholder2 = f.ObjectAt("placeholder2");
+  modeText = f.ComponentAt<Text>("modeText");
+  oneCombineAnimPrefab = f.TemplateAt("oneCombineAnimPrefab");
+  twoCombineAnimPrefab = f.TemplateAt("twoCombineAnimPrefab");
+  explodeAnimPrefab = f.TemplateAt("explodeAnimPrefab");
+  leaderboardId_ = f.StringOr("leaderboardId", "");
+}
+
+namespace {
+
+template <void (GameMng::*M)()>
+Handler H() {
+  return [](Component& c, int) { (static_cast<GameMng&>(c).*M)(); };
+}
+template <void (GameMng::*M)(int)>
+Handler HArg() {
+  return [](Component& c, int arg) { (static_cast<GameMng&>(c).*M)(arg); };
+}
+
+}  // namespace
+
+const HandlerTable* GameMng::Handlers() const {
+  static const HandlerTable table = {
+      {"UIBeginViewStartGameAction", HArg<&GameMng::UIBeginViewStartGameAction>()},
+      {"UIGamingViewPauseAction", H<&GameMng::UIGamingViewPauseAction>()},
+      {"UIGamingViewClosePauseView", H<&GameMng::UIGamingViewClosePauseView>()},
+      {"PauseViewHomeAction", H<&GameMng::PauseViewHomeAction>()},
+      {"UIOverViewHomeAction", H<&GameMng::UIOverViewHomeAction>()},
+      {"UIOverViewReplayAction", H<&GameMng::UIOverViewReplayAction>()},
+      {"UIBeginViewSettingsAction", H<&GameMng::UIBeginViewSettingsAction>()},
+      {"OpenSettingsView", H<&GameMng::OpenSettingsView>()},
+      {"CloseSettingsView", H<&GameMng::CloseSettingsView>()},
+      {"UIBeginViewShowLanguageView", H<&GameMng::UIBeginViewShowLanguageView>()},
+      {"UIBeginViewCloseLanguageView", H<&GameMng::UIBeginViewCloseLanguageView>()},
+      {"LanguageViewEnClickAction", H<&GameMng::LanguageViewEnClickAction>()},
+      {"LanguageViewChClickAction", H<&GameMng::LanguageViewChClickAction>()},
+      {"SettingsViewSoundAction", H<&GameMng::SettingsViewSoundAction>()},
+  };
+  return &table;
+}
+
+// ---------------------------------------------------------------- life cycle
+
+void GameMng::Start() {
+  if (!instance) instance = ref(this);
+  else scene().Destroy(&object());
+  economy::ApplyStoredSettingsDefaults(engine().store());
+  (void)Localization::SupportedLanguages();
+  Localization::SetLanguage(Common::Helper::LoadSystemLanguage());
+  ChangeToGameStatus(GAME_STATUS::BEGIN);
+  isShowedVideo = false;
+  if (engine().store().GetInt(Macros::kUserSettingsMusic) == 1)
+    if (SoundMng* s = SoundMng::Instance()) s->PlayBgMusic();
+  services::RatingPrompt::SetFirstShowHours(24);
+  services::RatingPrompt::ShowRatingDialog();
+  _loseFocus = false;
+}
+
+void GameMng::OnDestroy() {
+  if (instance.raw() == this) instance.reset();
+}
+
+void GameMng::Update() {
+  if (engine().input().backKeyDown())
+    if (AdsManager* ads = AdsManager::Instance(); ads && ads->isActiveAndEnabled()) ads->ShowExitAd();
+  if (IsActive(bonusBtn) || IsActive(bonusView)) return;
+  if (merged >= 1 && merged % (10 * (bonusTimes + 1)) == 0) ShowBonusBtn();
+}
+
+void GameMng::SetActive(const ObjectRef& o, bool on) {
+  if (Object* obj = o.get()) obj->SetActive(on);
+}
+
+bool GameMng::IsActive(const ObjectRef& o) const {
+  const Object* obj = o.get();
+  return obj && obj->activeSelf();
+}
+
+void GameMng::PlaySound(int type) {
+  if (SoundMng* s = SoundMng::Instance()) s->PlaySoundEffect(static_cast<SoundEffectType>(type));
+}
+
+void GameMng::LogEvent(const std::string& name) {
+  if (AnalyticsManager* a = AnalyticsManager::Instance()) a->LogCustom(name);
+}
+
+// ---------------------------------------------------------------- status machine
+
+void GameMng::ChangeToGameStatus(GAME_STATUS _status) {
+  gameStatus = _status;
+  HideRotate();
+  switch (_status) {
+    case GAME_STATUS::BEGIN:
+      CleanCubes();
+      SetActive(beginView, true);
+      SetActive(shopView, false);
+      SetActive(settingsView, false);
+      SetActive(gamingView, false);
+      SetActive(endView, false);
+      break;
+    case GAME_STATUS::GAMING:
+      SetActive(beginView, false);
+      SetActive(shopView, false);
+      SetActive(gamingView, true);
+      SetActive(pauseView, false);
+      SetActive(endView, false);
+      SetActive(gainCoinsView, false);
+      HideBonusBtn();
+      HideBonusView();
+      CleanCubes();
+      StartGame();
+      break;
+    case GAME_STATUS::END:
+      SetActive(beginView, false);
+      SetActive(gamingView, false);
+      SetActive(endView, true);
+      SetActive(shopView, false);
+      CleanCubes();
+      EndGame();
+      break;
+    case GAME_STATUS::PAUSE: PauseGame(); break;
+    default: break;
+  }
+}
+
+void GameMng::StartGame() {
+  if (SoundMng* s = SoundMng::Instance()) s->StopBGMusic();
+  lastCombinedCubeType = CUBE_TYPE::ZERO;
+  generateNewCubesOneDrop = 0;
+  oneDropScore = 0;
+  maxType = CUBE_TYPE::TWO;
+  doingExplodeAnim = false;
+  doingGenerateNewCubeAnim = false;
+  cubeList.clear();
+  waitingProcessCubeList.clear();
+  combinedCubeList.clear();
+  gainCoins = 0;
+  deleteTimes = 0;
+  bombTimes = 0;
+  score = 0;
+  merged = 0;
+  countDown = 120;
+  pause = false;
+  UpdateModeText();
+  HideRotate();
+  GenerateDefaultCubes();
+  GenerateNextCube();
+  Camera* cam = engine().mainCamera();
+  const float height = cam ? 2 * cam->orthographicSize : 0;
+  const float aspect = cam ? cam->aspect() : 0;
+  log::Debug("height is {0},aspect is {1},width is {2}", height, aspect, height * aspect);
+}
+
+void GameMng::EndGame() {
+  const char* key = nullptr;
+  switch (gameMode) {
+    case GAME_MODE::Normal: key = Macros::kUserSettingsNormalScore; break;
+    case GAME_MODE::Invisible: key = Macros::kUserSettingsInvisibleScore; break;
+    case GAME_MODE::Time: key = Macros::kUserSettingsTimeScore; break;
+  }
+  if (key) {
+    SettingsStore& store = engine().store();
+    if (score > store.GetInt(key)) {
+      store.SetInt(key, score);
+      if (gameMode == GAME_MODE::Normal) GameCenter::PostScoreToLeaderBoard(leaderboardId_, score);
+    }
+  }
+  AddCoins();
+  if (!isShowedVideo) ShowInterstitialAds("endview", 0);
+  isShowedVideo = false;
+  gainCoins = 0;
+}
+
+void GameMng::PauseGame() {
+  pause = true;
+  SetActive(pauseView, true);
+}
+
+void GameMng::ResumeGame() {
+  pause = false;
+  SetActive(pauseView, false);
+}
+
+// ---------------------------------------------------------------- board
+
+void GameMng::GenerateDefaultCubes() {
+  Object* mv = mainView.get();
+  if (!mv || !defaultCubePrefab) return;
+  const Vec3 c = mv->position();
+  const float pitch = (Macros::kCubeSize + Macros::kCubeSpace) / Macros::kPixelsPerUnit;
+  for (int x = -2; x <= 2; ++x)
+    for (int y = -2; y <= 2; ++y) {
+      Object* o = engine().Instantiate(*defaultCubePrefab);
+      Cube* cube = o ? o->GetComponent<Cube>() : nullptr;
+      if (!cube) {
+        log::Error("the cell template has no Cube; the board cannot be built");
+        return;
+      }
+      o->SetPosition({c.x, c.y, 0});
+      o->SetPosition({c.x + x * pitch, c.y + y * pitch, 0});
+      cube->Generate(CUBE_GENERATE_MODE::BACKGROUND, CUBE_TYPE::ZERO, -1);
+      cube->coordinate = {static_cast<float>(x), static_cast<float>(y)};
+      cubeList.push_back(cube->ref(cube));
+    }
+}
+
+void GameMng::CleanCubes() {
+  // The board's resolution ends with its board: nothing may act on stale cells.
+  StopResolution();
+  for (auto& c : cubeList)
+    if (Cube* cube = c.get()) scene().Destroy(&cube->object());
+  cubeList.clear();
+  if (Object* piece = nextCube.get()) {
+    scene().Destroy(piece);
+  }
+  nextCube.reset();
+}
+
+tessoro::board::Values GameMng::BoardValues() const {
+  tessoro::board::Values v{};
+  for (std::size_t i = 0; i < v.size() && i < cubeList.size(); ++i) {
+    const Cube* c = cubeList[i].get();
+    v[i] = c ? c->type : CUBE_TYPE::ZERO;
+  }
+  return v;
+}
+
+namespace {
+
+// Runs one flood-fill step on the board's values and appends the cells it
+// finds, in its order.
+void FloodStep(GameMng& g, Cube* cube, std::vector<GameMng::CubeRef>& list,
+               void (*step)(const tessoro::board::Values&, int, std::vector<int>&)) {
+  if (!cube || g.cubeList.size() != 25) return;
+  std::vector<int> indices;
+  for (auto& r : list)
+    for (int i = 0; i < 25; ++i)
+      if (g.cubeList[i].raw() == r.raw()) indices.push_back(i);
+  const std::size_t before = indices.size();
+  const int at = GameMng::CoordinateToCubeListIndex(static_cast<int>(cube->coordinate.x), static_cast<int>(cube->coordinate.y));
+  step(g.BoardValues(), at, indices);
+  for (std::size_t i = before; i < indices.size(); ++i) list.push_back(g.cubeList[indices[i]]);
+}
+
+}  // namespace
+
+void GameMng::CheckLeft(Cube* cube, std::vector<CubeRef>& l) { FloodStep(*this, cube, l, &tessoro::board::CheckLeft); }
+void GameMng::CheckUp(Cube* cube, std::vector<CubeRef>& l) { FloodStep(*this, cube, l, &tessoro::board::CheckUp); }
+void GameMng::CheckRight(Cube* cube, std::vector<CubeRef>& l) { FloodStep(*this, cube, l, &tessoro::board::CheckRight); }
+void GameMng::CheckDown(Cube* cube, std::vector<CubeRef>& l) { FloodStep(*this, cube, l, &tessoro::board::CheckDown); }
+
+bool GameMng::CheckGameOver() const { return tessoro::board::CheckGameOver(BoardValues()); }
+
+// ---------------------------------------------------------------- pieces
+
+void GameMng::GenerateNextCube() {
+  ObjectRef piece;
+  if (CheckCanGenerateDoubleCubes() && engine().random().Range(0, 2) == 0) piece = GenerateDoubleCube();
+  else piece = GenerateSingleCube();
+  nextCube = piece;
+}
+
+bool GameMng::CheckCanGenerateDoubleCubes() const {
+  return cubeList.size() == 25 && tessoro::board::CheckCanGenerateDoubleCubes(BoardValues());
+}
+
+ObjectRef GameMng::CreatePiece(const TemplatePtr& t, const ObjectRef& at) {
+  Object* place = at.get();
+  if (!t || !place) return {};
+  Object* o = engine().Instantiate(*t);
+  if (!o) return {};
+  const Vec3 p = place->position();
+  o->SetPosition({p.x, p.y, 0});
+  return o->ref();
+}
+
+ObjectRef GameMng::GenerateSingleCube() {
+  HideRotate();
+  ObjectRef piece = CreatePiece(singleCubePrefab, placeholder1);
+  if (Object* o = piece.get()) {
+    if (auto* s = o->GetComponent<SingleCube>()) s->Generate();
+    log::Debug("single piece at ({}, {})", o->position().x, o->position().y);
+  }
+  return piece;
+}
+
+ObjectRef GameMng::GenerateDoubleCube() {
+  ShowRotate();
+  ObjectRef piece = CreatePiece(doubleCubePrefab, placeholder2);
+  if (Object* o = piece.get()) {
+    if (auto* d = o->GetComponent<DoubleCubes>()) d->ChangeType(0, static_cast<int>(CUBE_TYPE::ZERO));
+    log::Debug("double piece at ({}, {})", o->position().x, o->position().y);
+  }
+  return piece;
+}
+
+void GameMng::ShowRotate() {
+  Object* hint = doubleCubeBg.get();
+  if (!hint) return;
+  if (auto* sr = hint->GetComponent<SpriteRenderer>()) sr->SetEnabled(true);
+  scene().tweens().RotateAdd(*hint, -90.f, 1.0).Loop(LoopType::Restart);
+}
+
+void GameMng::HideRotate() {
+  Object* hint = doubleCubeBg.get();
+  if (!hint) return;
+  if (auto* sr = hint->GetComponent<SpriteRenderer>()) sr->SetEnabled(false);
+  hint->SetLocalRotation(0);
+}
+
+// ---------------------------------------------------------------- modes
+
+void GameMng::UpdateModeText() {
+  Text* t = modeText.get();
+  if (!t) return;
+  switch (gameMode) {
+    case GAME_MODE::Normal: t->SetText(Localization::Format("QMX.Normal")); break;
+    case GAME_MODE::Invisible: t->SetText(Localization::Format("QMX.Invisible")); break;
+    case GAME_MODE::Time: t->SetText(fmt::format("{}: {}s", Localization::Format("QMX.Time"), countDown)); break;
+  }
+}
+
+void GameMng::CubesTurnToNormal() {
+  for (auto& c : cubeList)
+    if (Cube* cube = c.get()) cube->TurnNormal();
+}
+
+void GameMng::CubesTurnInvisible() {
+  for (auto& c : cubeList)
+    if (Cube* cube = c.get()) cube->TurnInvisible();
+}
+
+// ---------------------------------------------------------------- coins
+
+void GameMng::AddCoins() {
+  PlaySound(static_cast<int>(SoundEffectType::COIN_IN));
+  SettingsStore& store = engine().store();
+  const int32_t c = store.GetInt(Macros::kUserSettingsCoins);
+  const int32_t d = store.GetInt(Macros::kUserSettingsDoubleCoins);
+  // Plain 32-bit arithmetic, wrapping as the stored integer would.
+  const uint32_t gain = static_cast<uint32_t>(gainCoins) * (d == 1 ? 2u : 1u);
+  store.SetInt(Macros::kUserSettingsCoins, static_cast<int32_t>(static_cast<uint32_t>(c) + gain));
+  store.Save();
+}
+
+void GameMng::ShowBonusBtn() {
+  gainCoins = engine().random().Range(10, 100);
+  SetActive(bonusBtn, true);
+}
+
+void GameMng::HideBonusBtn() { SetActive(bonusBtn, false); }
+
+void GameMng::HideBonusView() { SetActive(bonusView, false); }
+
+bool GameMng::RewardIsReady() const {
+  AdsManager* ads = AdsManager::Instance();
+  return ads && ads->RewardedVideoAdEnabled();
+}
+
+void GameMng::ShowAdditionalCoinsView() {
+  PlaySound(static_cast<int>(SoundEffectType::GAMEOVER));
+  gainCoins = engine().random().Range(1, 9) + 3 * merged;
+  if (!RewardIsReady()) {
+    ChangeToGameStatus(GAME_STATUS::END);
+    return;
+  }
+  _rewardVideoType = RewardVideoType::ExtraDoubleCoins;
+  SetActive(gainCoinsView, true);
+}
+
+void GameMng::ShowInterstitialAds(const std::string&, float) {}
+
+void GameMng::RandomShowInterstitialAd(const std::string& eventName, float eventValue) {
+  log::Debug("AdsManager============= RandomShowInterstitialAd");
+  if (engine().random().Range(0, 2) == 1) ShowInterstitialAds(eventName, eventValue);
+}
+
+// ---------------------------------------------------------------- screen handlers
+
+void GameMng::UIBeginViewStartGameAction(int mode) {
+  PlaySound(static_cast<int>(SoundEffectType::CLICK));
+  gameMode = static_cast<GAME_MODE>(mode);
+  static const char* const events[] = {"beginview:mode:normal", "beginview:mode:invisible", "beginview:mode:time"};
+  if (mode >= 0 && mode <= 2) LogEvent(events[mode]);
+  ChangeToGameStatus(GAME_STATUS::GAMING);
+}
+
+void GameMng::UIGamingViewPauseAction() {
+  PlaySound(static_cast<int>(SoundEffectType::CLICK));
+  PauseGame();
+}
+
+void GameMng::UIGamingViewClosePauseView() {
+  PlaySound(static_cast<int>(SoundEffectType::CLICK));
+  ResumeGame();
+}
+
+void GameMng::PauseViewHomeAction() {
+  PlaySound(static_cast<int>(SoundEffectType::CLICK));
+  ChangeToGameStatus(GAME_STATUS::BEGIN);
+  RandomShowInterstitialAd("gamingview:returnhome", 0);
+}
+
+void GameMng::UIOverViewHomeAction() {
+  PlaySound(static_cast<int>(SoundEffectType::CLICK));
+  ChangeToGameStatus(GAME_STATUS::BEGIN);
+}
+
+void GameMng::UIOverViewReplayAction() {
+  if (gameStatus == GAME_STATUS::GAMING) RandomShowInterstitialAd("gamingview:replayaction", 0);
+  else LogEvent("endview:replayaction");
+  PlaySound(static_cast<int>(SoundEffectType::CLICK));
+  ChangeToGameStatus(GAME_STATUS::GAMING);
+}
+
+void GameMng::UIBeginViewSettingsAction() {
+  PlaySound(static_cast<int>(SoundEffectType::WINDOW_OPEN));
+  OpenSettingsView();
+}
+
+void GameMng::OpenSettingsView() { SetActive(settingsView, true); }
+
+void GameMng::CloseSettingsView() {
+  PlaySound(static_cast<int>(SoundEffectType::WINDOW_CLOSE));
+  SetActive(settingsView, false);
+}
+
+void GameMng::UIBeginViewShowLanguageView() {
+  SetActive(languageView, true);
+  const auto& langs = Localization::SupportedLanguages();
+  log::Debug("languages {0}", langs.empty() ? std::string() : langs.front());
+}
+
+void GameMng::UIBeginViewCloseLanguageView() { SetActive(languageView, false); }
+
+void GameMng::LanguageViewEnClickAction() {
+  PlaySound(static_cast<int>(SoundEffectType::CLICK));
+  const auto& langs = Localization::SupportedLanguages();
+  if (!langs.empty()) {
+    Localization::SetLanguage(langs[0]);
+    log::Debug("lang is {0}", langs[0]);
+  }
+  UIBeginViewCloseLanguageView();
+}
+
+void GameMng::LanguageViewChClickAction() {
+  PlaySound(static_cast<int>(SoundEffectType::CLICK));
+  const auto& langs = Localization::SupportedLanguages();
+  if (langs.size() > 1) Localization::SetLanguage(langs[1]);
+  UIBeginViewCloseLanguageView();
+}
+
+void GameMng::SettingsViewSoundAction() {
+  PlaySound(static_cast<int>(SoundEffectType::CLICK));
+  ToggleSoundSettings();
+}
+
+void GameMng::ToggleSoundSettings() {
+  SettingsStore& store = engine().store();
+  SoundMng* sound = SoundMng::Instance();
+  if (store.GetInt(Macros::kUserSettingsMusic) == 1) {
+    if (sound) {
+      sound->StopBGMusic();
+      sound->StopAllEffect();
+    }
+    store.SetInt(Macros::kUserSettingsMusic, 0);
+  } else {
+    if (sound) sound->PlayBgMusic();
+    store.SetInt(Macros::kUserSettingsMusic, 1);
+  }
+  store.Save();
+}
+
+std::vector<std::pair<const char*, ObjectRef>> GameMng::Screens() const {
+  return {{"beginView", beginView},       {"shopView", shopView},   {"settingsView", settingsView},
+          {"languageView", languageView}, {"gamingView", gamingView}, {"pauseView", pauseView},
+          {"endView", endView},           {"gainCoinsView", gainCoinsView}, {"bonusView", bonusView}};
+}

@@ -1,0 +1,167 @@
+// The game controller: owns the board, the piece on offer, the score and the
+// screens, and runs the status machine between home, play and the end screen.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "board/board.h"
+#include "board/types.h"
+#include "economy/reward_types.h"
+#include "game/common.h"
+#include "platform/core/object.h"
+#include "platform/core/scene_loader.h"
+
+namespace tessoro::platform {
+class Text;
+}
+
+class Cube;
+
+class GameMng : public tessoro::platform::Component {
+ public:
+  enum class GAME_MODE : int32_t { Normal = 0, Invisible = 1, Time = 2 };
+
+  using ObjectRef = tessoro::platform::ObjectRef;
+  using TemplatePtr = std::shared_ptr<const tessoro::platform::Template>;
+  using CubeRef = tessoro::platform::Ref<Cube>;
+
+  // The live controller.
+  static tessoro::platform::Ref<GameMng> instance;
+
+  GameMng();
+
+  // Fields, in the game's own order.
+  GAME_MODE gameMode = GAME_MODE::Normal;
+  TemplatePtr defaultCubePrefab, singleCubePrefab, doubleCubePrefab, doubleCubeBgPrefab;
+  ObjectRef beginView, shopView, settingsView, languageView, gamingView, pauseView, endView, gainCoinsView,
+      bonusView;
+  ObjectRef doubleCubeBg, mainView, bonusBtn, placeholder1, placeholder2;
+  tessoro::platform::Ref<tessoro::platform::Text> modeText;
+  int32_t countDown = 120;
+  bool pause = false;
+  bool countDownCoroutineIsRunning = false;
+  ObjectRef nextCube;
+  Common::CUBE_TYPE maxType = Common::CUBE_TYPE::TWO;
+  std::vector<CubeRef> cubeList;
+  std::vector<CubeRef> waitingProcessCubeList;
+  std::vector<CubeRef> combinedCubeList;
+  Common::GAME_STATUS gameStatus = Common::GAME_STATUS::BEGIN;
+  int32_t score = 0;
+  int32_t merged = 0;
+  int32_t deleteTimes = 0;
+  int32_t bombTimes = 0;
+  int32_t gainCoins = 0;
+  bool isShowedVideo = false;
+  RewardVideoType _rewardVideoType = RewardVideoType::None;
+  int32_t bonusTimes = 0;
+  bool _loseFocus = false;
+  bool doingExplodeAnim = false;
+  bool doingGenerateNewCubeAnim = false;
+  int32_t generateNewCubesOneDrop = 0;
+  Common::CUBE_TYPE lastCombinedCubeType = Common::CUBE_TYPE::ZERO;
+  int32_t oneDropScore = 0;
+  TemplatePtr oneCombineAnimPrefab, twoCombineAnimPrefab, explodeAnimPrefab;
+
+  // Engine calls.
+  void Bind(tessoro::platform::Fields& f) override;
+  void Start() override;
+  void Update() override;
+  void OnDestroy() override;
+  const tessoro::platform::HandlerTable* Handlers() const override;
+
+  // Status machine.
+  void ChangeToGameStatus(Common::GAME_STATUS _status);
+  bool IsGaming() const { return gameStatus == Common::GAME_STATUS::GAMING; }
+  void PauseGame();
+  void ResumeGame();
+
+  // Board.
+  static int CoordinateToCubeListIndex(int x, int y) { return tessoro::board::CoordinateToCubeListIndex(x, y); }
+  void GenerateDefaultCubes();
+  void CleanCubes();
+  void CheckLeft(Cube* cube, std::vector<CubeRef>& needToBeConvert);
+  void CheckUp(Cube* cube, std::vector<CubeRef>& needToBeConvert);
+  void CheckRight(Cube* cube, std::vector<CubeRef>& needToBeConvert);
+  void CheckDown(Cube* cube, std::vector<CubeRef>& needToBeConvert);
+  bool CheckGameOver() const;
+  // The board's values in list order.
+  tessoro::board::Values BoardValues() const;
+
+  // Pieces.
+  void GenerateNextCube();
+  bool CheckCanGenerateDoubleCubes() const;
+  ObjectRef GenerateSingleCube();
+  ObjectRef GenerateDoubleCube();
+  void ShowRotate();
+  void HideRotate();
+
+  // Drop resolution.
+  void StartDropResolution();
+  tessoro::platform::Routine DoCalculate();
+  std::vector<CubeRef> CheckCanGenerateNewCube(Cube* cube);
+  void DoGenerateNewCubeAnim(std::vector<CubeRef>& needToDoAnimCubes);
+  void CombineGenerateEnd(Cube* cube);
+  void RefreshGamingScoreView(bool explode);
+  bool resolving() const;
+
+  // Explosions.
+  static bool CheckCanExplode(Common::CUBE_TYPE _originType) { return _originType == Common::CUBE_TYPE::SEVEN; }
+  tessoro::platform::Routine DoExplodeAnim(CubeRef cube);
+  void DoExplosion(Cube* cube);
+  void ShowAdditionalCoinsView();
+
+  // Modes.
+  void UpdateModeText();
+  void CubesTurnToNormal();
+  void CubesTurnInvisible();
+
+  // Coins and bonus views.
+  void AddCoins();
+  void ShowBonusBtn();
+  void HideBonusBtn();
+  void HideBonusView();
+  bool RewardIsReady() const;
+
+  // Advertising policy.
+  void ShowInterstitialAds(const std::string& eventName, float eventValue);
+  void RandomShowInterstitialAd(const std::string& eventName, float eventValue);
+
+  // Screen handlers.
+  void UIBeginViewStartGameAction(int mode);
+  void UIGamingViewPauseAction();
+  void UIGamingViewClosePauseView();
+  void PauseViewHomeAction();
+  void UIOverViewHomeAction();
+  void UIOverViewReplayAction();
+  void UIBeginViewSettingsAction();
+  void OpenSettingsView();
+  void CloseSettingsView();
+  void UIBeginViewShowLanguageView();
+  void UIBeginViewCloseLanguageView();
+  void LanguageViewEnClickAction();
+  void LanguageViewChClickAction();
+  void SettingsViewSoundAction();
+
+  // The screen fields by name, for the console.
+  std::vector<std::pair<const char*, ObjectRef>> Screens() const;
+  static const char* ModeName(GAME_MODE m);
+
+ private:
+  void StartGame();
+  void EndGame();
+  void ToggleSoundSettings();
+  void PlaySound(int type);
+  void LogEvent(const std::string& name);
+  tessoro::platform::ObjectRef CreatePiece(const TemplatePtr& t, const ObjectRef& at);
+  void SetActive(const ObjectRef& o, bool on);
+  bool IsActive(const ObjectRef& o) const;
+  void PlaceConnectors(Cube* target, Cube* absorbed, std::vector<std::pair<std::string, ObjectRef>>& placed);
+  void StopResolution();
+  std::string leaderboardId_;
+  tessoro::platform::RoutineId resolution_ = 0;
+  tessoro::platform::RoutineId explosion_ = 0;
+};

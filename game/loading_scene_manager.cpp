@@ -1,0 +1,39 @@
+#include "game/loading_scene_manager.h"
+
+#include "platform/core/fields.h"
+#include "platform/ui/image.h"
+
+using namespace tessoro::platform;
+
+void LoadingSceneManager::Bind(Fields& f) {
+  progressView = f.ObjectAt("progressView");
+  progressBar = f.ComponentAt<Image>("progressBar");
+  progressHeader = f.ObjectAt("progressHeader");
+}
+
+void LoadingSceneManager::Start() {
+  async = engine().LoadSceneAsync(1);
+  StartRoutine(UpdateProgress());
+}
+
+Routine LoadingSceneManager::UpdateProgress() {
+  while (!async->isDone()) {
+    // A held load reports up to 0.9 when ready, so the bar runs 0 … 1.
+    if (Image* bar = progressBar.get()) bar->fillAmount = async->progress() / 0.9f;
+    co_await WaitSeconds{0.1};
+    if (async->progress() >= 0.9f) {
+      if (Image* bar = progressBar.get()) bar->fillAmount = 1;
+      co_await WaitSeconds{0.1};
+      async->allowSceneActivation = true;
+    }
+    co_await NextFrame{};
+  }
+}
+
+void LoadingSceneManager::Update() {
+  Image* bar = progressBar.get();
+  Object* view = progressView.get();
+  Object* header = progressHeader.get();
+  if (!bar || !view || !header) return;
+  header->SetPosition({bar->fillAmount * view->Size().x, header->position().y, 0});
+}

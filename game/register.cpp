@@ -1,0 +1,41 @@
+#include "game/register.h"
+
+#include "economy/sound_mng.h"
+#include "game/combine_anim.h"
+#include "game/cube.h"
+#include "game/double_cubes.h"
+#include "game/game_mng.h"
+#include "game/loading_scene_manager.h"
+#include "game/screens.h"
+#include "game/single_cube.h"
+#include "game/widgets.h"
+#include "platform/core/scene_loader.h"
+#include "services/ads_manager.h"
+#include "services/analytics_manager.h"
+#include "services/crash_manager.h"
+#include "services/game_center.h"
+
+void RegisterGameComponents(tessoro::platform::ComponentRegistry& reg) {
+  reg.Register<GameMng>("GameMng");
+  reg.Register<Cube>("Cube");
+  reg.Register<SingleCube>("SingleCube");
+  reg.Register<DoubleCubes>("DoubleCubes");
+  reg.Register<CombineAnim>("CombineAnim");
+  reg.Register<ExplodeAnim>("ExplodeAnim");
+  reg.Register<SortingGroup>("SortingGroup");
+  reg.Register<LoadingSceneManager>("LoadingSceneManager");
+  reg.Register<BeginView>("BeginView");
+  reg.Register<SoundSettingsItem>("SoundSettingsItem");
+  reg.Register<UpdateCoinsView>("UpdateCoinsView");
+  reg.Register<UpdateCurrentScore>("UpdateCurrentScore");
+  reg.Register<UpdateHighScore>("UpdateHighScore");
+  reg.Register<UpdateMergedText>("UpdateMergedText");
+  reg.Register<UpdateBGSpriteSize>("UpdateBGSpriteSize");
+  reg.Register<Common::CameraScaler>("CameraScaler");
+  reg.Register<UpdateRotateBGPosition>("UpdateRotateBGPosition");
+  reg.Register<SoundMng>("SoundMng");
+  reg.Register<AdsManager>("AdsManager");
+  reg.Register<AnalyticsManager>("AnalyticsManager");
+  reg.Register<CrashManager>("CrashManager");
+  reg.Register<GameCenter>("GameCenter");
+}

@@ -1,0 +1,26 @@
+// Components of the screens: the home screen's layout and the sound switch.
+#pragma once
+
+#include "platform/core/object.h"
+
+// Keeps the home screen's coin display a fixed gap after its score display,
+// however wide the score makes it.
+class BeginView : public tessoro::platform::Component {
+ public:
+  tessoro::platform::ObjectRef scoreView;
+  tessoro::platform::ObjectRef coinView;
+  void Bind(tessoro::platform::Fields& f) override;
+  void Update() override;
+};
+
+// The sound switch on the settings screen: label and knob at the ends that
+// show the state.
+class SoundSettingsItem : public tessoro::platform::Component {
+ public:
+  tessoro::platform::ObjectRef textTransform;
+  tessoro::platform::ObjectRef imageTransform;
+  tessoro::platform::ObjectRef btnTransform;
+  void Bind(tessoro::platform::Fields& f) override;
+  void Start() override;
+  void Update() override;
+};

@@ -1,0 +1,75 @@
+#include "game/single_cube.h"
+
+#include "economy/sound_mng.h"
+#include "game/cube.h"
+#include "game/game_mng.h"
+#include "platform/core/engine.h"
+#include "platform/core/fields.h"
+#include "platform/core/log.h"
+#include "platform/render/camera.h"
+
+using namespace tessoro::platform;
+using Common::CUBE_GENERATE_MODE;
+using Common::CUBE_TYPE;
+
+Vec3 PointerWorld(Engine& engine) {
+  const Vec2 p = engine.input().mousePosition();
+  Camera* cam = engine.mainCamera();
+  return cam ? cam->ScreenToWorldPoint({p.x, p.y, 0}) : Vec3{p.x, p.y, 0};
+}
+
+SingleCube::SingleCube() : gameMng(GameMng::instance) {}
+
+void SingleCube::Bind(Fields& f) {
+  myCubeScript = f.ComponentAt<Cube>("myCubeScript");
+  offset = f.FloatOr("offset", offset);
+}
+
+int SingleCube::PointerMask() const { return kWantsDrag | kWantsDrop; }
+
+void SingleCube::Generate() {
+  if (Cube* c = myCubeScript.get()) c->Generate(CUBE_GENERATE_MODE::NEXT, CUBE_TYPE::ZERO, -1);
+}
+
+void SingleCube::OnBeginDrag() {
+  const Vec3 p = object().position();
+  _startPosition = {p.x, p.y + offset, p.z};
+  _offsetToMouse = _startPosition - PointerWorld(engine());
+}
+
+void SingleCube::OnDrag() {
+  if (engine().input().touchCount() > 1) return;
+  const Vec3 w = PointerWorld(engine());
+  object().SetPosition(w + _offsetToMouse);
+}
+
+void SingleCube::OnEndDrag() {
+  GameMng* g = gameMng.get();
+  Cube* tile = myCubeScript.get();
+  if (!g || !tile) return;
+  const Vec3 hit = tile->object().position();
+  Cube* target = nullptr;
+  for (auto& ref : g->cubeList) {
+    Cube* cell = ref.get();
+    if (!cell || cell->type != CUBE_TYPE::ZERO) continue;
+    if (cell->HitArea().Contains({hit.x, hit.y})) {
+      target = cell;
+      break;
+    }
+  }
+  SoundMng* sound = SoundMng::Instance();
+  if (!target) {
+    if (sound) sound->PlaySoundEffect(Common::SoundEffectType::CANNOTDROP);
+    object().SetPosition({_startPosition.x, _startPosition.y - offset, _startPosition.z});
+    return;
+  }
+  object().SetPosition(target->object().position());
+  _offsetToMouse = {};
+  target->Generate(CUBE_GENERATE_MODE::DRAGANDDROP, tile->type, -1);
+  scene().Destroy(&object());
+  if (sound) sound->PlaySoundEffect(Common::SoundEffectType::DROP);
+  g->waitingProcessCubeList.push_back(target->ref(target));
+  g->StartDropResolution();
+}
+
+void SingleCube::OnDrop() { log::Debug("SingleCube OnDrop"); }

@@ -1,0 +1,88 @@
+#include "game/widgets.h"
+
+#include <algorithm>
+#include <string>
+
+#include "board/macros.h"
+#include "game/game_mng.h"
+#include "platform/core/engine.h"
+#include "platform/core/fields.h"
+#include "platform/core/log.h"
+#include "platform/render/camera.h"
+#include "platform/render/resources.h"
+#include "platform/render/sprite_renderer.h"
+#include "platform/store/settings_store.h"
+#include "platform/ui/text.h"
+
+using namespace tessoro::platform;
+using Common::Macros;
+
+namespace {
+void SetLabel(Component& c, int32_t value) {
+  if (auto* t = c.object().GetComponent<Text>()) t->SetText(std::to_string(value));
+}
+}  // namespace
+
+void UpdateCoinsView::Update() { SetLabel(*this, engine().store().GetInt(Macros::kUserSettingsCoins, 0)); }
+
+void UpdateCurrentScore::Update() {
+  if (GameMng* g = GameMng::instance.get()) SetLabel(*this, g->score);
+}
+
+void UpdateHighScore::Update() {
+  GameMng* g = GameMng::instance.get();
+  if (!g) return;
+  const char* key = nullptr;
+  switch (g->gameMode) {
+    case GameMng::GAME_MODE::Normal: key = Macros::kUserSettingsNormalScore; break;
+    case GameMng::GAME_MODE::Invisible: key = Macros::kUserSettingsInvisibleScore; break;
+    case GameMng::GAME_MODE::Time: key = Macros::kUserSettingsTimeScore; break;
+  }
+  if (key) SetLabel(*this, engine().store().GetInt(key, 0));
+}
+
+void UpdateMergedText::OnEnable() {
+  if (GameMng* g = GameMng::instance.get()) SetLabel(*this, g->merged);
+}
+
+void UpdateBGSpriteSize::Start() {
+  auto* sr = object().GetComponent<SpriteRenderer>();
+  if (!sr || !sr->sprite) return;
+  const float w = sr->sprite->worldWidth(), h = sr->sprite->worldHeight();
+  const Vec2 screen = engine().screenSize();
+  const float ppu = static_cast<float>(Macros::kPixelsPerUnit);
+  const float s = std::max((screen.x / ppu) / w, (screen.y / ppu) / h);
+  object().SetLocalScale({s, s, object().localScale().z});
+}
+
+void Common::CameraScaler::Bind(Fields& f) { devWidth = f.FloatOr("devWidth", devWidth); }
+
+void Common::CameraScaler::Start() {
+  auto* cam = object().GetComponent<Camera>();
+  if (!cam) return;
+  const Vec2 screen = engine().screenSize();
+  const float H = screen.y;
+  log::Debug("screenHeight = {}", H);
+  const float aspect = screen.x / H;
+  const float cameraWidth = 2 * cam->orthographicSize * aspect;
+  log::Debug("cameraWidth = {}", cameraWidth);
+  if (cameraWidth < devWidth) {
+    const float newSize = devWidth / (2 * aspect);
+    log::Debug("new orthographicSize = {}", newSize);
+    cam->orthographicSize = newSize;
+  }
+}
+
+void UpdateRotateBGPosition::Bind(Fields& f) { placeholder = f.ObjectAt("placeholder"); }
+
+void UpdateRotateBGPosition::Update() {
+  auto* sr = object().GetComponent<SpriteRenderer>();
+  GameMng* g = GameMng::instance.get();
+  if (!sr || !g) return;
+  if (!sr->enabled() && g->IsGaming()) {
+    sr->SetEnabled(true);
+    if (Object* p = placeholder.get()) object().SetPosition(p->position());
+  } else if (sr->enabled() && !g->IsGaming()) {
+    sr->SetEnabled(false);
+  }
+}

@@ -1,0 +1,128 @@
+// The engine: one frame function that never blocks, the current scene and
+// background scene loading, and the services components reach through it
+// (clock, random source, input, assets, renderer, audio, settings store).
+// Backends (desktop window, headless console) own an Engine and call Frame.
+#pragma once
+
+#include <atomic>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/core/clock.h"
+#include "platform/core/input.h"
+#include "platform/core/random.h"
+#include "platform/core/scene.h"
+#include "platform/core/scene_loader.h"
+
+namespace tessoro::platform {
+
+class Renderer;
+class Resources;
+class AudioSystem;
+class SettingsStore;
+class Camera;
+
+struct EngineConfig {
+  std::filesystem::path assetDir;
+  std::filesystem::path dataDir;
+  std::uint64_t seed = 0;
+  Vec2 designSize{540, 960};
+  // Scene files by build index, below assetDir/scenes.
+  std::vector<std::string> buildScenes{"loading.json", "game.json"};
+};
+
+// A background scene load whose activation can be held back.
+class SceneLoad {
+ public:
+  float progress() const { return progress_.load(); }
+  bool isDone() const { return done_.load(); }
+  bool allowSceneActivation = false;
+  const std::string& error() const { return error_; }
+
+ private:
+  friend class Engine;
+  std::atomic<float> progress_{0};
+  std::atomic<bool> ready_{false};
+  std::atomic<bool> done_{false};
+  std::string error_;
+  SceneData data;
+  std::thread worker;
+};
+
+class Engine {
+ public:
+  explicit Engine(EngineConfig config);
+  ~Engine();
+  Engine(const Engine&) = delete;
+  Engine& operator=(const Engine&) = delete;
+
+  const EngineConfig& config() const { return config_; }
+  Clock& clock() { return clock_; }
+  RoutineClock routineClock() const { return clock_.routineClock(); }
+  Random& random() { return random_; }
+  Input& input() { return input_; }
+  Resources& resources() { return *resources_; }
+  AudioSystem& audio() { return *audio_; }
+  SettingsStore& store() { return *store_; }
+  ComponentRegistry& registry() { return registry_; }
+  Scene& scene() { return *scene_; }
+  Vec2 screenSize() const { return config_.designSize; }
+
+  Camera* mainCamera() const { return mainCamera_; }
+  void SetMainCamera(Camera* c) { mainCamera_ = c; }
+
+  void AttachRenderer(Renderer* r) { renderer_ = r; }
+  Renderer* renderer() const { return renderer_; }
+
+  // Loads a scene by build index at once (start-up), replacing the current one.
+  bool LoadScene(int buildIndex, std::string* error);
+  std::shared_ptr<SceneLoad> LoadSceneAsync(int buildIndex);
+  Object* Instantiate(const Template& t, Object* parent = nullptr);
+
+  // One frame of dt seconds of real time.
+  void Frame(double dt);
+  // Draws the current frame (does not present).
+  void Render();
+  // Whether the next frame should come at once; otherwise the loop may sleep
+  // until an event or for SecondsUntilWake().
+  bool NeedsFrame() const;
+  // Something shown is moving: a tween on a visible object or a component
+  // that animates (timed waits and idle routines do not count).
+  bool Animating() const;
+  double SecondsUntilWake() const;
+
+  void RequestQuit() { quit_ = true; }
+  bool quitRequested() const { return quit_; }
+  // Application paused / resumed and quitting, broadcast to components.
+  void SendPause(bool paused);
+  void SendQuit();
+
+  // Observers of what the game asks of the platform (console, tests).
+  std::function<void(const std::string&)> onSoundPlayed;
+
+ private:
+  void FinishLoad();
+  bool VisibleForFrames(const Object& o) const;
+
+  EngineConfig config_;
+  Clock clock_;
+  Random random_;
+  Input input_;
+  std::unique_ptr<Resources> resources_;
+  std::unique_ptr<AudioSystem> audio_;
+  std::unique_ptr<SettingsStore> store_;
+  ComponentRegistry registry_;
+  std::unique_ptr<Scene> scene_;
+  Camera* mainCamera_ = nullptr;
+  Renderer* renderer_ = nullptr;
+  std::shared_ptr<SceneLoad> loading_;
+  bool quit_ = false;
+  bool quitSent_ = false;
+};
+
+}  // namespace tessoro::platform

@@ -1,0 +1,132 @@
+#include "platform/core/input.h"
+
+#include <cmath>
+
+#include "platform/core/collider.h"
+#include "platform/core/engine.h"
+#include "platform/render/camera.h"
+#include "platform/ui/canvas.h"
+#include "platform/ui/image.h"
+
+namespace tessoro::platform {
+
+namespace {
+
+bool TakesRaycastUI(const Object& o) {
+  for (auto& c : o.components()) {
+    if (!c->enabled()) continue;
+    if (c->PointerMask() != 0) return true;
+    if (auto* img = dynamic_cast<Image*>(c.get()); img && img->raycastTarget) return true;
+  }
+  return false;
+}
+
+bool InsideUI(const Object& o, Vec2 screen) {
+  const Vec2 local = o.WorldMatrix().Inverse().Apply(screen);
+  return o.LocalRect().Contains(local);
+}
+
+// Topmost UI element under the point: later siblings and children draw over.
+Object* HitUI(Object& o, Vec2 screen) {
+  if (!o.activeSelf() || o.destroyed()) return nullptr;
+  const auto& kids = o.children();
+  for (auto it = kids.rbegin(); it != kids.rend(); ++it)
+    if (Object* hit = HitUI(**it, screen)) return hit;
+  if (o.isUI() && TakesRaycastUI(o) && InsideUI(o, screen)) return &o;
+  return nullptr;
+}
+
+void CollectColliders(Object& o, std::vector<BoxCollider*>& out) {
+  if (!o.activeSelf() || o.destroyed()) return;
+  if (auto* c = o.GetComponent<BoxCollider>(); c && c->enabled()) out.push_back(c);
+  for (auto& ch : o.children()) CollectColliders(*ch, out);
+}
+
+Component* HandlerFor(Object* hit, int wants) {
+  for (Object* o = hit; o; o = o->parent())
+    for (auto& c : o->components())
+      if (c->enabled() && (c->PointerMask() & wants)) return c.get();
+  return nullptr;
+}
+
+Object* HitObject(Scene& scene, Engine& engine, Vec2 screen) {
+  const auto& tops = scene.root().children();
+  for (auto it = tops.rbegin(); it != tops.rend(); ++it)
+    if ((*it)->GetComponent<Canvas>())
+      if (Object* hit = HitUI(**it, screen)) return hit;
+  Camera* cam = engine.mainCamera();
+  if (!cam) return nullptr;
+  const Vec3 w = cam->ScreenToWorldPoint({screen.x, screen.y, 0});
+  std::vector<BoxCollider*> colliders;
+  for (auto& top : tops)
+    if (!top->GetComponent<Canvas>()) CollectColliders(*top, colliders);
+  for (auto it = colliders.rbegin(); it != colliders.rend(); ++it)
+    if ((*it)->ContainsWorld({w.x, w.y})) return &(*it)->object();
+  return nullptr;
+}
+
+Ref<Component> RefOf(Component* c) {
+  return c ? Ref<Component>(c->object().weak_from_this(), c) : Ref<Component>{};
+}
+
+}  // namespace
+
+Object* Input::HitObjectAt(Scene& scene, Engine& engine, Vec2 screen) const { return HitObject(scene, engine, screen); }
+
+Component* Input::HitTest(Scene& scene, Engine& engine, Vec2 screen, int wants) const {
+  return HandlerFor(HitObject(scene, engine, screen), wants);
+}
+
+void Input::Dispatch(Scene& scene, Engine& engine) {
+  if (backPending_) {
+    backThisFrame_ = true;
+    backPending_ = false;
+  }
+  auto events = std::move(queue_);
+  queue_.clear();
+  for (const PointerEvent& e : events) {
+    pointer_ = e.screen;
+    switch (e.type) {
+      case PointerEvent::Type::Down: {
+        pressed_ = true;
+        dragging_ = false;
+        pressAt_ = e.screen;
+        Object* hit = HitObject(scene, engine, e.screen);
+        pressTarget_ = RefOf(HandlerFor(hit, kWantsClick));
+        dragTarget_ = RefOf(HandlerFor(hit, kWantsDrag));
+        if (touchCount_ < 1) touchCount_ = 1;
+        if (Component* c = pressTarget_.get()) c->OnPointerDown();
+        break;
+      }
+      case PointerEvent::Type::Move: {
+        if (!pressed_) break;
+        if (!dragging_ && dragTarget_ &&
+            std::hypot(e.screen.x - pressAt_.x, e.screen.y - pressAt_.y) >= kDragThreshold) {
+          dragging_ = true;
+          if (Component* c = dragTarget_.get()) c->OnBeginDrag();
+        }
+        if (dragging_)
+          if (Component* c = dragTarget_.get()) c->OnDrag();
+        break;
+      }
+      case PointerEvent::Type::Up: {
+        if (!pressed_) break;
+        if (Component* c = pressTarget_.get()) c->OnPointerUp();
+        if (dragging_) {
+          if (Component* drop = HitTest(scene, engine, e.screen, kWantsDrop)) drop->OnDrop();
+          if (Component* c = dragTarget_.get()) c->OnEndDrag();
+        } else if (Component* c = pressTarget_.get()) {
+          if (HitTest(scene, engine, e.screen, kWantsClick) == c) c->OnPointerClick();
+        }
+        pressed_ = false;
+        dragging_ = false;
+        pressTarget_.reset();
+        dragTarget_.reset();
+        if (touchCount_ <= 1) touchCount_ = 0;
+        break;
+      }
+    }
+  }
+}
+
+}  // namespace tessoro::platform

@@ -1,0 +1,65 @@
+// Pointer input: the backend feeds raw pointer and key events; the engine
+// turns them into tap, drag begin / move / end and drop calls on the
+// topmost component under the pointer that wants them.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "platform/core/math.h"
+#include "platform/core/object.h"
+
+namespace tessoro::platform {
+
+struct PointerEvent {
+  enum class Type { Down, Move, Up };
+  Type type;
+  Vec2 screen;  // design pixels, y up, origin bottom-left
+};
+
+class Input {
+ public:
+  // Backend side.
+  void Push(PointerEvent e) { queue_.push_back(e); }
+  void SetTouchCount(int n) { touchCount_ = n; }
+  void PressBack() { backPending_ = true; }
+
+  // Game side (what components read during a frame).
+  Vec2 mousePosition() const { return pointer_; }
+  int touchCount() const { return touchCount_; }
+  bool backKeyDown() const { return backThisFrame_; }
+  bool pointerHeld() const { return pressed_; }
+  bool dragging() const { return dragging_; }
+
+  // The component that would take a pointer event at this point (the
+  // topmost raycast target, then its nearest handler of the wanted kind).
+  Component* HitTest(Scene& scene, class Engine& engine, Vec2 screen, int wants) const;
+  // The topmost object under the point that takes the pointer at all.
+  Object* HitObjectAt(Scene& scene, class Engine& engine, Vec2 screen) const;
+
+  // Engine side: runs the queued events through hit tests on the scene.
+  void Dispatch(Scene& scene, class Engine& engine);
+  bool HasPending() const { return !queue_.empty() || backPending_; }
+  void EndFrame() { backThisFrame_ = false; }
+
+  // Pixels a press must travel before it becomes a drag.
+  static constexpr float kDragThreshold = 8.f;
+
+ private:
+
+  std::vector<PointerEvent> queue_;
+  Vec2 pointer_{};
+  Vec2 pressAt_{};
+  int touchCount_ = 0;
+  bool backPending_ = false;
+  bool backThisFrame_ = false;
+  bool pressed_ = false;
+  bool dragging_ = false;
+  Ref<Component> pressTarget_;
+  Ref<Component> dragTarget_;
+};
+
+// What a component wants from the pointer (Component::PointerMask).
+enum PointerWants : int { kWantsClick = 1, kWantsDrag = 2, kWantsDrop = 4 };
+
+}  // namespace tessoro::platform

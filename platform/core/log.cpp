@@ -1,0 +1,126 @@
+#include "platform/core/log.h"
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+#include <mutex>
+#include <string>
+#include <system_error>
+
+namespace tessoro::platform::log {
+namespace {
+
+struct Sink {
+  std::mutex mutex;  // guards file and the stderr/file writes
+  std::FILE* file = nullptr;
+  std::filesystem::path path;
+
+  std::mutex captureMutex;  // guards capture; held while it runs
+  std::function<void(Level, std::string_view)> capture;
+};
+
+Sink& TheSink() {
+  // Never destroyed: threads and static destructors may still log at exit.
+  static Sink* sink = new Sink;
+  return *sink;
+}
+
+thread_local bool insideCapture = false;
+
+// "HH:MM:SS.mmm", local time.
+std::string Timestamp() {
+  const auto now = std::chrono::system_clock::now();
+  const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
+  const auto millis =
+      std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
+  std::tm local{};
+  localtime_r(&seconds, &local);
+  return fmt::format("{:02}:{:02}:{:02}.{:03}", local.tm_hour, local.tm_min, local.tm_sec,
+                     static_cast<int>(millis));
+}
+
+void WriteLine(std::FILE* out, const std::string& line) {
+  std::fwrite(line.data(), 1, line.size(), out);
+  std::fflush(out);
+}
+
+}  // namespace
+
+std::string_view LevelTag(Level level) {
+  switch (level) {
+    case Level::Debug: return "D";
+    case Level::Info: return "I";
+    case Level::Warn: return "W";
+    case Level::Error: return "E";
+  }
+  return "?";
+}
+
+void OpenFile(const std::filesystem::path& file) {
+  Sink& sink = TheSink();
+  std::string failure;
+  {
+    std::lock_guard lock(sink.mutex);
+    if (sink.file != nullptr) {
+      std::fclose(sink.file);
+      sink.file = nullptr;
+      sink.path.clear();
+    }
+    // "e": the log file must not leak into children such as xdg-open.
+    sink.file = std::fopen(file.c_str(), "ae");
+    if (sink.file != nullptr) {
+      sink.path = file;
+    } else {
+      failure = std::error_code(errno, std::generic_category()).message();
+    }
+  }
+  if (!failure.empty()) {
+    Write(Level::Warn, fmt::format("log: cannot open log file {}: {}; logging to stderr only",
+                                   file.string(), failure));
+  }
+}
+
+void Close() {
+  Sink& sink = TheSink();
+  std::lock_guard lock(sink.mutex);
+  if (sink.file != nullptr) {
+    std::fclose(sink.file);
+    sink.file = nullptr;
+    sink.path.clear();
+  }
+}
+
+void Write(Level level, std::string_view message) {
+  Sink& sink = TheSink();
+  std::string line = Timestamp();
+  line += ' ';
+  line += LevelTag(level);
+  line += ' ';
+  line += message;
+  line += '\n';
+  {
+    std::lock_guard lock(sink.mutex);
+    WriteLine(stderr, line);
+    if (sink.file != nullptr) WriteLine(sink.file, line);
+  }
+  if (insideCapture) return;
+  std::lock_guard lock(sink.captureMutex);
+  if (!sink.capture) return;
+  insideCapture = true;
+  try {
+    sink.capture(level, message);
+  } catch (...) {
+    insideCapture = false;
+    throw;
+  }
+  insideCapture = false;
+}
+
+void SetCapture(std::function<void(Level, std::string_view)> capture) {
+  Sink& sink = TheSink();
+  std::lock_guard lock(sink.captureMutex);
+  sink.capture = std::move(capture);
+}
+
+}  // namespace tessoro::platform::log

@@ -1,0 +1,96 @@
+// The scene: owns the object tree, runs the component calls in frame order,
+// resumes timed routines, steps tweens and animators, and flushes deferred
+// destruction at the end of each frame.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/core/object.h"
+#include "platform/core/routine.h"
+
+namespace tessoro::platform {
+
+class TweenManager;
+class Template;
+
+class Scene {
+ public:
+  Scene(Engine& engine, std::string name);
+  ~Scene();
+  Scene(const Scene&) = delete;
+  Scene& operator=(const Scene&) = delete;
+
+  Engine& engine() const { return *engine_; }
+  const std::string& name() const { return name_; }
+  // The invisible root; top-level objects are its children.
+  Object& root() const { return *root_; }
+  Object* Find(std::string_view path) const { return root_->Find(path); }
+
+  Object& CreateObject(std::string name, Object* parent = nullptr);
+  // Deferred destruction: the object (or component) is gone for every handle
+  // at once, removed at the end of the frame (or after delay seconds of game time).
+  void Destroy(Object* o, double delay = 0);
+  void Destroy(Component* c, double delay = 0);
+
+  // Templates the scene data defines (cells, pieces, effects).
+  void AddTemplate(std::string name, std::shared_ptr<const Template> t);
+  std::shared_ptr<const Template> FindTemplate(std::string_view name) const;
+
+  TweenManager& tweens() const { return *tweens_; }
+
+  // While > 0, components added to objects are neither awoken nor enabled;
+  // the loader binds fields first and then calls Awaken.
+  struct LifecycleHold {
+    explicit LifecycleHold(Scene& s) : s_(s) { ++s_.hold_; }
+    ~LifecycleHold() { --s_.hold_; }
+    Scene& s_;
+  };
+  bool lifecycleHeld() const { return hold_ > 0; }
+  void Awaken(Object& subtree);
+
+  // Frame steps, in the engine's order.
+  void RunStarts();
+  void RunUpdate();
+  void RunRoutines(const RoutineClock& clock);
+  void RunLateUpdate();
+  void FlushDestroyed(double gameTime);
+  void Broadcast(const std::function<void(Component&)>& call);
+
+  // What the frame loop needs to know to sleep.
+  bool NeedsEveryFrame() const;
+  double NextGameDeadline() const;
+  double NextRealDeadline() const;
+
+  // Moves the objects that survive scene loads into another scene.
+  void MovePersistentTo(Scene& other);
+
+  std::uint64_t routinesResumed() const { return routinesResumed_; }
+
+ private:
+  friend class Object;
+  friend class Component;
+  void QueueStart(Component& c);
+  void CollectActive(Object& o, std::vector<Ref<Component>>& out) const;
+  void FinalizeDestroy(Object& o);
+
+  Engine* engine_;
+  std::string name_;
+  std::shared_ptr<Object> root_;
+  std::unique_ptr<TweenManager> tweens_;
+  std::vector<std::pair<std::string, std::shared_ptr<const Template>>> templates_;
+  std::vector<Ref<Component>> startQueue_;
+  std::vector<std::shared_ptr<Object>> pendingDestroy_;
+  struct Delayed {
+    double at;
+    std::weak_ptr<Object> object;
+    Component* component;  // null: the whole object
+  };
+  std::vector<Delayed> delayed_;
+  std::vector<std::pair<std::weak_ptr<Object>, Component*>> pendingComponentRemoval_;
+  int hold_ = 0;
+  std::uint64_t routinesResumed_ = 0;
+};
+
+}  // namespace tessoro::platform

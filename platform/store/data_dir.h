@@ -1,0 +1,18 @@
+#pragma once
+// Where the game keeps its files (settings, language choice, log).
+
+#include <filesystem>
+#include <string>
+
+namespace tessoro::platform {
+
+// $XDG_DATA_HOME/tessoro when XDG_DATA_HOME is an absolute path, else
+// $HOME/.local/share/tessoro (HOME from the environment, else the user
+// database), else "tessoro-data" under the working directory.
+std::filesystem::path DefaultDataDir();
+
+// Creates the directory and its parents as needed. False, with the reason in
+// *error (when given), if it cannot be created or a non-directory is there.
+bool EnsureDir(const std::filesystem::path& dir, std::string* error);
+
+}  // namespace tessoro::platform

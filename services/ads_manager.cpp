@@ -1,0 +1,9 @@
+#include "services/ads_manager.h"
+
+#include "platform/core/engine.h"
+
+bool AdsManager::RewardedVideoAdEnabled() const { return false; }
+
+void AdsManager::ShowRewardedAd() {}
+
+void AdsManager::ShowExitAd() { engine().RequestQuit(); }

@@ -1,0 +1,8 @@
+#include "services/rating.h"
+
+namespace services {
+
+void RatingPrompt::SetFirstShowHours(int) {}
+void RatingPrompt::ShowRatingDialog() {}
+
+}  // namespace services

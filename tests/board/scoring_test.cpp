@@ -1,0 +1,132 @@
+#include "board/scoring.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <limits>
+
+namespace tessoro::board {
+namespace {
+
+using Common::CUBE_TYPE;
+
+TEST(Scoring, OnlySevensExplode) {
+  for (int v = 0; v <= 7; ++v) {
+    SCOPED_TRACE(v);
+    EXPECT_EQ(CheckCanExplode(static_cast<CUBE_TYPE>(v)), v == 7);
+  }
+}
+
+TEST(Scoring, BankingMultipliesByTheChainUnlessExploding) {
+  DropScore chain{100, 11, 3, 0, CUBE_TYPE::THREE, CUBE_TYPE::THREE};
+  RefreshGamingScoreView(chain, false);
+  EXPECT_EQ(chain.score, 133);
+  EXPECT_EQ(chain.oneDropScore, 0);
+  EXPECT_EQ(chain.generateNewCubesOneDrop, 0);
+  EXPECT_EQ(chain.lastCombinedCubeType, CUBE_TYPE::THREE);  // only the end of a drop clears it
+
+  DropScore boom{100, 11, 3, 0, CUBE_TYPE::THREE, CUBE_TYPE::THREE};
+  RefreshGamingScoreView(boom, true);
+  EXPECT_EQ(boom.score, 111);
+  EXPECT_EQ(boom.oneDropScore, 0);
+  EXPECT_EQ(boom.generateNewCubesOneDrop, 0);
+}
+
+TEST(Scoring, FirstMergeCollectsWithoutBanking) {
+  DropScore s;
+  EXPECT_FALSE(BookMerge(s, CUBE_TYPE::ONE, 3));
+  EXPECT_EQ(s.score, 0);
+  EXPECT_EQ(s.oneDropScore, 3);
+  EXPECT_EQ(s.generateNewCubesOneDrop, 1);
+  EXPECT_EQ(s.merged, 1);
+  EXPECT_EQ(s.lastCombinedCubeType, CUBE_TYPE::TWO);
+  EXPECT_EQ(s.maxType, CUBE_TYPE::TWO);
+  ResolveDrop(s);
+  EXPECT_EQ(s.score, 3);
+  EXPECT_EQ(s.lastCombinedCubeType, CUBE_TYPE::ZERO);
+}
+
+TEST(Scoring, ChainOfTheProducedValueKeepsCollecting) {
+  DropScore s;
+  BookMerge(s, CUBE_TYPE::ONE, 3);
+  BookMerge(s, CUBE_TYPE::TWO, 4);
+  EXPECT_EQ(s.score, 0);
+  EXPECT_EQ(s.oneDropScore, 11);
+  EXPECT_EQ(s.generateNewCubesOneDrop, 2);
+  EXPECT_EQ(s.maxType, CUBE_TYPE::THREE);
+  ResolveDrop(s);
+  EXPECT_EQ(s.score, 22);
+}
+
+TEST(Scoring, ChangeOfValueBanksIncludingTheNewMerge) {
+  // Double piece ONE + THREE, each completing its own group of three.
+  DropScore s;
+  BookMerge(s, CUBE_TYPE::ONE, 3);
+  EXPECT_FALSE(BookMerge(s, CUBE_TYPE::THREE, 3));
+  EXPECT_EQ(s.score, 12);
+  EXPECT_EQ(s.oneDropScore, 0);
+  EXPECT_EQ(s.generateNewCubesOneDrop, 1);
+  EXPECT_EQ(s.lastCombinedCubeType, CUBE_TYPE::FOUR);
+  EXPECT_EQ(s.maxType, CUBE_TYPE::FOUR);
+  EXPECT_EQ(s.merged, 2);
+  ResolveDrop(s);
+  EXPECT_EQ(s.score, 12);
+}
+
+TEST(Scoring, MaxTypeNeverFalls) {
+  DropScore s;
+  s.maxType = CUBE_TYPE::SIX;
+  BookMerge(s, CUBE_TYPE::TWO, 3);
+  EXPECT_EQ(s.maxType, CUBE_TYPE::SIX);
+  EXPECT_EQ(s.lastCombinedCubeType, CUBE_TYPE::THREE);
+  BookMerge(s, CUBE_TYPE::SIX, 3);
+  EXPECT_EQ(s.maxType, CUBE_TYPE::SEVEN);
+}
+
+TEST(Scoring, SevenGroupBanksTheChainBeforeExploding) {
+  // A SIX merge made the SEVEN that now merges: 18 + 21 points, two merges.
+  DropScore s;
+  s.maxType = CUBE_TYPE::SIX;
+  BookMerge(s, CUBE_TYPE::SIX, 3);
+  EXPECT_TRUE(BookMerge(s, CUBE_TYPE::SEVEN, 3));
+  EXPECT_EQ(s.score, (18 + 21) * 2);
+  EXPECT_EQ(s.oneDropScore, 0);
+  EXPECT_EQ(s.generateNewCubesOneDrop, 0);
+  EXPECT_EQ(s.merged, 2);
+  EXPECT_EQ(s.maxType, CUBE_TYPE::SEVEN);
+  EXPECT_EQ(s.lastCombinedCubeType, CUBE_TYPE::SEVEN);  // left as the SIX merge set it
+}
+
+TEST(Scoring, MergeAfterAnExplosionInTheSameDropIsBankedTimesZero) {
+  // The explosion reset the chain counter but not the last produced value, so
+  // the next merge of another value banks with a multiplier of zero.
+  DropScore s;
+  s.maxType = CUBE_TYPE::SEVEN;
+  BookMerge(s, CUBE_TYPE::SIX, 3);
+  ASSERT_TRUE(BookMerge(s, CUBE_TYPE::SEVEN, 3));
+  RefreshGamingScoreView(s, true);
+  const int32_t before = s.score;
+  EXPECT_FALSE(BookMerge(s, CUBE_TYPE::THREE, 3));
+  EXPECT_EQ(s.score, before);
+  EXPECT_EQ(s.generateNewCubesOneDrop, 1);
+  ResolveDrop(s);
+  EXPECT_EQ(s.score, before);
+}
+
+TEST(Scoring, ArithmeticWrapsAt32Bits) {
+  constexpr int32_t kMax = std::numeric_limits<int32_t>::max();
+  DropScore add{kMax, 1, 1, 0, CUBE_TYPE::ZERO, CUBE_TYPE::TWO};
+  RefreshGamingScoreView(add, false);
+  EXPECT_EQ(add.score, std::numeric_limits<int32_t>::min());
+
+  DropScore mul{5, int32_t{1} << 30, 4, 0, CUBE_TYPE::ZERO, CUBE_TYPE::TWO};
+  RefreshGamingScoreView(mul, false);
+  EXPECT_EQ(mul.score, 5);
+
+  DropScore collect{0, kMax, 0, 0, CUBE_TYPE::ZERO, CUBE_TYPE::TWO};
+  BookMerge(collect, CUBE_TYPE::ONE, 3);
+  EXPECT_EQ(collect.oneDropScore, std::numeric_limits<int32_t>::min() + 2);
+}
+
+}  // namespace
+}  // namespace tessoro::board
