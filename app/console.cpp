@@ -16,7 +16,7 @@
 #include <sstream>
 #include <thread>
 
-#include "app/app_setup.h"
+#include "app/headless.h"
 #include "app/sdl_session.h"
 #include "board/macros.h"
 #include "game/combine_anim.h"
@@ -459,9 +459,72 @@ std::vector<std::string> Split(const std::string& line) {
 
 }  // namespace
 
-int RunConsole(const Options& o) {
+struct HeadlessSession::Impl {
+  SdlSession sdl;
+  std::unique_ptr<Engine> engine;
+  SDL_Surface* surface = nullptr;
+  SDL_Renderer* sdlRenderer = nullptr;
+  std::unique_ptr<Renderer> renderer;
+  std::unique_ptr<Console> console;
+};
+
+HeadlessSession::HeadlessSession(const Options& o) {
   setenv("SDL_VIDEODRIVER", "dummy", 0);
   setenv("SDL_AUDIODRIVER", "dummy", 0);
+  impl_ = std::make_unique<Impl>();
+  if (!impl_->sdl.ok()) {
+    error_ = impl_->sdl.error();
+    return;
+  }
+  impl_->engine = MakeEngine(o, &error_);
+  if (!impl_->engine) return;
+  const Vec2 design = impl_->engine->screenSize();
+  impl_->surface = SDL_CreateRGBSurfaceWithFormat(0, static_cast<int>(design.x), static_cast<int>(design.y), 32,
+                                                  SDL_PIXELFORMAT_ARGB8888);
+  impl_->sdlRenderer = impl_->surface ? SDL_CreateSoftwareRenderer(impl_->surface) : nullptr;
+  if (!impl_->sdlRenderer) {
+    error_ = fmt::format("cannot create the software renderer: {}", SDL_GetError());
+    return;
+  }
+  impl_->renderer = std::make_unique<Renderer>(impl_->sdlRenderer, impl_->engine->resources(), design);
+  impl_->engine->AttachRenderer(impl_->renderer.get());
+  impl_->console = std::make_unique<Console>(*impl_->engine, *impl_->renderer);
+  if (!impl_->engine->LoadScene(0, &error_)) return;
+  if (!impl_->console->WaitForGame()) {
+    error_ = "the game scene did not come up";
+    return;
+  }
+  ok_ = true;
+}
+
+HeadlessSession::~HeadlessSession() {
+  if (!impl_) return;
+  if (impl_->engine) {
+    impl_->engine->SendQuit();
+    impl_->console.reset();
+    impl_->engine.reset();
+  }
+  impl_->renderer.reset();
+  if (impl_->sdlRenderer) SDL_DestroyRenderer(impl_->sdlRenderer);
+  if (impl_->surface) SDL_FreeSurface(impl_->surface);
+}
+
+Engine& HeadlessSession::engine() { return *impl_->engine; }
+bool HeadlessSession::quitRequested() const { return impl_->console && impl_->console->quit; }
+
+nlohmann::ordered_json HeadlessSession::Command(const std::string& line) {
+  const auto args = Split(line);
+  try {
+    if (!ok_) Fail(error_);
+    return impl_->console->Run(args);
+  } catch (const CommandError& e) {
+    return json{{"ok", false}, {"error", e.what}};
+  } catch (const std::exception& e) {
+    return json{{"ok", false}, {"error", std::string("internal error: ") + e.what()}};
+  }
+}
+
+int RunConsole(const Options& o) {
   struct sigaction sa {};
   sa.sa_handler = OnSignal;
   sigemptyset(&sa.sa_mask);
@@ -469,56 +532,15 @@ int RunConsole(const Options& o) {
   sigaction(SIGINT, &sa, nullptr);
   sigaction(SIGTERM, &sa, nullptr);
 
-  SdlSession sdl;
-  if (!sdl.ok()) {
-    log::Error("{}", sdl.error());
+  HeadlessSession session(o);
+  if (!session.ok()) {
+    log::Error("{}", session.error());
     return 1;
   }
-  std::string error;
-  auto engine = MakeEngine(o, &error);
-  if (!engine) {
-    log::Error("{}", error);
-    return 1;
+  std::string line;
+  while (!gStop && !session.quitRequested() && std::getline(std::cin, line)) {
+    if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
+    std::cout << session.Command(line).dump(-1, ' ', false, json::error_handler_t::replace) << std::endl;
   }
-  const Vec2 design = engine->screenSize();
-  SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, static_cast<int>(design.x), static_cast<int>(design.y), 32,
-                                                        SDL_PIXELFORMAT_ARGB8888);
-  SDL_Renderer* sdlRenderer = surface ? SDL_CreateSoftwareRenderer(surface) : nullptr;
-  if (!sdlRenderer) {
-    log::Error("cannot create the software renderer: {}", SDL_GetError());
-    return 1;
-  }
-  int rc = 0;
-  {
-    Renderer renderer(sdlRenderer, engine->resources(), design);
-    engine->AttachRenderer(&renderer);
-    Console console(*engine, renderer);
-    if (!engine->LoadScene(0, &error)) {
-      log::Error("{}", error);
-      rc = 1;
-    } else if (!console.WaitForGame()) {
-      log::Error("the game scene did not come up");
-      rc = 1;
-    } else {
-      std::string line;
-      while (!gStop && !console.quit && std::getline(std::cin, line)) {
-        const auto args = Split(line);
-        if (args.empty()) continue;
-        json reply;
-        try {
-          reply = console.Run(args);
-        } catch (const CommandError& e) {
-          reply = json{{"ok", false}, {"error", e.what}};
-        } catch (const std::exception& e) {
-          reply = json{{"ok", false}, {"error", std::string("internal error: ") + e.what()}};
-        }
-        std::cout << reply.dump(-1, ' ', false, json::error_handler_t::replace) << std::endl;
-      }
-    }
-    engine->SendQuit();
-    engine.reset();
-  }
-  SDL_DestroyRenderer(sdlRenderer);
-  SDL_FreeSurface(surface);
-  return rc;
+  return 0;
 }

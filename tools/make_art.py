@@ -802,12 +802,16 @@ def make_bg():
     return cv
 
 
-def make_connector(h):
-    """Glowing beam from the absorbed cell down to the merge target."""
+def make_connector(reach):
+    """Glowing beam from the absorbed cell down to the merge target, `reach`
+    pixels below it. The sprite is centred on the absorbed cell moved 20 px
+    away from the target, so the beam fills only its lower half."""
+    h = 2 * (reach + 40)
     cv = Canvas(120, h)
     u, v = local(cv, 60, 0)
-    top = 22.0
-    tip = h - 10.0
+    cell = h / 2.0 + 20.0          # the absorbed cell's centre
+    top = cell - 26.0
+    tip = cell + reach - 72.0      # stops at the target's near edge
     head = 52.0
     bar_end = tip - head + 8
     db, t = sd_segment(u, v, 0.0, top, 0.0, bar_end)
@@ -1570,8 +1574,8 @@ def main():
     w.save("rotate_hint", make_rotate_hint())
     w.save("board_bg", make_board_bg())
     w.save("bg", make_bg())
-    w.save("connector_one", make_connector(260))
-    w.save("connector_two", make_connector(480))
+    w.save("connector_one", make_connector(215))
+    w.save("connector_two", make_connector(430))
     for i in range(8):
         w.save("explode_%d" % i, make_explode(i))
     w.save("merge_ring", make_merge_ring())

@@ -12,6 +12,7 @@
 #include "platform/render/camera.h"
 #include "platform/render/renderer.h"
 #include "platform/render/resources.h"
+#include "platform/services/activity_bridge.h"
 #include "platform/store/settings_store.h"
 #include "platform/ui/canvas.h"
 
@@ -24,7 +25,8 @@ Engine::Engine(EngineConfig config)
       random_(config_.seed),
       resources_(std::make_unique<Resources>(config_.assetDir)),
       audio_(std::make_unique<AudioSystem>(config_.assetDir / "sounds")),
-      store_(std::make_unique<SettingsStore>(config_.dataDir / "settings.json")) {
+      store_(std::make_unique<SettingsStore>(config_.dataDir / "settings.json")),
+      activity_(std::make_unique<DesktopActivityBridge>()) {
   RegisterBuiltinComponents(registry_);
   scene_ = std::make_unique<Scene>(*this, "empty");
   std::string error;
@@ -187,7 +189,7 @@ bool Engine::NeedsFrame() const {
 }
 
 bool Engine::Animating() const {
-  if (scene_->tweens().AnyVisible([this](const Object& o) { return VisibleForFrames(o); })) return true;
+  if (scene_->tweens().AnyVisible([this](const Object& o) { return VisibleForFrames(o); }, true)) return true;
   bool animating = false;
   std::function<void(const Object&)> walk = [&](const Object& o) {
     if (animating || !o.activeSelf() || o.destroyed()) return;

@@ -26,6 +26,7 @@ class Resources;
 class AudioSystem;
 class SettingsStore;
 class Camera;
+class ActivityBridge;
 
 struct EngineConfig {
   std::filesystem::path assetDir;
@@ -70,6 +71,7 @@ class Engine {
   AudioSystem& audio() { return *audio_; }
   SettingsStore& store() { return *store_; }
   ComponentRegistry& registry() { return registry_; }
+  ActivityBridge& activity() { return *activity_; }
   Scene& scene() { return *scene_; }
   Vec2 screenSize() const { return config_.designSize; }
 
@@ -92,7 +94,8 @@ class Engine {
   // until an event or for SecondsUntilWake().
   bool NeedsFrame() const;
   // Something shown is moving: a tween on a visible object or a component
-  // that animates (timed waits and idle routines do not count).
+  // that animates. Timed waits, idle routines and endless loops (a spinning
+  // hint) do not count: they never settle.
   bool Animating() const;
   double SecondsUntilWake() const;
 
@@ -116,6 +119,7 @@ class Engine {
   std::unique_ptr<Resources> resources_;
   std::unique_ptr<AudioSystem> audio_;
   std::unique_ptr<SettingsStore> store_;
+  std::unique_ptr<ActivityBridge> activity_;
   ComponentRegistry registry_;
   std::unique_ptr<Scene> scene_;
   Camera* mainCamera_ = nullptr;

@@ -188,9 +188,10 @@ void TweenManager::Step(double dt) {
   std::erase_if(tweens_, [](auto& t) { return t->killed_; });
 }
 
-bool TweenManager::AnyVisible(const std::function<bool(const Object&)>& visible) const {
+bool TweenManager::AnyVisible(const std::function<bool(const Object&)>& visible, bool finiteOnly) const {
   for (auto& t : tweens_) {
     if (t->killed_) continue;
+    if (finiteOnly && t->loop_ != LoopType::None && t->loops_ < 0) continue;
     if (!t->hasTarget_) return true;
     if (const Object* o = t->target_.get(); o && visible(*o)) return true;
   }

@@ -78,7 +78,7 @@ class TweenManager {
   std::size_t count() const { return tweens_.size(); }
   bool IsRunning(TweenId id) const;
   // True when a running tween moves something that is shown.
-  bool AnyVisible(const std::function<bool(const Object&)>& visible) const;
+  bool AnyVisible(const std::function<bool(const Object&)>& visible, bool finiteOnly = false) const;
   bool Any() const { return !tweens_.empty(); }
 
  private:

@@ -1,0 +1,26 @@
+// The bridge to the game's Android activity: named calls with string
+// arguments. On the desktop the one call the game makes, "sendEmail"
+// (subject, body, recipient), opens the mail program through a mailto: link.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tessoro::platform {
+
+class ActivityBridge {
+ public:
+  virtual ~ActivityBridge() = default;
+  // False (and a log line) when the method is unknown or its arguments wrong.
+  virtual bool Call(std::string_view method, const std::vector<std::string>& args) = 0;
+};
+
+class DesktopActivityBridge : public ActivityBridge {
+ public:
+  bool Call(std::string_view method, const std::vector<std::string>& args) override;
+  // The mailto: link for a message (percent-encoded).
+  static std::string MailtoLink(const std::string& to, const std::string& subject, const std::string& body);
+};
+
+}  // namespace tessoro::platform
