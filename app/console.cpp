@@ -33,6 +33,8 @@
 #include "platform/ui/button.h"
 #include "platform/ui/canvas.h"
 #include "services/analytics_manager.h"
+#include "economy/sound_mng.h"
+#include "platform/locale/localization.h"
 
 using namespace tessoro::platform;
 using json = nlohmann::ordered_json;
@@ -350,6 +352,12 @@ class Console {
     json events = json::array();
     if (AnalyticsManager* a = AnalyticsManager::Instance())
       for (auto& ev : a->TakeEvents()) events.push_back(ev);
+    json sounds = json::array();
+    if (SoundMng* m = SoundMng::Instance())
+      for (auto& name : m->TakeStartedEffects()) sounds.push_back(name);
+    json covered = json::array();
+    for (std::size_t i = 0; i < g.cubeList.size(); ++i)
+      if (Cube* c = g.cubeList[i].get(); c && c->invisible && c->invisible->activeSelf()) covered.push_back(i);
     return json{{"ok", true},
                 {"status", Common::ToString(g.gameStatus)},
                 {"mode", GameMng::ModeName(g.gameMode)},
@@ -364,7 +372,12 @@ class Console {
                 {"generateNewCubesOneDrop", g.generateNewCubesOneDrop},
                 {"resolving", g.resolving()},
                 {"connectors", CountConnectors(e_.scene().root())},
-                {"events", events}};
+                {"events", events},
+                {"music", e_.store().GetInt(Common::Macros::kUserSettingsMusic)},
+                {"language", Localization::CurrentLanguage()},
+                {"countDown", g.countDown},
+                {"covered", covered},
+                {"sounds", sounds}};
   }
 
   static CUBE_TYPE Value(const std::string& s, int lo) {

@@ -167,6 +167,7 @@ void GameMng::ChangeToGameStatus(GAME_STATUS _status) {
   HideRotate();
   switch (_status) {
     case GAME_STATUS::BEGIN:
+      StopClock();
       CleanCubes();
       SetActive(beginView, true);
       SetActive(shopView, false);
@@ -183,6 +184,7 @@ void GameMng::ChangeToGameStatus(GAME_STATUS _status) {
       SetActive(gainCoinsView, false);
       HideBonusBtn();
       HideBonusView();
+      StopClock();
       CleanCubes();
       StartGame();
       break;
@@ -191,6 +193,7 @@ void GameMng::ChangeToGameStatus(GAME_STATUS _status) {
       SetActive(gamingView, false);
       SetActive(endView, true);
       SetActive(shopView, false);
+      StopClock();
       CleanCubes();
       EndGame();
       break;
@@ -221,6 +224,7 @@ void GameMng::StartGame() {
   HideRotate();
   GenerateDefaultCubes();
   GenerateNextCube();
+  if (gameMode == GAME_MODE::Time && !countDownCoroutineIsRunning) clock_ = StartRoutine(TimeModeCountDown());
   Camera* cam = engine().mainCamera();
   const float height = cam ? 2 * cam->orthographicSize : 0;
   const float aspect = cam ? cam->aspect() : 0;
@@ -394,6 +398,33 @@ void GameMng::UpdateModeText() {
     case GAME_MODE::Invisible: t->SetText(Localization::Format("QMX.Invisible")); break;
     case GAME_MODE::Time: t->SetText(fmt::format("{}: {}s", Localization::Format("QMX.Time"), countDown)); break;
   }
+}
+
+Routine GameMng::TimeModeCountDown() {
+  countDownCoroutineIsRunning = true;
+  while (countDown >= 0 && gameMode == GAME_MODE::Time) {
+    if (pause) {
+      co_await NextFrame{};
+      continue;
+    }
+    co_await WaitRealSeconds{1};
+    if (countDown == 0) {
+      ShowAdditionalCoinsView();
+      countDownCoroutineIsRunning = false;
+      co_return;
+    }
+    countDown -= 1;
+    UpdateModeText();
+  }
+  countDownCoroutineIsRunning = false;
+}
+
+void GameMng::StopClock() {
+  // A clock belongs to its game: it ends when that game ends or is left, so
+  // it can never offer a game-over for a game that is already over.
+  if (clock_) StopRoutine(clock_);
+  clock_ = 0;
+  countDownCoroutineIsRunning = false;
 }
 
 void GameMng::CubesTurnToNormal() {

@@ -118,6 +118,7 @@ class GameMng : public tessoro::platform::Component {
   void UpdateModeText();
   void CubesTurnToNormal();
   void CubesTurnInvisible();
+  tessoro::platform::Routine TimeModeCountDown();
 
   // Coins and bonus views.
   void AddCoins();
@@ -161,7 +162,9 @@ class GameMng : public tessoro::platform::Component {
   bool IsActive(const ObjectRef& o) const;
   void PlaceConnectors(Cube* target, Cube* absorbed, std::vector<std::pair<std::string, ObjectRef>>& placed);
   void StopResolution();
+  void StopClock();
   std::string leaderboardId_;
   tessoro::platform::RoutineId resolution_ = 0;
   tessoro::platform::RoutineId explosion_ = 0;
+  tessoro::platform::RoutineId clock_ = 0;
 };

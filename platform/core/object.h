@@ -26,27 +26,35 @@ class Scene;
 class Engine;
 class Fields;
 
-// Weak handle to a component (or to an object when T is Object).
+// Weak handle to a component (or to an object when T is Object). It turns
+// empty when the object is destroyed, and for a component also when the
+// component alone is removed.
 template <class T>
 class Ref {
  public:
   Ref() = default;
   Ref(std::nullptr_t) {}
-  Ref(std::weak_ptr<Object> owner, T* ptr) : owner_(std::move(owner)), ptr_(ptr) {}
+  Ref(std::weak_ptr<Object> owner, T* ptr);
   template <class U, class = std::enable_if_t<std::is_convertible_v<U*, T*>>>
-  Ref(const Ref<U>& other) : owner_(other.owner()), ptr_(other.raw()) {}
+  Ref(const Ref<U>& other) : owner_(other.owner()), life_(other.life()), ptr_(other.raw()) {}
 
   T* get() const;
   T* operator->() const { return get(); }
   T& operator*() const { return *get(); }
   explicit operator bool() const { return get() != nullptr; }
-  void reset() { owner_.reset(); ptr_ = nullptr; }
+  void reset() {
+    owner_.reset();
+    life_.reset();
+    ptr_ = nullptr;
+  }
 
   const std::weak_ptr<Object>& owner() const { return owner_; }
+  const std::weak_ptr<void>& life() const { return life_; }
   T* raw() const { return ptr_; }
 
  private:
   std::weak_ptr<Object> owner_;
+  std::weak_ptr<void> life_;  // the component's own lifetime (empty for objects)
   T* ptr_ = nullptr;
 };
 
@@ -131,6 +139,9 @@ class Component {
   };
   std::vector<RoutineSlot> routines_;
   int runningRoutines_ = 0;  // > 0 while the scene is resuming one of them
+  std::shared_ptr<char> life_ = std::make_shared<char>();
+  template <class T>
+  friend class Ref;
 };
 
 class Object : public std::enable_shared_from_this<Object> {
@@ -222,9 +233,19 @@ class Object : public std::enable_shared_from_this<Object> {
 };
 
 template <class T>
+Ref<T>::Ref(std::weak_ptr<Object> owner, T* ptr) : owner_(std::move(owner)), ptr_(ptr) {
+  if constexpr (!std::is_same_v<std::remove_cv_t<T>, Object>) {
+    if (ptr) life_ = static_cast<const Component*>(ptr)->life_;
+  }
+}
+
+template <class T>
 T* Ref<T>::get() const {
   auto o = owner_.lock();
   if (!o || o->destroyed()) return nullptr;
+  if constexpr (!std::is_same_v<std::remove_cv_t<T>, Object>) {
+    if (life_.expired()) return nullptr;
+  }
   return ptr_;
 }
 
