@@ -111,6 +111,11 @@ const HandlerTable* GameMng::Handlers() const {
       {"LanguageViewEnClickAction", H<&GameMng::LanguageViewEnClickAction>()},
       {"LanguageViewChClickAction", H<&GameMng::LanguageViewChClickAction>()},
       {"SettingsViewSoundAction", H<&GameMng::SettingsViewSoundAction>()},
+      {"UIBeginViewShopAction", H<&GameMng::UIBeginViewShopAction>()},
+      {"OpenShopView", H<&GameMng::OpenShopView>()},
+      {"UIShopViewCloseAction", H<&GameMng::UIShopViewCloseAction>()},
+      {"UIOverViewShopAction", H<&GameMng::UIOverViewShopAction>()},
+      {"UIGamingViewDeleteAction", H<&GameMng::UIGamingViewDeleteAction>()},
   };
   return &table;
 }
@@ -220,6 +225,7 @@ void GameMng::StartGame() {
   merged = 0;
   countDown = 120;
   pause = false;
+  deleting_ = false;
   UpdateModeText();
   HideRotate();
   GenerateDefaultCubes();
@@ -576,6 +582,27 @@ void GameMng::ToggleSoundSettings() {
     store.SetInt(Macros::kUserSettingsMusic, 1);
   }
   store.Save();
+}
+
+void GameMng::UIBeginViewShopAction() {
+  PlaySound(static_cast<int>(SoundEffectType::WINDOW_OPEN));
+  OpenShopView();
+}
+
+void GameMng::OpenShopView() {
+  log::Debug("Open shop view");
+  SetActive(shopView, true);
+}
+
+void GameMng::UIShopViewCloseAction() {
+  PlaySound(static_cast<int>(SoundEffectType::WINDOW_CLOSE));
+  SetActive(shopView, false);
+}
+
+void GameMng::UIOverViewShopAction() {
+  PlaySound(static_cast<int>(SoundEffectType::CLICK));
+  OpenShopView();
+  LogEvent("endview:openshopaction");
 }
 
 std::vector<std::pair<const char*, ObjectRef>> GameMng::Screens() const {

@@ -131,6 +131,12 @@ class GameMng : public tessoro::platform::Component {
   void ShowInterstitialAds(const std::string& eventName, float eventValue);
   void RandomShowInterstitialAd(const std::string& eventName, float eventValue);
 
+  // Tools.
+  int32_t DeleteNeedCoins() const;
+  int32_t UseBombNeedCoins() const;
+  void UIGamingViewDeleteAction();
+  void DeleteCompleteCallback();
+
   // Screen handlers.
   void UIBeginViewStartGameAction(int mode);
   void UIGamingViewPauseAction();
@@ -146,6 +152,10 @@ class GameMng : public tessoro::platform::Component {
   void LanguageViewEnClickAction();
   void LanguageViewChClickAction();
   void SettingsViewSoundAction();
+  void UIBeginViewShopAction();
+  void OpenShopView();
+  void UIShopViewCloseAction();
+  void UIOverViewShopAction();
 
   // The screen fields by name, for the console.
   std::vector<std::pair<const char*, ObjectRef>> Screens() const;
@@ -155,6 +165,7 @@ class GameMng : public tessoro::platform::Component {
   void StartGame();
   void EndGame();
   void ToggleSoundSettings();
+  void DeleteAnim(tessoro::platform::Vec3 to);
   void PlaySound(int type);
   void LogEvent(const std::string& name);
   tessoro::platform::ObjectRef CreatePiece(const TemplatePtr& t, const ObjectRef& at);
@@ -167,4 +178,5 @@ class GameMng : public tessoro::platform::Component {
   tessoro::platform::RoutineId resolution_ = 0;
   tessoro::platform::RoutineId explosion_ = 0;
   tessoro::platform::RoutineId clock_ = 0;
+  bool deleting_ = false;  // a deleted piece is flying away
 };

@@ -4,6 +4,7 @@
 #include "game/combine_anim.h"
 #include "game/cube.h"
 #include "game/double_cubes.h"
+#include "game/drag_bomb_btn.h"
 #include "game/game_mng.h"
 #include "game/loading_scene_manager.h"
 #include "game/screens.h"
@@ -23,6 +24,9 @@ void RegisterGameComponents(tessoro::platform::ComponentRegistry& reg) {
   reg.Register<CombineAnim>("CombineAnim");
   reg.Register<ExplodeAnim>("ExplodeAnim");
   reg.Register<SortingGroup>("SortingGroup");
+  reg.Register<DragBombBtn>("DragBombBtn");
+  reg.Register<UpdateDeleteNeedCoins>("UpdateDeleteNeedCoins");
+  reg.Register<UpdateBombNeedCoins>("UpdateBombNeedCoins");
   reg.Register<LoadingSceneManager>("LoadingSceneManager");
   reg.Register<BeginView>("BeginView");
   reg.Register<SoundSettingsItem>("SoundSettingsItem");
@@ -33,6 +37,7 @@ void RegisterGameComponents(tessoro::platform::ComponentRegistry& reg) {
   reg.Register<UpdateBGSpriteSize>("UpdateBGSpriteSize");
   reg.Register<Common::CameraScaler>("CameraScaler");
   reg.Register<UpdateRotateBGPosition>("UpdateRotateBGPosition");
+  reg.Register<EndScoreView>("EndScoreView");
   reg.Register<SoundMng>("SoundMng");
   reg.Register<AdsManager>("AdsManager");
   reg.Register<AnalyticsManager>("AnalyticsManager");

@@ -12,6 +12,7 @@
 #include "platform/render/resources.h"
 #include "platform/render/sprite_renderer.h"
 #include "platform/store/settings_store.h"
+#include "platform/ui/image.h"
 #include "platform/ui/text.h"
 
 using namespace tessoro::platform;
@@ -85,4 +86,40 @@ void UpdateRotateBGPosition::Update() {
   } else if (sr->enabled() && !g->IsGaming()) {
     sr->SetEnabled(false);
   }
+}
+
+void EndScoreView::Bind(Fields& f) {
+  numberSprites = f.Sprites("numberSprites");
+  if (numberSprites.size() != 11) f.Error("numberSprites", "needs the ten digits and the separator");
+}
+
+void EndScoreView::OnEnable() {
+  GameMng* g = GameMng::instance.get();
+  if (!g || numberSprites.size() != 11) return;
+  const std::string digits = std::to_string(g->score);
+  std::vector<Sprite*> pictures;
+  int i = 0;
+  for (auto it = digits.rbegin(); it != digits.rend(); ++it, ++i) {
+    if (i != 0 && i % 3 == 0) pictures.push_back(numberSprites.back());
+    // A negative score's sign has no picture.
+    if (*it >= '0' && *it <= '9') pictures.push_back(numberSprites[static_cast<std::size_t>(*it - '0')]);
+  }
+  std::reverse(pictures.begin(), pictures.end());
+  for (Sprite* s : pictures) {
+    Object& o = scene().CreateObject("Digit", &object());
+    o.MakeUI();
+    auto& img = o.AddComponent<Image>();
+    img.sprite = s;
+    img.raycastTarget = false;
+    img.SetNativeSize();
+    o.SetLocalScale({1, 1, 1});
+    o.SetActive(true);
+    addedImages.push_back(o.ref());
+  }
+}
+
+void EndScoreView::OnDisable() {
+  for (auto& r : addedImages)
+    if (Object* o = r.get()) scene().Destroy(o);
+  addedImages.clear();
 }

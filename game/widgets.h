@@ -2,6 +2,8 @@
 // the background that covers the screen, and the camera fitter.
 #pragma once
 
+#include <vector>
+
 #include "platform/core/object.h"
 
 class UpdateCoinsView : public tessoro::platform::Component {
@@ -46,4 +48,19 @@ class UpdateRotateBGPosition : public tessoro::platform::Component {
   tessoro::platform::ObjectRef placeholder;
   void Bind(tessoro::platform::Fields& f) override;
   void Update() override;
+};
+
+namespace tessoro::platform {
+struct Sprite;
+}
+
+// The end screen's score drawn with digit pictures and a thousands separator,
+// made fresh each time the screen shows.
+class EndScoreView : public tessoro::platform::Component {
+ public:
+  std::vector<tessoro::platform::Sprite*> numberSprites;  // 0 … 9, then the separator
+  std::vector<tessoro::platform::ObjectRef> addedImages;
+  void Bind(tessoro::platform::Fields& f) override;
+  void OnEnable() override;
+  void OnDisable() override;
 };

@@ -8,6 +8,7 @@
 #include "platform/ui/button.h"
 #include "platform/ui/canvas.h"
 #include "platform/ui/content_size_fitter.h"
+#include "platform/ui/horizontal_layout.h"
 #include "platform/ui/image.h"
 #include "platform/ui/localized_text.h"
 #include "platform/ui/text.h"
@@ -23,6 +24,7 @@ void RegisterBuiltinComponents(ComponentRegistry& reg) {
   reg.Register<LocalizedText>("LocalizedText");
   reg.Register<Button>("Button");
   reg.Register<ContentSizeFitter>("ContentSizeFitter");
+  reg.Register<HorizontalLayout>("HorizontalLayout");
   reg.Register<BoxCollider>("BoxCollider");
   reg.Register<Animator>("Animator");
   reg.Register<AudioSource>("AudioSource");

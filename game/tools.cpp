@@ -1,0 +1,184 @@
+// The delete and bomb tools: prices that double with each use in a game,
+// paid from the stored coin balance.
+#include <cmath>
+#include <limits>
+
+#include "board/macros.h"
+#include "economy/sound_mng.h"
+#include "game/cube.h"
+#include "game/drag_bomb_btn.h"
+#include "game/game_mng.h"
+#include "game/single_cube.h"
+#include "platform/core/animator.h"
+#include "platform/core/collider.h"
+#include "platform/core/engine.h"
+#include "platform/core/fields.h"
+#include "platform/core/log.h"
+#include "platform/core/tween.h"
+#include "platform/render/camera.h"
+#include "platform/store/settings_store.h"
+#include "platform/ui/text.h"
+#include "services/analytics_manager.h"
+
+using namespace tessoro::platform;
+using Common::Macros;
+using Common::SoundEffectType;
+
+namespace {
+
+// 2^n × base in single precision, held at the 32-bit maximum.
+int32_t Price(int32_t n, float base) {
+  const float v = std::pow(2.0f, static_cast<float>(n)) * base;
+  if (!(v < 2147483648.0f)) return std::numeric_limits<int32_t>::max();
+  return static_cast<int32_t>(v);
+}
+
+int32_t Coins(Engine& e) { return e.store().GetInt(Macros::kUserSettingsCoins); }
+
+void Charge(Engine& e, int32_t price) {
+  const auto left = static_cast<uint32_t>(Coins(e)) - static_cast<uint32_t>(price);
+  e.store().SetInt(Macros::kUserSettingsCoins, static_cast<int32_t>(left));
+}
+
+void Play(SoundEffectType t) {
+  if (SoundMng* s = SoundMng::Instance()) s->PlaySoundEffect(t);
+}
+
+void Event(const std::string& name) {
+  if (AnalyticsManager* a = AnalyticsManager::Instance()) a->LogCustom(name);
+}
+
+}  // namespace
+
+int32_t GameMng::DeleteNeedCoins() const { return Price(deleteTimes, static_cast<float>(Macros::kDeleteCubesStartCost)); }
+
+int32_t GameMng::UseBombNeedCoins() const {
+  return Price(bombTimes, static_cast<float>(Macros::kDeleteCubesStartCost) * 4.0f);
+}
+
+void GameMng::UIGamingViewDeleteAction() {
+  Event("gamingview:deleteaction:" + std::to_string(DeleteNeedCoins()));
+  Play(SoundEffectType::CLICK);
+  // Without a piece on offer, or while one is already flying away, a press
+  // must neither charge nor throw away anything.
+  if (!nextCube || deleting_) return;
+  if (Coins(engine()) < DeleteNeedCoins()) {
+    Play(SoundEffectType::WINDOW_OPEN);
+    OpenShopView();
+    return;
+  }
+  Play(SoundEffectType::COIN_OUT);
+  Object* view = gamingView.get();
+  Object* btn = view ? view->Find("BottomView/DeleteBtn") : nullptr;
+  if (!btn) return;
+  if (auto* anim = btn->GetComponent<Animator>()) anim->SetTrigger("delete");
+  Camera* cam = engine().mainCamera();
+  const Vec3 at = btn->position();
+  DeleteAnim(cam ? cam->ScreenToWorldPoint({at.x, at.y, 0}) : at);
+}
+
+void GameMng::DeleteAnim(Vec3 to) {
+  Play(SoundEffectType::DELETE);
+  Object* piece = nextCube.get();
+  if (!piece) return;
+  deleting_ = true;
+  // The flying piece can no longer be picked up.
+  if (auto* c = piece->GetComponent<BoxCollider>()) c->SetEnabled(false);
+  auto self = ref(this);
+  scene().tweens().Move(*piece, {to.x, to.y + 0.3f, to.z}, 1.0).OnComplete([self] {
+    if (GameMng* g = self.get()) g->DeleteCompleteCallback();
+  });
+  scene().tweens().Scale(*piece, {0, 0, 0}, 1.0);
+}
+
+void GameMng::DeleteCompleteCallback() {
+  if (Object* piece = nextCube.get()) scene().Destroy(piece);
+  nextCube.reset();
+  Charge(engine(), DeleteNeedCoins());
+  deleteTimes += 1;
+  deleting_ = false;
+  GenerateNextCube();
+}
+
+// ---------------------------------------------------------------- bomb button
+
+DragBombBtn::DragBombBtn() = default;
+
+void DragBombBtn::Bind(Fields& f) { offset = f.FloatOr("offset", offset); }
+
+int DragBombBtn::PointerMask() const { return kWantsDrag | kWantsDrop; }
+
+void DragBombBtn::Update() {
+  GameMng* g = GameMng::instance.get();
+  canDrag = g && Coins(engine()) >= g->UseBombNeedCoins();
+}
+
+void DragBombBtn::OnBeginDrag() {
+  dragging_ = false;
+  GameMng* g = GameMng::instance.get();
+  if (!g) return;
+  if (!canDrag) {
+    Play(SoundEffectType::WINDOW_OPEN);
+    g->OpenShopView();
+    return;
+  }
+  log::Debug("DragBombBtn OnBeginDrag");
+  Event("gamingview:bombaction:" + std::to_string(g->UseBombNeedCoins()));
+  Play(SoundEffectType::CLICK);
+  const Vec3 p = object().position();
+  _startPosition = {p.x, p.y + offset, p.z};
+  _offsetToMouse = _startPosition - PointerWorld(engine());
+  dragging_ = true;
+}
+
+void DragBombBtn::OnDrag() {
+  if (!canDrag) return;
+  log::Debug("DragBombBtn OnDrag");
+  if (engine().input().touchCount() > 1) return;
+  object().SetPosition(PointerWorld(engine()) + _offsetToMouse);
+}
+
+void DragBombBtn::PutBack() { object().SetPosition({_startPosition.x, _startPosition.y - offset, _startPosition.z}); }
+
+void DragBombBtn::OnEndDrag() {
+  const bool wasDragging = std::exchange(dragging_, false);
+  if (!canDrag) {
+    // The balance fell below the price during the drag: no charge, but the
+    // button goes home instead of staying where it was let go.
+    if (wasDragging) PutBack();
+    return;
+  }
+  if (!wasDragging) return;
+  log::Debug("DragBombBtn OnEndDrag");
+  GameMng* g = GameMng::instance.get();
+  if (!g) return;
+  const Vec3 at = object().position();
+  Cube* target = nullptr;
+  for (auto& ref : g->cubeList)
+    if (Cube* c = ref.get(); c && c->HitArea().Contains({at.x, at.y})) {
+      target = c;
+      break;
+    }
+  PutBack();
+  if (!target) {
+    Play(SoundEffectType::CANNOTDROP);
+    return;
+  }
+  Play(SoundEffectType::COIN_OUT);
+  Charge(engine(), g->UseBombNeedCoins());
+  g->bombTimes += 1;
+  g->doingExplodeAnim = true;
+  StartRoutine(g->DoExplodeAnim(target->ref(target)));
+}
+
+void DragBombBtn::OnDrop() { log::Debug("DragBombBtn OnDrop"); }
+
+void UpdateDeleteNeedCoins::Update() {
+  if (GameMng* g = GameMng::instance.get())
+    if (auto* t = object().GetComponent<Text>()) t->SetText("-" + std::to_string(g->DeleteNeedCoins()));
+}
+
+void UpdateBombNeedCoins::Update() {
+  if (GameMng* g = GameMng::instance.get())
+    if (auto* t = object().GetComponent<Text>()) t->SetText("-" + std::to_string(g->UseBombNeedCoins()));
+}
