@@ -12,7 +12,9 @@
 #include <cstdlib>
 #include <iostream>
 #include <nlohmann/json.hpp>
+#include <map>
 #include <optional>
+#include <tuple>
 #include <sstream>
 #include <thread>
 
@@ -32,6 +34,7 @@
 #include "platform/store/settings_store.h"
 #include "platform/ui/button.h"
 #include "platform/ui/canvas.h"
+#include "platform/ui/text.h"
 #include "services/analytics_manager.h"
 #include "economy/sound_mng.h"
 #include "platform/locale/localization.h"
@@ -310,7 +313,7 @@ class Console {
       if (!t) Fail("that tile is gone");
       return RectJson(WorldToScreen(t->HitArea()));
     }
-    Object* o = FindVisible(e_.scene().root(), n);
+    Object* o = FindVisible(e_.scene().root(), n == "bomb" ? "BombBtn" : n);
     if (!o) {
       if (Button* b = FindButton(n, std::nullopt)) o = &b->object();
     }
@@ -377,7 +380,37 @@ class Console {
                 {"language", Localization::CurrentLanguage()},
                 {"countDown", g.countDown},
                 {"covered", covered},
-                {"sounds", sounds}};
+                {"sounds", sounds},
+                {"prices", json{{"delete", g.DeleteNeedCoins()}, {"bomb", g.UseBombNeedCoins()}}},
+                {"hiscore", HighScore(g)},
+                {"labels", Labels()}};
+  }
+
+  int32_t HighScore(const GameMng& g) {
+    switch (g.gameMode) {
+      case GameMng::GAME_MODE::Normal: return e_.store().GetInt(Common::Macros::kUserSettingsNormalScore);
+      case GameMng::GAME_MODE::Invisible: return e_.store().GetInt(Common::Macros::kUserSettingsInvisibleScore);
+      case GameMng::GAME_MODE::Time: return e_.store().GetInt(Common::Macros::kUserSettingsTimeScore);
+    }
+    return 0;
+  }
+
+  // The text of every visible label by object name; a name that several
+  // visible labels share is given with its parent's ("CoinView/Value").
+  json Labels() {
+    std::vector<std::tuple<std::string, std::string, std::string>> found;  // name, parent/name, text
+    std::function<void(Object&)> walk = [&](Object& o) {
+      if (!o.activeSelf() || o.destroyed()) return;
+      if (auto* t = o.GetComponent<Text>(); t && t->enabled())
+        found.emplace_back(o.name(), (o.parent() ? o.parent()->name() + "/" : "") + o.name(), t->text());
+      for (auto& ch : o.children()) walk(*ch);
+    };
+    walk(e_.scene().root());
+    std::map<std::string, int> count;
+    for (auto& f : found) ++count[std::get<0>(f)];
+    json out = json::object();
+    for (auto& [name, qualified, text] : found) out[count[name] > 1 ? qualified : name] = text;
+    return out;
   }
 
   static CUBE_TYPE Value(const std::string& s, int lo) {

@@ -116,6 +116,13 @@ const HandlerTable* GameMng::Handlers() const {
       {"UIShopViewCloseAction", H<&GameMng::UIShopViewCloseAction>()},
       {"UIOverViewShopAction", H<&GameMng::UIOverViewShopAction>()},
       {"UIGamingViewDeleteAction", H<&GameMng::UIGamingViewDeleteAction>()},
+      {"BonusBtnAction", H<&GameMng::BonusBtnAction>()},
+      {"BonusGetAction", H<&GameMng::BonusGetAction>()},
+      {"BonusDoubleGetAction", H<&GameMng::BonusDoubleGetAction>()},
+      {"UIGamingGainCoinsOKAction", H<&GameMng::UIGamingGainCoinsOKAction>()},
+      {"UIGamingViewGainCoinsCancelAction", H<&GameMng::UIGamingViewGainCoinsCancelAction>()},
+      {"UIOverViewCloseBonusDialogAction", H<&GameMng::UIOverViewCloseBonusDialogAction>()},
+      {"GetFreeCoins", H<&GameMng::GetFreeCoins>()},
   };
   return &table;
 }
@@ -441,51 +448,6 @@ void GameMng::CubesTurnToNormal() {
 void GameMng::CubesTurnInvisible() {
   for (auto& c : cubeList)
     if (Cube* cube = c.get()) cube->TurnInvisible();
-}
-
-// ---------------------------------------------------------------- coins
-
-void GameMng::AddCoins() {
-  PlaySound(static_cast<int>(SoundEffectType::COIN_IN));
-  SettingsStore& store = engine().store();
-  const int32_t c = store.GetInt(Macros::kUserSettingsCoins);
-  const int32_t d = store.GetInt(Macros::kUserSettingsDoubleCoins);
-  // Plain 32-bit arithmetic, wrapping as the stored integer would.
-  const uint32_t gain = static_cast<uint32_t>(gainCoins) * (d == 1 ? 2u : 1u);
-  store.SetInt(Macros::kUserSettingsCoins, static_cast<int32_t>(static_cast<uint32_t>(c) + gain));
-  store.Save();
-}
-
-void GameMng::ShowBonusBtn() {
-  gainCoins = engine().random().Range(10, 100);
-  SetActive(bonusBtn, true);
-}
-
-void GameMng::HideBonusBtn() { SetActive(bonusBtn, false); }
-
-void GameMng::HideBonusView() { SetActive(bonusView, false); }
-
-bool GameMng::RewardIsReady() const {
-  AdsManager* ads = AdsManager::Instance();
-  return ads && ads->RewardedVideoAdEnabled();
-}
-
-void GameMng::ShowAdditionalCoinsView() {
-  PlaySound(static_cast<int>(SoundEffectType::GAMEOVER));
-  gainCoins = engine().random().Range(1, 9) + 3 * merged;
-  if (!RewardIsReady()) {
-    ChangeToGameStatus(GAME_STATUS::END);
-    return;
-  }
-  _rewardVideoType = RewardVideoType::ExtraDoubleCoins;
-  SetActive(gainCoinsView, true);
-}
-
-void GameMng::ShowInterstitialAds(const std::string&, float) {}
-
-void GameMng::RandomShowInterstitialAd(const std::string& eventName, float eventValue) {
-  log::Debug("AdsManager============= RandomShowInterstitialAd");
-  if (engine().random().Range(0, 2) == 1) ShowInterstitialAds(eventName, eventValue);
 }
 
 // ---------------------------------------------------------------- screen handlers

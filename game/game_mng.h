@@ -126,6 +126,14 @@ class GameMng : public tessoro::platform::Component {
   void HideBonusBtn();
   void HideBonusView();
   bool RewardIsReady() const;
+  void BonusBtnAction();
+  void BonusGetAction();
+  void BonusDoubleGetAction();
+  void UIGamingGainCoinsOKAction();
+  void UIGamingViewGainCoinsCancelAction();
+  void UIOverViewCloseBonusDialogAction();
+  void GetFreeCoins();
+  void RewardVideoCompleteHandler();
 
   // Advertising policy.
   void ShowInterstitialAds(const std::string& eventName, float eventValue);
@@ -165,6 +173,8 @@ class GameMng : public tessoro::platform::Component {
   void StartGame();
   void EndGame();
   void ToggleSoundSettings();
+  void ShowBonusView();
+  void ShowRewardedVideoAds();
   void DeleteAnim(tessoro::platform::Vec3 to);
   void PlaySound(int type);
   void LogEvent(const std::string& name);

@@ -1,6 +1,7 @@
 #include "game/register.h"
 
 #include "economy/sound_mng.h"
+#include "game/coins.h"
 #include "game/combine_anim.h"
 #include "game/cube.h"
 #include "game/double_cubes.h"
@@ -24,6 +25,9 @@ void RegisterGameComponents(tessoro::platform::ComponentRegistry& reg) {
   reg.Register<CombineAnim>("CombineAnim");
   reg.Register<ExplodeAnim>("ExplodeAnim");
   reg.Register<SortingGroup>("SortingGroup");
+  reg.Register<UpdateBonusText>("UpdateBonusText");
+  reg.Register<RewardVideoBtnEnable>("RewardVideoBtnEnable");
+  reg.Register<BonusBtnAnimComplete>("BonusBtnAnimComplete");
   reg.Register<DragBombBtn>("DragBombBtn");
   reg.Register<UpdateDeleteNeedCoins>("UpdateDeleteNeedCoins");
   reg.Register<UpdateBombNeedCoins>("UpdateBombNeedCoins");

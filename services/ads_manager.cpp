@@ -6,4 +6,6 @@ bool AdsManager::RewardedVideoAdEnabled() const { return false; }
 
 void AdsManager::ShowRewardedAd() {}
 
+void AdsManager::ShowInterstitialAd() {}
+
 void AdsManager::ShowExitAd() { engine().RequestQuit(); }

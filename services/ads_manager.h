@@ -7,6 +7,7 @@
 
 class AdsManager : public tessoro::platform::PersistentSingleton<AdsManager> {
  public:
+  void ShowInterstitialAd();
   bool RewardedVideoAdEnabled() const;
   void ShowRewardedAd();
   void ShowExitAd();

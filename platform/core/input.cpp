@@ -5,6 +5,7 @@
 #include "platform/core/collider.h"
 #include "platform/core/engine.h"
 #include "platform/render/camera.h"
+#include "platform/render/sprite_renderer.h"
 #include "platform/ui/canvas.h"
 #include "platform/ui/image.h"
 
@@ -38,7 +39,9 @@ Object* HitUI(Object& o, Vec2 screen) {
 
 void CollectColliders(Object& o, std::vector<BoxCollider*>& out) {
   if (!o.activeSelf() || o.destroyed()) return;
-  if (auto* c = o.GetComponent<BoxCollider>(); c && c->enabled()) out.push_back(c);
+  // An object whose picture is switched off is not there for the pointer.
+  auto* sprite = o.GetComponent<SpriteRenderer>();
+  if (auto* c = o.GetComponent<BoxCollider>(); c && c->enabled() && (!sprite || sprite->enabled())) out.push_back(c);
   for (auto& ch : o.children()) CollectColliders(*ch, out);
 }
 

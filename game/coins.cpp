@@ -1,0 +1,202 @@
+// Coins and rewards: the pending gain and its payment, the bonus button and
+// offer, the game-over offer, free coins, and the reward of a watched video.
+#include "game/coins.h"
+
+#include <fmt/format.h>
+
+#include "board/macros.h"
+#include "economy/sound_mng.h"
+#include "game/game_mng.h"
+#include "platform/core/engine.h"
+#include "platform/core/fields.h"
+#include "platform/core/log.h"
+#include "platform/locale/localization.h"
+#include "platform/store/settings_store.h"
+#include "platform/ui/button.h"
+#include "platform/ui/image.h"
+#include "platform/ui/text.h"
+#include "services/ads_manager.h"
+
+using namespace tessoro::platform;
+using Common::GAME_STATUS;
+using Common::Macros;
+using Common::SoundEffectType;
+
+
+void GameMng::AddCoins() {
+  PlaySound(static_cast<int>(SoundEffectType::COIN_IN));
+  SettingsStore& store = engine().store();
+  const int32_t c = store.GetInt(Macros::kUserSettingsCoins);
+  const int32_t d = store.GetInt(Macros::kUserSettingsDoubleCoins);
+  // Plain 32-bit arithmetic, wrapping as the stored integer would.
+  const uint32_t gain = static_cast<uint32_t>(gainCoins) * (d == 1 ? 2u : 1u);
+  store.SetInt(Macros::kUserSettingsCoins, static_cast<int32_t>(static_cast<uint32_t>(c) + gain));
+  store.Save();
+}
+
+void GameMng::ShowBonusBtn() {
+  gainCoins = engine().random().Range(10, 100);
+  SetActive(bonusBtn, true);
+}
+
+void GameMng::HideBonusBtn() { SetActive(bonusBtn, false); }
+
+void GameMng::HideBonusView() { SetActive(bonusView, false); }
+
+bool GameMng::RewardIsReady() const {
+  AdsManager* ads = AdsManager::Instance();
+  return ads && ads->RewardedVideoAdEnabled();
+}
+
+void GameMng::ShowAdditionalCoinsView() {
+  PlaySound(static_cast<int>(SoundEffectType::GAMEOVER));
+  gainCoins = engine().random().Range(1, 9) + 3 * merged;
+  if (!RewardIsReady()) {
+    ChangeToGameStatus(GAME_STATUS::END);
+    return;
+  }
+  _rewardVideoType = RewardVideoType::ExtraDoubleCoins;
+  SetActive(gainCoinsView, true);
+}
+
+void GameMng::ShowInterstitialAds(const std::string& eventName, float eventValue) {
+  std::string suffix = ":removeda:";
+  if (engine().store().GetInt(Macros::kUserSettingsRemovedAd, 0) == 0) {
+    if (AdsManager* ads = AdsManager::Instance()) ads->ShowInterstitialAd();
+    suffix = ":showinterstitialad:";
+  }
+  LogEvent(fmt::format("{}{}{}", eventName, suffix, eventValue));
+}
+
+void GameMng::RandomShowInterstitialAd(const std::string& eventName, float eventValue) {
+  log::Debug("AdsManager============= RandomShowInterstitialAd");
+  if (engine().random().Range(0, 2) == 1) ShowInterstitialAds(eventName, eventValue);
+}
+
+void GameMng::ShowBonusView() { SetActive(bonusView, true); }
+
+void GameMng::BonusBtnAction() {
+  HideBonusBtn();
+  ShowBonusView();
+  bonusTimes += 1;
+  LogEvent("gamingview:bonusbtnaction");
+}
+
+void GameMng::BonusGetAction() {
+  AddCoins();
+  ShowInterstitialAds("gamingview:bonusview", 0);
+  HideBonusView();
+}
+
+void GameMng::BonusDoubleGetAction() {
+  HideBonusView();
+  _rewardVideoType = RewardVideoType::BonusDouble;
+  ShowRewardedVideoAds();
+  LogEvent("gamingview:bonusview:rewardvideoad");
+}
+
+void GameMng::UIGamingGainCoinsOKAction() {
+  PlaySound(static_cast<int>(SoundEffectType::CLICK));
+  ShowRewardedVideoAds();
+  LogEvent("gamingview:gainview:rewardvideoad");
+}
+
+void GameMng::UIGamingViewGainCoinsCancelAction() {
+  PlaySound(static_cast<int>(SoundEffectType::CLICK));
+  ChangeToGameStatus(GAME_STATUS::END);
+  LogEvent("gamingview:gainview:intersitialad");
+}
+
+void GameMng::UIOverViewCloseBonusDialogAction() {
+  PlaySound(static_cast<int>(SoundEffectType::CLICK));
+  SetActive(gainCoinsView, false);
+}
+
+void GameMng::GetFreeCoins() {
+  _rewardVideoType = RewardVideoType::GetFreeCoins;
+  ShowRewardedVideoAds();
+  LogEvent("shopview:getfreecoin:rewardvideoad:250");
+}
+
+void GameMng::ShowRewardedVideoAds() {
+  isShowedVideo = true;
+  if (AdsManager* ads = AdsManager::Instance()) ads->ShowRewardedAd();
+}
+
+void GameMng::RewardVideoCompleteHandler() {
+  switch (_rewardVideoType) {
+    case RewardVideoType::BonusDouble:
+      gainCoins = static_cast<int32_t>(static_cast<uint32_t>(gainCoins) * 2u);
+      AddCoins();
+      break;
+    case RewardVideoType::GetFreeCoins:
+      gainCoins = 250;
+      AddCoins();
+      break;
+    case RewardVideoType::ExtraDoubleCoins:
+      gainCoins = static_cast<int32_t>(static_cast<uint32_t>(gainCoins) * 2u);
+      ChangeToGameStatus(GAME_STATUS::END);
+      break;
+    default: break;
+  }
+}
+
+// ---------------------------------------------------------------- components
+
+void UpdateBonusText::Bind(Fields& f) {
+  const int t = f.IntOr("bonusType", static_cast<int>(type));
+  if (t < 0 || t > 4) f.Error("bonusType", "expected 0 … 4");
+  type = static_cast<BonusDialogType>(t);
+}
+
+void UpdateBonusText::OnEnable() {
+  GameMng* g = GameMng::instance.get();
+  auto* t = object().GetComponent<Text>();
+  if (!g || !t) return;
+  switch (type) {
+    case BonusDialogType::BonusDialogTypeEndBonusDialogContent:
+      t->SetText(Localization::Format("QMX.AdditionalCoins", {std::to_string(g->gainCoins)}));
+      break;
+    case BonusDialogType::BonusDialogTypeGamingBonusBtn:
+    case BonusDialogType::BonusDialogTypeGamingBonusDialog:
+    case BonusDialogType::BonusDialogTypeEndBonusDialogIcon:
+    case BonusDialogType::BonusDialogTypeNotificationDialog: t->SetText("+" + std::to_string(g->gainCoins)); break;
+  }
+}
+
+void RewardVideoBtnEnable::Bind(Fields& f) { enableText = f.StringOr("enableText", ""); }
+
+void RewardVideoBtnEnable::Start() {
+  if (auto* b = object().GetComponent<Button>()) button = b->ref(b);
+  if (Object* child = object().Find("Text"))
+    if (auto* t = child->GetComponent<Text>()) text = t->ref(t);
+}
+
+void RewardVideoBtnEnable::Update() {
+  GameMng* g = GameMng::instance.get();
+  Object* image = object().Find("Image");
+  auto* img = image ? image->GetComponent<Image>() : nullptr;
+  if (g && g->RewardIsReady()) {
+    if (!enableText.empty()) {
+      if (Text* t = text.get()) t->SetText(Localization::GetText(enableText, Localization::CurrentLanguage(), false));
+    } else if (img) {
+      img->SetEnabled(true);
+    }
+    if (Button* b = button.get()) b->SetInteractable(true);
+  } else {
+    if (Button* b = button.get()) b->SetInteractable(false);
+    if (Text* t = text.get()) t->SetText(Localization::Format("QMX.Unable"));
+    if (enableText.empty() && img) img->SetEnabled(false);
+  }
+}
+
+void BonusBtnAnimComplete::OnAnimationComplete() {
+  if (GameMng* g = GameMng::instance.get()) g->HideBonusBtn();
+}
+
+const HandlerTable* BonusBtnAnimComplete::Handlers() const {
+  static const HandlerTable t = {{"OnAnimationComplete", [](Component& c, int) {
+                                    static_cast<BonusBtnAnimComplete&>(c).OnAnimationComplete();
+                                  }}};
+  return &t;
+}
