@@ -23,7 +23,8 @@ const char* Common::ToString(SoundEffectType t) {
 }
 
 void SoundMng::Bind(Fields& f) {
-  muiscSource = f.ComponentAt<AudioSource>("muiscSource", false);
+  muiscSource = f.ComponentAt<AudioSource>("muiscSource");
+  if (!f.Has("bgMusic")) f.Error("bgMusic", "the music clip is missing");
   bgMusic = f.Clip("bgMusic");
   const std::pair<const char*, AudioClip**> clips[] = {
       {"buttonClickSound", &buttonClickSound}, {"coinInSound", &coinInSound},
@@ -35,7 +36,10 @@ void SoundMng::Bind(Fields& f) {
       {"merge4Sound", &merge4Sound},           {"merge5Sound", &merge5Sound},
       {"merge6Sound", &merge6Sound},           {"merge7Sound", &merge7Sound},
       {"bombSound", &bombSound},               {"gameOverSound", &gameOverSound}};
-  for (auto& [key, field] : clips) *field = f.Clip(key);
+  for (auto& [key, field] : clips) {
+    *field = f.Clip(key);
+    if (!f.Has(key)) f.Error(key, "every effect needs its clip");
+  }
 }
 
 void SoundMng::GameSetup() {

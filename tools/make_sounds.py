@@ -217,7 +217,7 @@ def partials(freq, n, spec, attack=0.0015, phases=None):
     out = np.zeros(n)
     for i, (ratio, amp, tau) in enumerate(spec):
         f = freq * ratio
-        if f >= SR * 0.42:
+        if f >= 16000.0:       # above this it only adds fizz on small speakers
             continue
         ph = 0.0 if phases is None else phases[i % len(phases)]
         out += amp * np.sin(2 * np.pi * f * t + ph) * np.exp(-t / tau)
@@ -251,12 +251,12 @@ def bell(freq, dur, tau=0.5, bright=1.0):
     return partials(freq, n, spec, attack=0.0008)
 
 
-def chime(freq, dur, rng, sparkle=0.0):
+def chime(freq, dur, rng, sparkle=0.0, ring=1.0):
     """The merge voice: a warm marimba body under a bell's bright modes."""
     n = n_of(dur)
-    body = partials(freq, n, [(1.0, 1.0, 0.2), (2.0, 0.22, 0.09), (3.93, 0.22, 0.04)],
-                    attack=0.0012)
-    shine = bell(freq, dur, tau=0.24, bright=0.7 + sparkle)
+    body = partials(freq, n, [(1.0, 1.0, 0.15 * ring), (2.0, 0.22, 0.07 * ring),
+                              (3.93, 0.22, 0.035 * ring)], attack=0.0015)
+    shine = bell(freq, dur, tau=0.18 * ring, bright=0.7 + sparkle)
     return body + 0.55 * shine + mallet_knock(n, 6000.0, rng, 0.1)
 
 
@@ -311,7 +311,6 @@ def kick(rng):
 def snap(rng):
     """A soft rim/finger-snap for the backbeat."""
     n = n_of(0.18)
-    t = times(n)
     noise = svf(rng.standard_normal(n), 2300.0, 1.1, "bp") * env_perc(n, 0.0008, 0.045)
     tone = np.sin(phase_of(exp_glide(260.0, 190.0, n), n)) * env_perc(n, 0.001, 0.03)
     return noise + 0.45 * tone
@@ -340,13 +339,25 @@ def active_rms(x):
     return float(np.sqrt(np.mean(fr[keep] ** 2)))
 
 
+def soft_knee(x, limit, knee=0.75):
+    """Leaves everything under knee*limit alone and bends the rest smoothly
+    towards limit, so a lone attack spike does not set a whole effect's level."""
+    t = knee * limit
+    a = np.abs(x)
+    over = a > t
+    y = x.copy()
+    y[over] = np.sign(x[over]) * (t + (limit - t) * np.tanh((a[over] - t) / (limit - t)))
+    return y
+
+
 def finish_effect(x, fade_out=0.015):
     """Common tail of every effect: no DC, clean edges, shared loudness."""
     x = svf(x, 25.0, 0.707, "hp")
     x = fade_edges(x, 0.0012, fade_out)
     gain = 10 ** (FX_RMS_DB / 20) / active_rms(x)
-    gain = min(gain, PEAK_LIMIT / np.max(np.abs(x)))
-    return x * gain
+    # At most 2 dB of a transient goes into the knee; beyond that, turn down.
+    gain = min(gain, 1.26 * PEAK_LIMIT / np.max(np.abs(x)))
+    return soft_knee(x * gain, PEAK_LIMIT)
 
 
 def with_room(x, ir, mix, dur):
@@ -387,7 +398,7 @@ def sfx_coin_in():
         place(x, 0.055 * i, (0.75 + 0.1 * i) * coin_tone(midi_hz(m), dur, 0.14 + 0.03 * i))
     for _ in range(6):                                    # loose coins tinkling along
         at = rng.uniform(0.03, 0.32)
-        place(x, at, 0.12 * bell(rng.uniform(5200, 7800), 0.15, tau=0.03))
+        place(x, at, 0.14 * bell(rng.uniform(3000, 4600), 0.15, tau=0.035, bright=0.5))
     x = with_room(x, ROOM, 0.22, dur)
     return finish_effect(x, 0.06)
 
@@ -432,6 +443,7 @@ def sfx_delete():
     # swoosh away ...
     sw = n_of(0.34)
     swoosh = svf(rng.standard_normal(sw), exp_glide(3200.0, 420.0, sw, 1.3), 1.3, "bp")
+    swoosh = svf(swoosh, 6500.0, 0.7, "lp")
     place(x, 0.0, 0.55 * swoosh * env_hump(sw, 0.35))
     pew_f = exp_glide(1050.0, 230.0, sw, 1.2)
     pew = np.sin(phase_of(pew_f, sw)) * env_hump(sw, 0.12, 1.0, 1.3)
@@ -441,7 +453,7 @@ def sfx_delete():
     poof = svf(rng.standard_normal(pf), exp_glide(1400.0, 350.0, pf), 0.8, "lp")
     place(x, 0.23, 0.9 * poof * env_perc(pf, 0.012, 0.06))
     for i, m in enumerate([96, 100, 103]):           # three twinkles as it is gone
-        place(x, 0.27 + 0.04 * i, 0.08 * bell(midi_hz(m), 0.2, tau=0.05))
+        place(x, 0.27 + 0.04 * i, 0.08 * bell(midi_hz(m), 0.2, tau=0.05, bright=0.5))
     x = with_room(x, ROOM, 0.2, dur)
     return finish_effect(x, 0.06)
 
@@ -481,6 +493,7 @@ def sfx_rotate():
     rng = np.random.default_rng(51)
     sw = n_of(0.1)
     swish = svf(rng.standard_normal(sw), exp_glide(1600.0, 6000.0, sw), 1.8, "bp")
+    swish = svf(swish, 8000.0, 0.7, "lp")
     x = np.zeros(n)
     place(x, 0.0, 0.6 * swish * env_hump(sw, 0.45))
     tick = (np.sin(2 * np.pi * 2400.0 * t) * env_perc(n, 0.0005, 0.005) +
@@ -496,7 +509,10 @@ def sfx_bomb():
     rng = np.random.default_rng(61)
     boom = np.sin(phase_of(42.0 + 150.0 * np.exp(-t / 0.045), n)) * env_perc(n, 0.002, 0.26)
     boom = soft_sat(boom, 2.5)
-    blast = svf(rng.standard_normal(n), 300.0 + 5200.0 * np.exp(-t / 0.07), 0.8, "lp")
+    # The sub alone vanishes on a phone; a driven mid thud carries the punch.
+    thud = np.sin(phase_of(62.0 + 70.0 * np.exp(-t / 0.06), n)) * env_perc(n, 0.002, 0.16)
+    boom += 0.6 * soft_sat(thud, 4.0)
+    blast = svf(rng.standard_normal(n), 250.0 + 4200.0 * np.exp(-t / 0.09), 0.8, "lp")
     blast *= env_perc(n, 0.0015, 0.09) * 0.8 + env_perc(n, 0.02, 0.3) * 0.25
     crackle = np.zeros(n)
     for _ in range(40):
@@ -510,7 +526,7 @@ def sfx_bomb():
         at = 0.1 + 0.6 * (i / 16.0) + rng.uniform(0, 0.03)
         amp = 0.2 * (1.0 - 0.7 * i / 16.0)
         place(sparkle, at, amp * bell(midi_hz(notes[int(rng.integers(len(notes)))]), 0.3,
-                                      tau=rng.uniform(0.05, 0.1)))
+                                      tau=rng.uniform(0.05, 0.1), bright=0.6))
     x += sparkle
     x = with_room(x, ROOM_LONG, 0.2, dur)
     return finish_effect(x, 0.12)
@@ -544,7 +560,8 @@ def sfx_gameover():
     # A friendly major walk down to home: C6 G5 E5 D5 ... C5, with a warm chord.
     seq = [(0.0, 84, 0.9), (0.16, 79, 0.85), (0.32, 76, 0.85), (0.48, 74, 0.8), (0.68, 72, 1.0)]
     for at, m, a in seq:
-        place(x, at, a * chime(midi_hz(m), dur - at, rng, sparkle=0.1))
+        place(x, at, a * chime(midi_hz(m), dur - at, rng, sparkle=0.1,
+                               ring=2.2 if m == 72 else 1.2))
         place(x, at, 0.25 * a * marimba(midi_hz(m - 12), dur - at, rng))
     chord = np.zeros(n_of(dur))
     for m in (60, 64, 67):
@@ -569,7 +586,7 @@ CHORDS = [
     [48, 52, 55], [45, 48, 52], [41, 45, 48], [43, 47, 50],      # C  Am F  G
     [48, 52, 55], [45, 48, 52], [50, 53, 57], [43, 47, 50, 53],  # C  Am Dm G7
     [41, 45, 48], [43, 47, 50], [40, 43, 47], [45, 48, 52],      # F  G  Em Am
-    [50, 53, 57], [43, 47, 50], [48, 52, 55], [43, 48, 50],      # Dm G  C  Gsus
+    [50, 53, 57], [43, 47, 50], [48, 52, 55], [43, 47, 50],      # Dm G  C  G
 ]
 
 # The mallet tune: per bar, (beat, MIDI note, length in beats).
@@ -685,8 +702,8 @@ def music_bgmusic():
     drum_part(kicks, snaps, shakers, rng)
 
     pad_buf = spectral_shape(pad.buf, lo=120.0, hi=1800.0, order=2, circular=True)
-    dry = (0.5 * melody.buf + 0.16 * arp.buf + 0.11 * pad_buf + 0.34 * bass.buf +
-           0.4 * kicks.buf + 0.12 * snaps.buf + 0.05 * shakers.buf)
+    dry = (0.42 * melody.buf + 0.2 * arp.buf + 0.11 * pad_buf + 0.34 * bass.buf +
+           0.4 * kicks.buf + 0.4 * snaps.buf + 0.18 * shakers.buf)
     send = (0.35 * melody.buf + 0.5 * arp.buf + 0.3 * pad_buf + 0.25 * snaps.buf +
             0.15 * shakers.buf)
     # Circular convolution lets the reverb of the last bar ring on into the first.
@@ -717,13 +734,13 @@ class Writer:
     def __init__(self, out_dir, as_wav):
         self.out = out_dir
         self.as_wav = as_wav
-        self.tmp = tempfile.mkdtemp(prefix="make_sounds_")
         self.sox = None
         if not as_wav:
             self.sox = shutil.which("sox")
             if not self.sox:
                 sys.exit("make_sounds: sox is needed to encode Ogg Vorbis; install the "
-                         "Debian package 'sox' (with libsox-fmt-all), or run with --wav")
+                         "Debian package 'sox', or run with --wav")
+        self.tmp = tempfile.mkdtemp(prefix="make_sounds_")
 
     def save(self, stem, x):
         peak = float(np.max(np.abs(x)))
@@ -747,7 +764,7 @@ class Writer:
             if r.returncode != 0:
                 sys.exit("make_sounds: sox could not encode %s: %s"
                          % (target, r.stderr.strip() or "exit %d" % r.returncode))
-        print("  %-14s %6.3f s  peak %.3f" % (stem + ext, len(x) / SR, peak))
+        print("  %-18s %7.3f s  peak %.3f" % (stem + ext, len(x) / SR, peak))
 
     def close(self):
         shutil.rmtree(self.tmp, ignore_errors=True)
@@ -775,9 +792,9 @@ def main():
     ap.add_argument("--wav", action="store_true", help="write WAV instead of Ogg Vorbis")
     ap.add_argument("out", nargs="?", default=DEFAULT_OUT, help="output folder")
     args = ap.parse_args()
+    w = Writer(args.out, args.wav)
     os.makedirs(args.out, exist_ok=True)
     print("make_sounds: writing sounds to", args.out)
-    w = Writer(args.out, args.wav)
     try:
         for stem, make in SOUNDS:
             w.save(stem, make())
