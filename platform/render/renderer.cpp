@@ -95,11 +95,7 @@ bool Renderer::SavePng(const std::filesystem::path& file, std::string* error) {
     if (error) *error = SDL_GetError();
     return false;
   }
-  // Read the whole output, letterbox included.
-  SDL_Rect vp;
-  SDL_RenderGetViewport(r_, &vp);
-  float sx, sy;
-  SDL_RenderGetScale(r_, &sx, &sy);
+  // Read the whole output, letterbox included, then restore the scaling.
   SDL_RenderSetLogicalSize(r_, 0, 0);
   SDL_RenderSetScale(r_, 1, 1);
   SDL_RenderSetViewport(r_, nullptr);
