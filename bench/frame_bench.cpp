@@ -5,17 +5,26 @@
 // apart, in CPU time.
 #include <benchmark/benchmark.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <set>
 #include <string>
 #include <system_error>
+#include <utility>
 
 #include "app/headless.h"
 #include "game/combine_anim.h"
+#include "game/cube.h"
 #include "game/game_mng.h"
 #include "platform/core/engine.h"
+
+// In resolution_bench.cpp.
+void BM_ResolutionLogic(benchmark::State& st);
 
 namespace {
 
@@ -34,8 +43,28 @@ struct Live {
 };
 Live gLive;
 
+// The game logs every debug line to stderr as well as to the log file in its
+// data folder; between the result lines that is only noise. Set
+// TESSORO_BENCH_VERBOSE to keep it.
+int gSavedStderr = -1;
+void QuietStderr() {
+  if (gSavedStderr >= 0 || std::getenv("TESSORO_BENCH_VERBOSE")) return;
+  const int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
+  if (null < 0) return;
+  gSavedStderr = dup(STDERR_FILENO);
+  if (gSavedStderr >= 0) dup2(null, STDERR_FILENO);
+  close(null);
+}
+void RestoreStderr() {
+  if (gSavedStderr < 0) return;
+  dup2(gSavedStderr, STDERR_FILENO);
+  close(gSavedStderr);
+  gSavedStderr = -1;
+}
+
 void DropSession() {
   gLive.session.reset();
+  RestoreStderr();
   if (!gLive.dataDir.empty()) {
     std::error_code ec;
     std::filesystem::remove_all(gLive.dataDir, ec);
@@ -44,16 +73,17 @@ void DropSession() {
   gLive.family.clear();
 }
 
-// Null (and the benchmark skipped with the reason) when the game cannot start.
-HeadlessSession* SessionFor(benchmark::State& st, const std::string& family) {
+// Null, with the reason, when the game cannot start.
+HeadlessSession* SessionFor(const std::string& family, std::string* error) {
   if (gLive.session && gLive.family == family) return gLive.session.get();
   DropSession();
   std::string tmpl = (std::filesystem::temp_directory_path() / "tessoro-bench-XXXXXX").string();
   if (!mkdtemp(tmpl.data())) {
-    st.SkipWithError("cannot create a temporary data folder");
+    *error = "cannot create a temporary data folder in " + std::filesystem::temp_directory_path().string();
     return nullptr;
   }
   gLive.dataDir = tmpl;
+  QuietStderr();
   Options o;
   o.dataDir = gLive.dataDir;
   o.seed = 1;
@@ -61,12 +91,18 @@ HeadlessSession* SessionFor(benchmark::State& st, const std::string& family) {
   gLive.session = std::make_unique<HeadlessSession>(o);
   gLive.family = family;
   if (!gLive.session->ok()) {
-    const std::string why = "the headless game did not start: " + gLive.session->error();
+    *error = "the headless game did not start: " + gLive.session->error();
     DropSession();
-    st.SkipWithError(why.c_str());
     return nullptr;
   }
   return gLive.session.get();
+}
+
+HeadlessSession* SessionFor(benchmark::State& st, const std::string& family) {
+  std::string error;
+  HeadlessSession* s = SessionFor(family, &error);
+  if (!s) st.SkipWithError(error.c_str());
+  return s;
 }
 
 bool Ok(const json& reply) { return reply.value("ok", false); }
@@ -92,7 +128,6 @@ void BM_HomeScreenFrame_Update(benchmark::State& st) {
   Engine& e = s->engine();
   for (auto _ : st) e.Frame(kFrame);
 }
-BENCHMARK(BM_HomeScreenFrame_Update)->Unit(benchmark::kMicrosecond);
 
 void BM_HomeScreenFrame_Render(benchmark::State& st) {
   HeadlessSession* s = HomeSession(st);
@@ -101,7 +136,6 @@ void BM_HomeScreenFrame_Render(benchmark::State& st) {
   e.Frame(kFrame);
   for (auto _ : st) e.Render();
 }
-BENCHMARK(BM_HomeScreenFrame_Render)->Unit(benchmark::kMicrosecond);
 
 // ---------------------------------------------------------------- busiest frame
 
@@ -126,13 +160,26 @@ BENCHMARK(BM_HomeScreenFrame_Render)->Unit(benchmark::kMicrosecond);
 constexpr const char* kBusyBoard = "set board 2 5 7 3 1  3 1 7 2 2  6 6 0 3 4  2 4 6 1 5  1 5 6 3 2";
 constexpr int kBusyDropCell = 12;
 
-int CountIn(const Object& o, bool connectors) {
-  if (o.destroyed()) return 0;
-  int n = 0;
-  if (connectors ? o.GetComponent<CombineAnim>() != nullptr : o.GetComponent<ExplodeAnim>() != nullptr) ++n;
-  for (auto& ch : o.children()) n += CountIn(*ch, connectors);
-  return n;
+// The live connectors (or explosion effects) anywhere in the scene.
+void CollectFx(const Object& o, bool connectors, std::set<const Object*>& out) {
+  if (o.destroyed()) return;
+  if (connectors ? o.GetComponent<CombineAnim>() != nullptr : o.GetComponent<ExplodeAnim>() != nullptr) out.insert(&o);
+  for (auto& ch : o.children()) CollectFx(*ch, connectors, out);
 }
+
+// Counts the effects of one kind that a drop places: those alive in a frame
+// that were not alive in the frame before.
+struct FxCounter {
+  bool connectors;
+  std::set<const Object*> last;
+  int placed = 0;
+  void Sample(const Object& root) {
+    std::set<const Object*> now;
+    CollectFx(root, connectors, now);
+    for (const Object* o : now) placed += last.count(o) ? 0 : 1;
+    last = std::move(now);
+  }
+};
 
 json Rect(HeadlessSession& s, const std::string& what, std::string* error) {
   json r = s.Command("locate " + what);
@@ -140,24 +187,54 @@ json Rect(HeadlessSession& s, const std::string& what, std::string* error) {
   return r;
 }
 
+// Runs frames until no drop is being resolved; false after a minute of game time.
+bool FinishResolution(Engine& e) {
+  for (int i = 0; i < 60 * 60; ++i) {
+    GameMng* g = GameMng::instance.get();
+    if (!g || !g->resolving()) return true;
+    e.Frame(kFrame);
+  }
+  return false;
+}
+
+bool Press(HeadlessSession& s, const std::string& what, std::string* error) {
+  json r = s.Command("press " + what);
+  if (!Ok(r)) *error = "press " + what + ": " + r.value("error", std::string("?"));
+  return Ok(r);
+}
+
+// Score and merge count just before a drop.
+struct Baseline {
+  int score = 0;
+  int merged = 0;
+};
+
 // Starts the busy drop with a real drag; false with the reason on failure.
-bool StartBusyDrop(HeadlessSession& s, std::string* error) {
+bool StartBusyDrop(HeadlessSession& s, std::string* error, Baseline* before = nullptr) {
+  Engine& e = s.engine();
+  if (!FinishResolution(e)) {
+    *error = "the last drop was still resolving after a minute of game time";
+    return false;
+  }
   GameMng* g = GameMng::instance.get();
   if (!g) {
     *error = "no game controller";
     return false;
   }
+  // Every drop is played in the same setting: a new game before the tenth
+  // merge, since from then on the bonus button is offered and keeps its own
+  // animation running on top.
+  if (g->IsGaming() && g->merged >= 8) {
+    if (!Press(s, "UIGamingViewPauseAction", error) || !Press(s, "PauseViewHomeAction", error)) return false;
+  }
   if (!g->IsGaming()) {
-    json r = s.Command("press UIBeginViewStartGameAction 0");
-    if (!Ok(r)) {
-      *error = "start a game: " + r.value("error", std::string("?"));
+    if (!Press(s, "UIBeginViewStartGameAction 0", error)) return false;
+    s.Command("frames 30");  // the game screen's opening moves
+    g = GameMng::instance.get();
+    if (!g || !g->IsGaming()) {
+      *error = "the game did not start";
       return false;
     }
-  }
-  // Whatever the last drop left moving is finished first.
-  if (json r = s.Command("settle 30"); !Ok(r)) {
-    *error = "settle: " + r.value("error", std::string("?"));
-    return false;
   }
   for (const char* c : {kBusyBoard, "set piece single 6"}) {
     json r = s.Command(c);
@@ -166,14 +243,19 @@ bool StartBusyDrop(HeadlessSession& s, std::string* error) {
       return false;
     }
   }
+  if (before) *before = {g->score, g->merged};
   const json from = Rect(s, "piece", error);
   if (!error->empty()) return false;
   const json to = Rect(s, "cell:0,0", error);
   if (!error->empty()) return false;
   auto cx = [](const json& r) { return r["x"].get<double>() + r["w"].get<double>() / 2; };
   auto cy = [](const json& r) { return r["y"].get<double>() + r["h"].get<double>() / 2; };
+  // A dragged piece rides 1.8 world units above the finger; a cell's hit
+  // square is 0.9 units wide, which gives the pixels per unit. So the finger
+  // is released that far below the cell's centre.
+  const double lift = 1.8 * to["w"].get<double>() / 0.9;
   const std::string drag = "drag " + std::to_string(cx(from)) + " " + std::to_string(cy(from)) + " " +
-                           std::to_string(cx(to)) + " " + std::to_string(cy(to)) + " 8";
+                           std::to_string(cx(to)) + " " + std::to_string(cy(to) + lift) + " 8";
   if (json r = s.Command(drag); !Ok(r)) {
     *error = drag + ": " + r.value("error", std::string("?"));
     return false;
@@ -188,6 +270,7 @@ bool StartBusyDrop(HeadlessSession& s, std::string* error) {
 
 struct BusyCheck {
   int frames = 0;
+  int merges = 0;
   int connectors = 0;
   int effects = 0;
   int points = 0;
@@ -196,15 +279,17 @@ struct BusyCheck {
 // Plays one busy drop to its end, untimed, and checks that it is the chain
 // and explosion it is meant to be.
 bool CheckBusyDrop(HeadlessSession& s, BusyCheck& out, std::string* error) {
-  const int before = GameMng::instance ? GameMng::instance->score : 0;
-  if (!StartBusyDrop(s, error)) return false;
+  Baseline before;
+  if (!StartBusyDrop(s, error, &before)) return false;
   Engine& e = s.engine();
+  FxCounter connectors{true, {}}, effects{false, {}};
+  connectors.Sample(e.scene().root());
   GameMng* g = GameMng::instance.get();
   while (g && g->resolving()) {
     e.Frame(kFrame);
     ++out.frames;
-    out.connectors = std::max(out.connectors, CountIn(e.scene().root(), true));
-    out.effects = std::max(out.effects, CountIn(e.scene().root(), false));
+    connectors.Sample(e.scene().root());
+    effects.Sample(e.scene().root());
     if (out.frames > 60 * 60) {
       *error = "the busy drop was still resolving after a minute of game time";
       return false;
@@ -215,11 +300,16 @@ bool CheckBusyDrop(HeadlessSession& s, BusyCheck& out, std::string* error) {
     *error = "the game controller went away";
     return false;
   }
-  out.points = g->score - before;
+  out.merges = g->merged - before.merged;
+  out.connectors = connectors.placed;
+  out.effects = effects.placed;
+  out.points = g->score - before.score;
   if (g->cubeList.size() != 25 || !g->cubeList[kBusyDropCell] ||
-      g->cubeList[kBusyDropCell]->type != Common::CUBE_TYPE::ZERO || out.effects == 0 || out.connectors == 0) {
-    *error = "the busy drop did not merge with connectors and explode (" + std::to_string(out.connectors) +
-             " connectors, " + std::to_string(out.effects) + " effects)";
+      g->cubeList[kBusyDropCell]->type != Common::CUBE_TYPE::ZERO || out.merges != 2 || out.effects == 0 ||
+      out.connectors == 0) {
+    *error = "the busy drop did not chain two merges with connectors into an explosion (" +
+             std::to_string(out.merges) + " merges, " + std::to_string(out.connectors) + " connectors, " +
+             std::to_string(out.effects) + " effects)";
     return false;
   }
   return true;
@@ -235,6 +325,7 @@ HeadlessSession* BusySession(benchmark::State& st, const std::string& family) {
     return nullptr;
   }
   st.counters["frames_per_drop"] = c.frames;
+  st.counters["merges"] = c.merges;
   st.counters["connectors"] = c.connectors;
   st.counters["effects"] = c.effects;
   st.counters["points"] = c.points;
@@ -242,18 +333,21 @@ HeadlessSession* BusySession(benchmark::State& st, const std::string& family) {
 }
 
 // Each iteration is one frame while the drop resolves; a new drop is set up,
-// untimed, whenever the last one has finished.
+// untimed, whenever the last one has finished. The iteration count is a whole
+// number of drops (see main), so every stage of the drop weighs the same.
 template <bool kRender>
 void BusiestFrame(benchmark::State& st, const char* family) {
   HeadlessSession* s = BusySession(st, family);
   if (!s) return;
   Engine& e = s->engine();
   std::string error;
+  int drops = 0;
   for (auto _ : st) {
     GameMng* g = GameMng::instance.get();
     if (!g || !g->resolving()) {
       st.PauseTiming();
       const bool started = StartBusyDrop(*s, &error);
+      ++drops;
       st.ResumeTiming();
       if (!started) {
         st.SkipWithError(error.c_str());
@@ -269,13 +363,26 @@ void BusiestFrame(benchmark::State& st, const char* family) {
       e.Frame(kFrame);
     }
   }
+  st.counters["drops"] = drops;
 }
 
 void BM_BusiestFrame_Update(benchmark::State& st) { BusiestFrame<false>(st, "busy-update"); }
-BENCHMARK(BM_BusiestFrame_Update)->Unit(benchmark::kMicrosecond);
-
 void BM_BusiestFrame_Render(benchmark::State& st) { BusiestFrame<true>(st, "busy-render"); }
-BENCHMARK(BM_BusiestFrame_Render)->Unit(benchmark::kMicrosecond);
+
+// Frames one busy drop resolves in (fixed: the clock steps 1/60 s a frame);
+// 0 when the drop cannot be played, and the benchmarks then report why.
+int BusyDropFrames() {
+  std::string error;
+  HeadlessSession* s = SessionFor("probe", &error);
+  BusyCheck c;
+  const int frames = s && CheckBusyDrop(*s, c, &error) ? c.frames : 0;
+  DropSession();
+  return frames;
+}
+
+// Drops per figure: the update is cheap, so it gets more of them.
+constexpr int kUpdateDrops = 20;
+constexpr int kRenderDrops = 4;
 
 }  // namespace
 
@@ -285,6 +392,20 @@ int main(int argc, char** argv) {
   setenv("SDL_AUDIODRIVER", "dummy", 1);
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+
+  benchmark::RegisterBenchmark("BM_HomeScreenFrame_Update", BM_HomeScreenFrame_Update)->Unit(benchmark::kMicrosecond);
+  benchmark::RegisterBenchmark("BM_HomeScreenFrame_Render", BM_HomeScreenFrame_Render)->Unit(benchmark::kMicrosecond);
+  const int busyFrames = BusyDropFrames();
+  auto* update = benchmark::RegisterBenchmark("BM_BusiestFrame_Update", BM_BusiestFrame_Update);
+  auto* render = benchmark::RegisterBenchmark("BM_BusiestFrame_Render", BM_BusiestFrame_Render);
+  update->Unit(benchmark::kMicrosecond);
+  render->Unit(benchmark::kMicrosecond);
+  if (busyFrames > 0) {
+    update->Iterations(busyFrames * kUpdateDrops);
+    render->Iterations(busyFrames * kRenderDrops);
+  }
+  benchmark::RegisterBenchmark("BM_ResolutionLogic", BM_ResolutionLogic);
+
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   DropSession();

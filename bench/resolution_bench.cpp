@@ -89,6 +89,9 @@ DropCase MakeCase(std::mt19937_64& rng) {
   return c;
 }
 
+}  // namespace
+
+// Registered in main, with the frame benchmarks.
 void BM_ResolutionLogic(benchmark::State& st) {
   std::mt19937_64 rng(20240601);
   std::vector<DropCase> cases;
@@ -119,10 +122,7 @@ void BM_ResolutionLogic(benchmark::State& st) {
     benchmark::ClobberMemory();
   }
   st.SetItemsProcessed(static_cast<std::int64_t>(st.iterations()));
-  st.SetLabel("items = drops");
+  st.SetLabel("items_per_second = drops per second");
   st.counters["merges_per_drop"] = static_cast<double>(merges) / static_cast<double>(cases.size());
   st.counters["explosions_per_drop"] = static_cast<double>(explosions) / static_cast<double>(cases.size());
 }
-BENCHMARK(BM_ResolutionLogic);
-
-}  // namespace

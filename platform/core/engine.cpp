@@ -124,6 +124,8 @@ Object* Engine::Instantiate(const Template& t, Object* parent) {
 
 void Engine::Frame(double dt) {
   clock_.Advance(dt);
+  // Components made last frame start before they can see any input.
+  scene_->RunStarts();
   input_.Dispatch(*scene_, *this);
   scene_->RunUpdate();
   scene_->RunRoutines(clock_.routineClock());

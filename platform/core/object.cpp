@@ -103,8 +103,9 @@ void Object::PropagateActivation(bool becameActive, bool isRoot) {
         c->OnEnable();
         if (!c->started_) scene_->QueueStart(*c);
       }
-    } else if (c->awoken_ && c->enabled_) {
-      c->OnDisable();
+    } else if (c->awoken_) {
+      // Routines stop with their object, whether or not the component is enabled.
+      if (c->enabled_) c->OnDisable();
       c->StopAllRoutines();
     }
   }

@@ -4,6 +4,10 @@
 
 namespace tessoro::platform {
 
+namespace {
+constexpr double kTimeEpsilon = 1e-7;
+}
+
 void Routine::Resume(const RoutineClock& clock) {
   if (done()) return;
   handle_.resume();
@@ -25,8 +29,9 @@ bool Routine::Step(const RoutineClock& clock) {
     switch (w.kind) {
       case RoutineWait::Kind::None:
       case RoutineWait::Kind::Frame: ready = true; break;
-      case RoutineWait::Kind::Game: ready = clock.gameTime >= w.deadline; break;
-      case RoutineWait::Kind::Real: ready = clock.realTime >= w.deadline; break;
+      // Frames of 1/60 s add up to a hair under a whole second; don't lose a frame to it.
+      case RoutineWait::Kind::Game: ready = clock.gameTime + kTimeEpsilon >= w.deadline; break;
+      case RoutineWait::Kind::Real: ready = clock.realTime + kTimeEpsilon >= w.deadline; break;
       case RoutineWait::Kind::Until: ready = !w.condition || w.condition(); break;
     }
   }

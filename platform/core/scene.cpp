@@ -68,8 +68,12 @@ void Scene::Destroy(Component* c, double delay) {
     delayed_.push_back({engine_->clock().gameTime + delay, o.weak_from_this(), c});
     return;
   }
+  if (!c->life_) return;  // already on its way out
+  if (c->awoken_ && c->enabled_ && o.activeInHierarchy() && !o.destroyed_) c->OnDisable();
   c->enabled_ = false;
   c->StopAllRoutines();
+  // Handles to the component empty at once; the memory goes at the end of the frame.
+  c->life_.reset();
   pendingComponentRemoval_.emplace_back(o.weak_from_this(), c);
 }
 

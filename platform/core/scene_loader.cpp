@@ -160,8 +160,8 @@ struct Builder {
 
   Object* Node(const nlohmann::json& raw, Object* parent, const std::string& parentPath) {
     nlohmann::json expanded;
-    if (!Expand(raw, expanded, parentPath.empty() ? raw.value("name", std::string("(top)")) : parentPath))
-      return nullptr;
+    const std::string rawName = raw.is_object() ? raw.value("name", std::string("(unnamed)")) : "(not an object)";
+    if (!Expand(raw, expanded, parentPath.empty() ? rawName : parentPath + "/" + rawName)) return nullptr;
     const nlohmann::json& n = expanded;
     if (!n.is_object()) {
       Fail(parentPath, "an object entry must be a JSON object");

@@ -18,14 +18,17 @@ struct ClipCase {
 
 class SoundAssets : public ::testing::TestWithParam<ClipCase> {
  protected:
-  static void SetUpTestSuite() {
-    ASSERT_EQ(SDL_Init(SDL_INIT_AUDIO), 0) << SDL_GetError();
+  // Per test, so a device that cannot open fails the test instead of skipping it.
+  void SetUp() override {
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_AUDIO), 0) << SDL_GetError();
     ASSERT_EQ(Mix_OpenAudio(44100, AUDIO_S16SYS, 1, 1024), 0) << Mix_GetError();
+    open_ = true;
   }
-  static void TearDownTestSuite() {
-    Mix_CloseAudio();
-    SDL_Quit();
+  void TearDown() override {
+    if (open_) Mix_CloseAudio();
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
   }
+  bool open_ = false;
 };
 
 TEST_P(SoundAssets, DecodesAudibleUnclippedAndOfItsLength) {

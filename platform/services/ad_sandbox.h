@@ -1,0 +1,71 @@
+// The ad SDK's stand-in on this machine: every ad is a screen of its own the
+// player sees and closes (an interstitial with a close button, a rewarded
+// video that counts down and can be skipped, the exit prompt, a notification
+// toast, the rating prompt). Tests and the console steer it: whether ads
+// fill, and when the notification shows. Callbacks arrive from the frame
+// loop, a frame or a load delay after what caused them.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/core/object.h"
+#include "platform/services/ad_sdk.h"
+
+namespace tessoro::platform {
+
+class Text;
+
+class AdSandbox : public Component, public AdSdk {
+ public:
+  // Steering.
+  bool fill = true;              // ads arrive and videos become playable
+  double loadSeconds = 0.5;      // how long an ad takes to arrive
+  double videoSeconds = 5;       // length of a rewarded video
+  double notificationAfter = 8;  // seconds after the load until the toast shows
+  double notificationFor = 6;    // how long the toast stays
+  std::string rateUrl;
+
+  void Bind(Fields& f) override;
+  void Update() override;
+  const HandlerTable* Handlers() const override;
+  bool NeedsFrames() const override;
+
+  // What the player sees now: "none", "interstitial", "rewarded", "exit",
+  // "notification", "rating".
+  std::string showing() const;
+  void ShowNotificationNow();
+
+  // AdSdk.
+  std::unique_ptr<InterstitialAd> CreateInterstitial(int placementId) override;
+  std::unique_ptr<ExitAd> CreateExitAd(int placementId) override;
+  std::unique_ptr<RewardedVideoAd> CreateRewardedVideo(int placementId) override;
+  void LoadNotification(int placementId) override;
+  void SetNotificationCallback(std::function<void(bool, bool)> cb) override;
+  void SetRatingFirstShowHours(int hours) override;
+  void ShowRatingDialog() override;
+
+  // Used by the sandbox's ad objects.
+  void Later(double seconds, std::function<void()> f);
+  void Open(ObjectRef& view, bool on);
+  ObjectRef interstitialView, rewardedView, exitView, notificationView, ratingView;
+  Ref<Text> countdownLabel;
+  ObjectRef rewardedSkip, rewardedClose;
+
+  struct Current;  // the ad on screen and what its buttons do
+  std::shared_ptr<Current> current;
+
+ private:
+  struct Pending {
+    double at;
+    std::function<void()> call;
+  };
+  std::vector<Pending> pending_;
+  std::function<void(bool, bool)> notificationCallback_;
+  double notificationAt_ = -1, notificationUntil_ = -1;
+  int ratingHours_ = 24;
+};
+
+}  // namespace tessoro::platform

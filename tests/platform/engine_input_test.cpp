@@ -1,0 +1,391 @@
+// Pointer input: which component a press reaches, clicks against drags,
+// drops, touch count, buttons, and world objects under the main camera.
+
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/core/collider.h"
+#include "platform/core/engine.h"
+#include "platform/core/input.h"
+#include "platform/core/scene.h"
+#include "platform/core/scene_loader.h"
+#include "platform/render/camera.h"
+#include "platform/ui/button.h"
+#include "platform/ui/canvas.h"
+#include "platform/ui/image.h"
+
+namespace tessoro::platform {
+namespace {
+
+constexpr double kFrame = 1.0 / 60;
+const Vec2 kCentre{270, 480};
+
+class ScratchDir {
+ public:
+  ScratchDir() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "tessoro-engine-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+    path_ = pattern;
+  }
+  ~ScratchDir() {
+    std::error_code ec;
+    std::filesystem::remove_all(path_, ec);
+  }
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+using Journal = std::vector<std::string>;
+Journal* g_journal = nullptr;
+
+// Takes the pointer events its mask asks for and writes them down.
+class Tap : public Component {
+ public:
+  explicit Tap(std::string tag = "?", int mask = kWantsClick) : tag_(std::move(tag)), mask_(mask) {}
+  int PointerMask() const override { return mask_; }
+  void OnPointerDown() override { Note("Down"); }
+  void OnPointerUp() override { Note("Up"); }
+  void OnPointerClick() override { Note("Click"); }
+  void OnBeginDrag() override { Note("BeginDrag"); }
+  void OnDrag() override { Note("Drag"); }
+  void OnEndDrag() override { Note("EndDrag"); }
+  void OnDrop() override { Note("Drop"); }
+  // Touches seen by each drag move.
+  std::vector<int> touchesAtDrag;
+
+ private:
+  void Note(const char* what) {
+    if (std::string(what) == "Drag") touchesAtDrag.push_back(engine().input().touchCount());
+    if (g_journal) g_journal->push_back(tag_ + "." + what);
+  }
+  std::string tag_;
+  int mask_;
+};
+
+class Clicker : public Component {
+ public:
+  std::vector<int> args;
+  const HandlerTable* Handlers() const override {
+    static const HandlerTable table = {
+        {"Hit", [](Component& c, int arg) { static_cast<Clicker&>(c).args.push_back(arg); }}};
+    return &table;
+  }
+};
+
+EngineConfig Config(const std::filesystem::path& data) {
+  EngineConfig c;
+  c.assetDir = TESSORO_ASSET_DIR;
+  c.dataDir = data;
+  c.seed = 1;
+  return c;
+}
+
+class EngineInput : public ::testing::Test {
+ protected:
+  EngineInput() : engine_(Config(dir_.path())) {
+    g_journal = &journal_;
+    engine_.registry().Register<Clicker>("Clicker");
+  }
+  ~EngineInput() override { g_journal = nullptr; }
+
+  Scene& scene() { return engine_.scene(); }
+  Input& input() { return engine_.input(); }
+  Object& CanvasObject() {
+    if (Object* c = scene().Find("Canvas")) return *c;
+    Object& c = scene().CreateObject("Canvas");
+    c.AddComponent<Canvas>();
+    return c;
+  }
+  // A UI element centred at pos (from the screen centre).
+  Object& Element(const std::string& name, Vec2 pos, Vec2 size, Object* parent = nullptr) {
+    Object& o = scene().CreateObject(name, parent ? parent : &CanvasObject());
+    RectLayout l;
+    l.anchoredPosition = pos;
+    l.sizeDelta = size;
+    o.MakeUI(l);
+    return o;
+  }
+  void Send(PointerEvent::Type type, Vec2 at) {
+    input().Push({type, at});
+    engine_.Frame(kFrame);
+  }
+  void Click(Vec2 at, Vec2 releaseAt) {
+    Send(PointerEvent::Type::Down, at);
+    Send(PointerEvent::Type::Up, releaseAt);
+  }
+  void Click(Vec2 at) { Click(at, at); }
+  Journal Take() { return std::exchange(journal_, {}); }
+
+  ScratchDir dir_;
+  Journal journal_;
+  Engine engine_;
+};
+
+TEST_F(EngineInput, AClickReachesOnlyTheTopmostElementThatTakesThePointer) {
+  Element("Under", {0, 0}, {400, 400}).AddComponent<Tap>("Under");
+  Object& over = Element("Over", {0, 0}, {200, 200});
+  over.AddComponent<Tap>("Over");
+  Element("Label", {0, 0}, {50, 50}, &over).AddComponent<Image>();  // catches the pointer, hands it up
+  Element("Blocker", {150, 0}, {60, 60}).AddComponent<Image>();
+  Element("Glass", {-150, 0}, {60, 60}).AddComponent<Image>().raycastTarget = false;
+  Object& hidden = Element("Hidden", {0, 150}, {60, 60});
+  hidden.AddComponent<Tap>("Hidden");
+  hidden.SetActive(false);
+  Element("Off", {0, -150}, {60, 60}).AddComponent<Tap>("Off").SetEnabled(false);
+  engine_.Frame(kFrame);
+
+  struct Case {
+    const char* name;
+    Vec2 at;
+    const char* receiver;  // null: nobody
+  };
+  const Case cases[] = {
+      {"centre, over a child image", kCentre, "Over"},
+      {"inside the top element's edge", {369, 480}, "Over"},
+      {"just outside it", {372, 480}, "Under"},
+      {"on an image without a handler", {420, 480}, nullptr},
+      {"on an image that lets the pointer through", {120, 480}, "Under"},
+      {"on an inactive element", {270, 630}, "Under"},
+      {"on a disabled handler", {270, 330}, "Under"},
+      {"outside everything", {20, 20}, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Click(c.at);
+    Journal want;
+    if (c.receiver)
+      for (const char* e : {"Down", "Up", "Click"}) want.push_back(std::string(c.receiver) + "." + e);
+    EXPECT_EQ(Take(), want);
+  }
+}
+
+TEST_F(EngineInput, APressThatTravelsEightPixelsBecomesADragAndDropsOnWhatIsUnderTheRelease) {
+  Element("Piece", {0, 0}, {200, 200}).AddComponent<Tap>("Piece", kWantsClick | kWantsDrag);
+  Element("Slot", {0, 300}, {100, 100}).AddComponent<Tap>("Slot", kWantsDrop);
+  engine_.Frame(kFrame);
+
+  struct Case {
+    const char* name;
+    std::vector<Vec2> moves;  // offsets from the press
+    Vec2 release;             // absolute
+    Journal want;
+  };
+  const std::vector<Case> cases = {
+      {"no move", {}, kCentre, {"Piece.Down", "Piece.Up", "Piece.Click"}},
+      {"3 px", {{3, 0}}, kCentre + Vec2{3, 0}, {"Piece.Down", "Piece.Up", "Piece.Click"}},
+      {"7.8 px, in two moves", {{4, 4}, {5.5f, 5.5f}}, kCentre + Vec2{5.5f, 5.5f},
+       {"Piece.Down", "Piece.Up", "Piece.Click"}},
+      {"12 px, released over itself", {{12, 0}}, kCentre + Vec2{12, 0},
+       {"Piece.Down", "Piece.BeginDrag", "Piece.Drag", "Piece.Up", "Piece.EndDrag"}},
+      {"several moves, released over the slot", {{3, 0}, {12, 0}, {20, 0}, {0, 300}}, kCentre + Vec2{0, 300},
+       {"Piece.Down", "Piece.BeginDrag", "Piece.Drag", "Piece.Drag", "Piece.Drag", "Piece.Up", "Slot.Drop",
+        "Piece.EndDrag"}},
+      {"dragged out and back", {{0, -150}, {0, 0}}, kCentre,
+       {"Piece.Down", "Piece.BeginDrag", "Piece.Drag", "Piece.Drag", "Piece.Up", "Piece.EndDrag"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Send(PointerEvent::Type::Down, kCentre);
+    for (Vec2 m : c.moves) Send(PointerEvent::Type::Move, kCentre + m);
+    EXPECT_EQ(input().dragging(), c.want.size() > 3 && c.want[1] == "Piece.BeginDrag");
+    Send(PointerEvent::Type::Up, c.release);
+    EXPECT_EQ(Take(), c.want);
+    EXPECT_FALSE(input().dragging());
+    EXPECT_FALSE(input().pointerHeld());
+  }
+}
+
+TEST_F(EngineInput, AReleaseAwayFromThePressedElementIsNoClick) {
+  Element("A", {-100, 0}, {100, 100}).AddComponent<Tap>("A");
+  Element("B", {100, 0}, {100, 100}).AddComponent<Tap>("B");
+  engine_.Frame(kFrame);
+  const Vec2 a = kCentre + Vec2{-100, 0}, b = kCentre + Vec2{100, 0}, nowhere{20, 20};
+
+  struct Case {
+    const char* name;
+    Vec2 press, release;
+    bool moveBackFirst;  // wander off and come back before the release
+    Journal want;
+  };
+  const Case cases[] = {
+      {"released on nothing", a, nowhere, false, {"A.Down", "A.Up"}},
+      {"released on another element", a, b, false, {"A.Down", "A.Up"}},
+      {"pressed on nothing, released on an element", nowhere, a, false, {}},
+      {"wandered off and came back", a, a, true, {"A.Down", "A.Up", "A.Click"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Send(PointerEvent::Type::Down, c.press);
+    if (c.moveBackFirst) {
+      Send(PointerEvent::Type::Move, nowhere);
+      Send(PointerEvent::Type::Move, c.release);
+    }
+    Send(PointerEvent::Type::Up, c.release);
+    EXPECT_EQ(Take(), c.want);
+  }
+}
+
+TEST_F(EngineInput, TouchCountFollowsThePressAndASecondFinger) {
+  Tap& piece = Element("Piece", {0, 0}, {200, 200}).AddComponent<Tap>("Piece", kWantsDrag);
+  engine_.Frame(kFrame);
+  EXPECT_EQ(input().touchCount(), 0);
+  Send(PointerEvent::Type::Down, kCentre);
+  EXPECT_EQ(input().touchCount(), 1);
+  EXPECT_TRUE(input().pointerHeld());
+  engine_.Frame(kFrame);
+  EXPECT_EQ(input().touchCount(), 1);  // held across frames without events
+  Send(PointerEvent::Type::Move, kCentre + Vec2{20, 0});
+  EXPECT_EQ(input().mousePosition(), (kCentre + Vec2{20, 0}));
+  input().SetTouchCount(2);  // a second finger lands
+  Send(PointerEvent::Type::Move, kCentre + Vec2{30, 0});
+  input().SetTouchCount(1);  // and lifts
+  Send(PointerEvent::Type::Move, kCentre + Vec2{40, 0});
+  Send(PointerEvent::Type::Up, kCentre + Vec2{40, 0});
+  EXPECT_EQ(piece.touchesAtDrag, (std::vector<int>{1, 2, 1}));
+  EXPECT_EQ(input().touchCount(), 0);
+  EXPECT_FALSE(input().pointerHeld());
+}
+
+TEST_F(EngineInput, AButtonCallsItsBoundHandlerWithItsArgUnlessNotInteractable) {
+  const auto file = dir_.path() / "buttons.json";
+  std::ofstream(file) << R"({"objects": [
+    {"name": "Handlers", "components": [{"type": "Clicker"}]},
+    {"name": "Canvas", "rect": {}, "components": [{"type": "Canvas"}], "children": [
+      {"name": "Seven", "rect": {"pos": [-150, 0], "size": [100, 100]}, "components": [{"type": "Image"},
+        {"type": "Button", "onClick": {"target": "/Handlers", "handler": "Hit", "arg": 7}}]},
+      {"name": "Off", "rect": {"pos": [0, 0], "size": [100, 100]}, "components": [{"type": "Image"},
+        {"type": "Button", "interactable": false, "onClick": {"target": "/Handlers", "handler": "Hit", "arg": 9}}]},
+      {"name": "Plain", "rect": {"pos": [150, 0], "size": [100, 100]}, "components": [{"type": "Image"},
+        {"type": "Button", "onClick": {"target": "/Handlers", "handler": "Hit"}}]},
+      {"name": "Self", "rect": {"pos": [0, 200], "size": [100, 100]}, "components": [{"type": "Clicker"},
+        {"type": "Button", "onClick": {"handler": "Hit", "arg": 3}}]}
+    ]}
+  ]})";
+  SceneData data;
+  std::string error;
+  ASSERT_TRUE(SceneLoader::Parse(file, data, &error)) << error;
+  ASSERT_TRUE(SceneLoader::Build(scene(), data, engine_.registry(), &error)) << error;
+  engine_.Frame(kFrame);
+  Clicker& handlers = *scene().Find("Handlers")->GetComponent<Clicker>();
+  Clicker& self = *scene().Find("Canvas/Self")->GetComponent<Clicker>();
+
+  struct Case {
+    const char* button;
+    Vec2 at;
+    std::vector<int> handlerArgs, selfArgs;  // all calls so far
+  };
+  const Case cases[] = {
+      {"Seven", kCentre + Vec2{-150, 0}, {7}, {}},
+      {"Off", kCentre, {7}, {}},
+      {"Plain", kCentre + Vec2{150, 0}, {7, 0}, {}},
+      {"Self", kCentre + Vec2{0, 200}, {7, 0}, {3}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.button);
+    Click(c.at);
+    EXPECT_EQ(handlers.args, c.handlerArgs);
+    EXPECT_EQ(self.args, c.selfArgs);
+  }
+  // A press that leaves the button calls nothing.
+  Click(kCentre + Vec2{-150, 0}, {20, 20});
+  EXPECT_EQ(handlers.args, (std::vector<int>{7, 0}));
+
+  scene().Find("Canvas/Off")->GetComponent<Button>()->SetInteractable(true);
+  Click(kCentre);
+  EXPECT_EQ(handlers.args, (std::vector<int>{7, 0, 9}));
+}
+
+TEST_F(EngineInput, AButtonPressedInItsFirstFrameComesBackToItsSize) {
+  // The button appears between frames (a panel shown by a tween or a
+  // routine); the player's press lands in the very next frame.
+  engine_.Frame(kFrame);
+  Object& b = Element("Fresh", {0, 0}, {100, 100});
+  b.AddComponent<Image>();
+  b.AddComponent<Button>();
+  Send(PointerEvent::Type::Down, kCentre);
+  Send(PointerEvent::Type::Up, kCentre);
+  EXPECT_TRUE(b.localScale() == (Vec3{1, 1, 1}))
+      << "pressed before its Start, the button stayed at scale " << b.localScale().x;
+  Click(kCentre);
+  EXPECT_TRUE(b.localScale() == (Vec3{1, 1, 1})) << "after a second press: " << b.localScale().x;
+}
+
+TEST_F(EngineInput, WorldObjectsWithABoxColliderTakeThePointerThroughTheMainCamera) {
+  Object& camObj = scene().CreateObject("Main Camera");
+  Camera& cam = camObj.AddComponent<Camera>();
+  ASSERT_EQ(engine_.mainCamera(), &cam);
+  Object& cell = scene().CreateObject("Cell");
+  cell.SetLocalPosition({1, 2, 0});
+  cell.AddComponent<BoxCollider>();
+  cell.AddComponent<Tap>("Cell", kWantsClick | kWantsDrag);
+  Object& turned = scene().CreateObject("Turned");
+  turned.SetLocalPosition({-1, -2, 0});
+  turned.SetLocalRotation(45);
+  turned.SetLocalScale({2, 1, 1});
+  turned.AddComponent<BoxCollider>();
+  turned.AddComponent<Tap>("Turned");
+  engine_.Frame(kFrame);
+  auto screen = [&](Vec2 w) {
+    const Vec3 s = cam.WorldToScreenPoint({w.x, w.y, 0});
+    return Vec2{s.x, s.y};
+  };
+  const float d = 0.9f * 0.70710678f;
+
+  struct Case {
+    const char* name;
+    Vec2 world;
+    const char* receiver;
+  };
+  const Case cases[] = {
+      {"cell centre", {1, 2}, "Cell"},
+      {"inside the cell's edge", {1.45f, 2.45f}, "Cell"},
+      {"outside the cell", {1.6f, 2}, nullptr},
+      {"along the turned, stretched box", {-1 + d, -2 + d}, "Turned"},
+      {"across it, beyond its height", {-1 + 0.9f, -2}, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Click(screen(c.world));
+    Journal want;
+    if (c.receiver)
+      for (const char* e : {"Down", "Up", "Click"}) want.push_back(std::string(c.receiver) + "." + e);
+    EXPECT_EQ(Take(), want);
+  }
+
+  // A world drag.
+  Send(PointerEvent::Type::Down, screen({1, 2}));
+  Send(PointerEvent::Type::Move, screen({1, 2}) + Vec2{0, 30});
+  Send(PointerEvent::Type::Up, screen({1, 2}) + Vec2{0, 30});
+  EXPECT_EQ(Take(), (Journal{"Cell.Down", "Cell.BeginDrag", "Cell.Drag", "Cell.Up", "Cell.EndDrag"}));
+
+  // The UI is in front of the world.
+  Element("Panel", screen({1, 2}) - kCentre, {40, 40}).AddComponent<Image>();
+  engine_.Frame(kFrame);
+  Click(screen({1, 2}));
+  EXPECT_EQ(Take(), Journal{});
+  scene().Destroy(scene().Find("Canvas"));
+  engine_.Frame(kFrame);
+  Click(screen({1, 2}));
+  EXPECT_EQ(Take(), (Journal{"Cell.Down", "Cell.Up", "Cell.Click"}));
+
+  // Without a main camera the world takes nothing.
+  const Vec2 cellOnScreen = screen({1, 2});
+  scene().Destroy(&camObj);
+  engine_.Frame(kFrame);
+  EXPECT_EQ(engine_.mainCamera(), nullptr);
+  Click(cellOnScreen);
+  EXPECT_EQ(Take(), Journal{});
+}
+
+}  // namespace
+}  // namespace tessoro::platform
