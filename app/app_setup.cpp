@@ -8,7 +8,9 @@
 #include "game/register.h"
 #include "platform/core/log.h"
 #include "platform/locale/localization.h"
+#include "platform/services/ad_sandbox.h"
 #include "platform/store/data_dir.h"
+#include "services/ads_manager.h"
 
 using namespace tessoro::platform;
 
@@ -18,7 +20,8 @@ const char* UsageText() {
          "  --data-dir DIR        keep the player's data in DIR (default $XDG_DATA_HOME/tessoro)\n"
          "  --seed N              seed of the random source (default: from the clock)\n"
          "  --lang NAME           start in this language: English or Chinese(Simplified)\n"
-         "  --system-language TAG act as if the system language were TAG (e.g. zh-TW)\n";
+         "  --system-language TAG act as if the system language were TAG (e.g. zh-TW)\n"
+         "  --ads on|off          whether the ad stand-in has ads to show (window: on, console: off)\n";
 }
 
 bool ParseOptions(int argc, char** argv, Options& o, std::string* error) {
@@ -57,6 +60,12 @@ bool ParseOptions(int argc, char** argv, Options& o, std::string* error) {
         if (error) *error = "--lang must be English or Chinese(Simplified), not \"" + o.lang + "\"";
         return false;
       }
+    } else if (a == "--ads") {
+      if (!value(o.ads)) return false;
+      if (o.ads != "on" && o.ads != "off") {
+        if (error) *error = "--ads must be on or off, not \"" + o.ads + "\"";
+        return false;
+      }
     } else if (a == "--system-language") {
       if (!value(o.systemLanguage)) return false;
     } else {
@@ -65,6 +74,12 @@ bool ParseOptions(int argc, char** argv, Options& o, std::string* error) {
     }
   }
   return true;
+}
+
+void ApplyAdsOption(const Options& o, bool defaultFill) {
+  AdsManager* ads = AdsManager::Instance();
+  if (auto* box = ads ? dynamic_cast<AdSandbox*>(ads->sdk()) : nullptr)
+    box->fill = o.ads.empty() ? defaultFill : o.ads == "on";
 }
 
 std::unique_ptr<Engine> MakeEngine(const Options& o, std::string* error) {
@@ -82,8 +97,8 @@ std::unique_ptr<Engine> MakeEngine(const Options& o, std::string* error) {
   if (!Localization::Load(cfg.assetDir / "locale", &e)) log::Error("{}", e);
   Localization::SetChoiceFile(cfg.dataDir / "language.json");
   // A language name on the command line stands for a system set to it.
-  if (!o.lang.empty()) Common::Helper::OverrideSystemLanguage(o.lang == "English" ? "en" : "zh-CN");
-  else if (!o.systemLanguage.empty()) Common::Helper::OverrideSystemLanguage(o.systemLanguage);
+  // Set every time: an engine never inherits an earlier one's stand-in.
+  Common::Helper::OverrideSystemLanguage(o.lang.empty() ? o.systemLanguage : o.lang == "English" ? "en" : "zh-CN");
   auto engine = std::make_unique<Engine>(cfg);
   RegisterGameComponents(engine->registry());
   return engine;

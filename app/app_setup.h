@@ -19,6 +19,9 @@ struct Options {
   std::string lang;            // a language name: "English", "Chinese(Simplified)"
   std::string systemLanguage;  // stands in for the system's language tag
   bool help = false;
+  // Whether the ad stand-in fills; "" leaves the default (on in the window,
+  // off in the console so scripts are not covered by ads they did not ask for).
+  std::string ads;
 };
 
 // Parses the command line; false with a message naming the bad argument.
@@ -27,3 +30,6 @@ const char* UsageText();
 
 // Creates the engine (SDL must be initialised). Null and a message on failure.
 std::unique_ptr<tessoro::platform::Engine> MakeEngine(const Options& o, std::string* error);
+
+// Applies the --ads choice to the running game's ad stand-in.
+void ApplyAdsOption(const Options& o, bool defaultFill);

@@ -35,7 +35,9 @@
 #include "platform/ui/button.h"
 #include "platform/ui/canvas.h"
 #include "platform/ui/text.h"
+#include "services/ads_manager.h"
 #include "services/analytics_manager.h"
+#include "platform/services/ad_sandbox.h"
 #include "economy/sound_mng.h"
 #include "platform/locale/localization.h"
 
@@ -103,6 +105,7 @@ class Console {
     if (c == "state") return State();
     if (c == "set") return Set(a);
     if (c == "settle") return Settle(a);
+    if (c == "ads") return Ads(a);
     if (c == "screenshot") return Screenshot(a);
     if (c == "quit") {
       quit = true;
@@ -383,7 +386,15 @@ class Console {
                 {"sounds", sounds},
                 {"prices", json{{"delete", g.DeleteNeedCoins()}, {"bomb", g.UseBombNeedCoins()}}},
                 {"hiscore", HighScore(g)},
-                {"labels", Labels()}};
+                {"labels", Labels()},
+                {"ad", AdShowing()},
+                {"rewardReady", g.RewardIsReady()}};
+  }
+
+  std::string AdShowing() {
+    AdsManager* m = AdsManager::Instance();
+    auto* box = m ? dynamic_cast<AdSandbox*>(m->sdk()) : nullptr;
+    return box ? box->showing() : "none";
   }
 
   int32_t HighScore(const GameMng& g) {
@@ -483,6 +494,29 @@ class Console {
     return json{{"ok", true}, {"frames", frames}};
   }
 
+  AdSandbox* Sandbox() {
+    AdsManager* m = AdsManager::Instance();
+    auto* box = m ? dynamic_cast<AdSandbox*>(m->sdk()) : nullptr;
+    if (!box) Fail("the ad sandbox is not running");
+    return box;
+  }
+
+  // Steers the ad stand-in: whether ads fill, and the notification toast.
+  json Ads(const std::vector<std::string>& a) {
+    Args(a, 2, 3, "ads fill on|off | ads notify");
+    AdSandbox* box = Sandbox();
+    if (a[1] == "fill" && a.size() == 3 && (a[2] == "on" || a[2] == "off")) {
+      box->fill = a[2] == "on";
+      return Ok();
+    }
+    if (a[1] == "notify" && a.size() == 2) {
+      box->ShowNotificationNow();
+      Step();
+      return Ok();
+    }
+    Fail("usage: ads fill on|off | ads notify");
+  }
+
   json Screenshot(const std::vector<std::string>& a) {
     Args(a, 2, 2, "screenshot PATH");
     e_.Render();
@@ -540,6 +574,7 @@ HeadlessSession::HeadlessSession(const Options& o) {
     error_ = "the game scene did not come up";
     return;
   }
+  ApplyAdsOption(o, false);
   ok_ = true;
 }
 

@@ -13,6 +13,7 @@
 #include "platform/core/log.h"
 #include "platform/render/renderer.h"
 #include "platform/render/resources.h"
+#include "services/ads_manager.h"
 
 using namespace tessoro::platform;
 
@@ -93,7 +94,7 @@ int RunDesktop(const Options& o) {
       log::Error("{}", error);
       rc = 1;
     } else {
-      bool running = true, firstPresented = false;
+      bool running = true, firstPresented = false, adsApplied = false;
       int fingers = 0;
       auto last = std::chrono::steady_clock::now();
       while (running && !engine->quitRequested()) {
@@ -110,6 +111,10 @@ int RunDesktop(const Options& o) {
         const double dt = std::min(0.1, std::chrono::duration<double>(now - last).count());
         last = now;
         engine->Frame(dt);
+        if (!adsApplied && AdsManager::Instance()) {
+          ApplyAdsOption(o, true);
+          adsApplied = true;
+        }
         engine->Render();
         renderer.Present();
         if (!firstPresented) {

@@ -160,7 +160,7 @@ void UpdateBonusText::OnEnable() {
     case BonusDialogType::BonusDialogTypeGamingBonusBtn:
     case BonusDialogType::BonusDialogTypeGamingBonusDialog:
     case BonusDialogType::BonusDialogTypeEndBonusDialogIcon:
-    case BonusDialogType::BonusDialogTypeNotificationDialog: t->SetText("+" + std::to_string(g->gainCoins)); break;
+    case BonusDialogType::BonusDialogTypeNotificationDialog: t->SetText(fmt::format("+{}", g->gainCoins)); break;
   }
 }
 

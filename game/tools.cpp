@@ -1,5 +1,7 @@
 // The delete and bomb tools: prices that double with each use in a game,
 // paid from the stored coin balance.
+#include <fmt/format.h>
+
 #include <cmath>
 #include <limits>
 
@@ -57,7 +59,7 @@ int32_t GameMng::UseBombNeedCoins() const {
 }
 
 void GameMng::UIGamingViewDeleteAction() {
-  Event("gamingview:deleteaction:" + std::to_string(DeleteNeedCoins()));
+  Event(fmt::format("gamingview:deleteaction:{}", DeleteNeedCoins()));
   Play(SoundEffectType::CLICK);
   // Without a piece on offer, or while one is already flying away, a press
   // must neither charge nor throw away anything.
@@ -123,7 +125,7 @@ void DragBombBtn::OnBeginDrag() {
     return;
   }
   log::Debug("DragBombBtn OnBeginDrag");
-  Event("gamingview:bombaction:" + std::to_string(g->UseBombNeedCoins()));
+  Event(fmt::format("gamingview:bombaction:{}", g->UseBombNeedCoins()));
   Play(SoundEffectType::CLICK);
   const Vec3 p = object().position();
   _startPosition = {p.x, p.y + offset, p.z};
@@ -175,10 +177,10 @@ void DragBombBtn::OnDrop() { log::Debug("DragBombBtn OnDrop"); }
 
 void UpdateDeleteNeedCoins::Update() {
   if (GameMng* g = GameMng::instance.get())
-    if (auto* t = object().GetComponent<Text>()) t->SetText("-" + std::to_string(g->DeleteNeedCoins()));
+    if (auto* t = object().GetComponent<Text>()) t->SetText(fmt::format("-{}", g->DeleteNeedCoins()));
 }
 
 void UpdateBombNeedCoins::Update() {
   if (GameMng* g = GameMng::instance.get())
-    if (auto* t = object().GetComponent<Text>()) t->SetText("-" + std::to_string(g->UseBombNeedCoins()));
+    if (auto* t = object().GetComponent<Text>()) t->SetText(fmt::format("-{}", g->UseBombNeedCoins()));
 }

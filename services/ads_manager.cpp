@@ -1,11 +1,136 @@
 #include "services/ads_manager.h"
 
+#include <string>
+
+#include "board/macros.h"
+#include "game/game_mng.h"
 #include "platform/core/engine.h"
+#include "platform/core/fields.h"
+#include "platform/core/log.h"
+#include "platform/store/settings_store.h"
 
-bool AdsManager::RewardedVideoAdEnabled() const { return false; }
+using namespace tessoro::platform;
 
-void AdsManager::ShowRewardedAd() {}
+int AdsManager::EXIT_PID = 0;
+int AdsManager::NOTIFICATION_PID = 0;
+int AdsManager::INTERSTITIAL_PID = 0;
+int AdsManager::Rewarded_VIDEO_PID = 0;
 
-void AdsManager::ShowInterstitialAd() {}
+namespace {
+const char* Bool(bool b) { return b ? "True" : "False"; }
+}  // namespace
 
-void AdsManager::ShowExitAd() { engine().RequestQuit(); }
+void AdsManager::Bind(Fields& f) {
+  sdkObject_ = f.ObjectAt("sdk");
+  if (sdkObject_ && !sdk()) f.Error("sdk", "the object carries no ad SDK");
+  EXIT_PID = f.IntOr("exitPlacementId", EXIT_PID);
+  INTERSTITIAL_PID = f.IntOr("interstitialPlacementId", INTERSTITIAL_PID);
+  Rewarded_VIDEO_PID = f.IntOr("rewardedVideoPlacementId", Rewarded_VIDEO_PID);
+  NOTIFICATION_PID = f.IntOr("notificationPlacementId", NOTIFICATION_PID);
+}
+
+AdSdk* AdsManager::sdk() const {
+  Object* o = sdkObject_.get();
+  return o ? o->GetComponent<AdSdk>() : nullptr;
+}
+
+void AdsManager::Start() {
+  AdSdk* ads = sdk();
+  if (!ads) return;
+  log::Debug("AdsManager==============Start");
+  ads->LoadNotification(NOTIFICATION_PID);
+  ads->SetNotificationCallback([](bool isSuccessfulView, bool isCallToActionClicked) {
+    log::Debug("AdsManager==============isSuccessfulView : {}, isCallToActionClicked : {}", Bool(isSuccessfulView),
+               Bool(isCallToActionClicked));
+    GameMng* g = GameMng::instance.get();
+    if (isSuccessfulView && g) g->gainCoins = g->engine().random().Range(10, 100);
+  });
+  if (engine().store().GetInt(Common::Macros::kUserSettingsRemovedAd, 0) == 0) InitInterstitialAd();
+  InitExitAd();
+  InitRewardedVideo();
+}
+
+void AdsManager::InitInterstitialAd() {
+  log::Debug("AdsManager==============InitInterstitialAd");
+  interstitialAd = sdk()->CreateInterstitial(INTERSTITIAL_PID);
+  InterstitialAd* ad = interstitialAd.get();
+  ad->onReceived = [ad] {
+    log::Debug("AdsManager==============InterstitialAdReceive");
+    ad->Show();
+  };
+  ad->onPresented = [] { log::Debug("AdsManager==============InterstitialAdPresent"); };
+  ad->onClicked = [] { log::Debug("AdsManager==============InterstitialAdClicked"); };
+  ad->onDismissed = [ad] {
+    log::Debug("AdsManager==============InterstitialAdDismissed");
+    ad->Fill();
+  };
+  ad->onError = [](int code) { log::Debug("AdsManager==============InterstitialAdError : {}", code); };
+  ad->Fill();
+}
+
+void AdsManager::InitExitAd() {
+  log::Debug("AdsManager==============InitExitAd");
+  exitAd = sdk()->CreateExitAd(EXIT_PID);
+  exitAdInit = true;
+  ExitAd* ad = exitAd.get();
+  auto self = ref(this);
+  ad->onError = [](int code) { log::Debug("AdsManager==============ExitAdError : {}", code); };
+  ad->onReceived = [] { log::Debug("AdsManager==============ExitAdReceived"); };
+  ad->onCancelled = [] { log::Debug("AdsManager==============ExitAdCanceled"); };
+  ad->onClicked = [] { log::Debug("AdsManager==============ExitAdClicked"); };
+  ad->onDismissed = [] { log::Debug("AdsManager==============ExitAdDismissed"); };
+  ad->onExit = [self] {
+    log::Debug("AdsManager==============ExitAdExit");
+    if (AdsManager* m = self.get()) m->engine().RequestQuit();
+  };
+  ad->onPresented = [] { log::Debug("AdsManager==============ExitAdPresent"); };
+  ad->Load();
+}
+
+void AdsManager::InitRewardedVideo() {
+  rewardedVideoAd = sdk()->CreateRewardedVideo(Rewarded_VIDEO_PID);
+  RewardedVideoAd* ad = rewardedVideoAd.get();
+  log::Debug("AdsManager==============InitRewardedVideo playable : {}", Bool(ad->playable()));
+  ad->onEnd = [](bool isSuccessfulView, bool isCallToActionClicked) {
+    log::Debug("AdsManager==============RewardedAdisSuccessfulView : {}, isCallToActionClicked : {}",
+               Bool(isSuccessfulView), Bool(isCallToActionClicked));
+    if (!isSuccessfulView) return;
+    if (GameMng* g = GameMng::instance.get()) g->RewardVideoCompleteHandler();
+  };
+  ad->onError = [](int code) { log::Debug("AdsManager==============RewardedAderrorCode : {}", code); };
+  ad->onPlayable = [] { log::Debug("AdsManager==============RewardedAdPlayable"); };
+  ad->onStart = [] { log::Debug("AdsManager==============RewardedAdStart"); };
+  ad->Load();
+}
+
+void AdsManager::ShowInterstitialAd() {
+  if (!interstitialAd) return;
+  log::Debug("AdsManager==============ShowInterstitialAd");
+  interstitialAd->Load();
+}
+
+bool AdsManager::RewardedVideoAdEnabled() const {
+  if (!isActiveAndEnabled() || !rewardedVideoAd) return false;
+  log::Debug("AdsManager==============RewardedVideoAdEnable");
+  return rewardedVideoAd->playable();
+}
+
+void AdsManager::ShowRewardedAd() {
+  if (!rewardedVideoAd || !rewardedVideoAd->playable()) return;
+  log::Debug("AdsManager==============ShowRewardedAd");
+  rewardedVideoAd->Play();
+}
+
+void AdsManager::ShowExitAd() {
+  if (!exitAdInit || !exitAd) {
+    engine().RequestQuit();
+    return;
+  }
+  log::Debug("AdsManager==============ShowExitAd");
+  exitAd->Show();
+}
+
+void AdsManager::OnApplicationQuit() {
+  PersistentSingleton::OnApplicationQuit();
+  if (interstitialAd) interstitialAd->Release();
+}

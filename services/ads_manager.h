@@ -1,14 +1,39 @@
-// The advertising manager. Its ad stand-ins arrive with the advertising
-// step; until then no ad is ever ready, and the exit prompt, which has no ad
-// to carry, quits at once as it does when the SDK has none.
+// The advertising manager: creates the ad SDK's ads at start-up, wires their
+// callbacks, and offers the game its four operations. Interstitials exist
+// only in a run that started with ads not removed.
 #pragma once
 
+#include <memory>
+
 #include "platform/core/singleton.h"
+#include "platform/services/ad_sdk.h"
 
 class AdsManager : public tessoro::platform::PersistentSingleton<AdsManager> {
  public:
+  static int EXIT_PID;
+  static int NOTIFICATION_PID;
+  static int INTERSTITIAL_PID;
+  static int Rewarded_VIDEO_PID;
+
+  std::unique_ptr<tessoro::platform::ExitAd> exitAd;
+  bool exitAdInit = false;
+  std::unique_ptr<tessoro::platform::InterstitialAd> interstitialAd;
+  std::unique_ptr<tessoro::platform::RewardedVideoAd> rewardedVideoAd;
+
+  void Bind(tessoro::platform::Fields& f) override;
+  void Start() override;
+  void OnApplicationQuit() override;
+
   void ShowInterstitialAd();
   bool RewardedVideoAdEnabled() const;
   void ShowRewardedAd();
   void ShowExitAd();
+
+  tessoro::platform::AdSdk* sdk() const;
+
+ private:
+  void InitInterstitialAd();
+  void InitExitAd();
+  void InitRewardedVideo();
+  tessoro::platform::ObjectRef sdkObject_;
 };

@@ -1,5 +1,4 @@
-// The ad SDK's rating prompt as the game start-up uses it; the prompt itself
-// comes with the services step.
+// The ad SDK's rating prompt as the game's start-up uses it.
 #pragma once
 
 namespace services {

@@ -58,13 +58,9 @@ class AdSandbox : public Component, public AdSdk {
   std::shared_ptr<Current> current;
 
  private:
-  struct Pending {
-    double at;
-    std::function<void()> call;
-  };
-  std::vector<Pending> pending_;
+  Routine Deliver(double seconds, std::function<void()> f);
   std::function<void(bool, bool)> notificationCallback_;
-  double notificationAt_ = -1, notificationUntil_ = -1;
+  int notificationShows_ = 0;  // a later show or a tap cancels an earlier hide
   int ratingHours_ = 24;
 };
 
