@@ -16,6 +16,7 @@
 #include "services/analytics_manager.h"
 #include "services/crash_manager.h"
 #include "services/game_center.h"
+#include "services/purchaser.h"
 
 void RegisterGameComponents(tessoro::platform::ComponentRegistry& reg) {
   reg.Register<GameMng>("GameMng");
@@ -47,4 +48,6 @@ void RegisterGameComponents(tessoro::platform::ComponentRegistry& reg) {
   reg.Register<AnalyticsManager>("AnalyticsManager");
   reg.Register<CrashManager>("CrashManager");
   reg.Register<GameCenter>("GameCenter");
+  reg.Register<Common::Purchaser>("Purchaser");
+  reg.Register<PurchaseBtnEnable>("PurchaseBtnEnable");
 }

@@ -264,4 +264,14 @@ bool OpenURL(std::string_view url, const std::string& opener) {
   return true;
 }
 
+const char* RuntimePlatformName() {
+  switch (CurrentRuntimePlatform()) {
+    case RuntimePlatform::LinuxPlayer: return "LinuxPlayer";
+    case RuntimePlatform::Android: return "Android";
+    case RuntimePlatform::WebGL: return "WebGLPlayer";
+    case RuntimePlatform::Headless: return "LinuxServer";
+  }
+  return "Unknown";
+}
+
 }  // namespace tessoro::platform

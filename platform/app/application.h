@@ -32,6 +32,8 @@ enum class RuntimePlatform { LinuxPlayer, Android, WebGL, Headless };
 
 // Headless when SDL runs with the dummy or offscreen video driver.
 RuntimePlatform CurrentRuntimePlatform();
+// The platform's name as the engine reports it ("LinuxPlayer", "Android", …).
+const char* RuntimePlatformName();
 
 // True when a non-loopback interface is up and carries a default route.
 // Reads only local kernel tables, so it never blocks. When the route table

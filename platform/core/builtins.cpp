@@ -10,6 +10,7 @@
 #include "platform/ui/content_size_fitter.h"
 #include "platform/ui/horizontal_layout.h"
 #include "platform/services/ad_sandbox.h"
+#include "platform/services/purchase_sandbox.h"
 #include "platform/ui/image.h"
 #include "platform/ui/localized_text.h"
 #include "platform/ui/text.h"
@@ -27,6 +28,7 @@ void RegisterBuiltinComponents(ComponentRegistry& reg) {
   reg.Register<ContentSizeFitter>("ContentSizeFitter");
   reg.Register<HorizontalLayout>("HorizontalLayout");
   reg.Register<AdSandbox>("AdSandbox");
+  reg.Register<PurchaseSandbox>("PurchaseSandbox");
   reg.Register<BoxCollider>("BoxCollider");
   reg.Register<Animator>("Animator");
   reg.Register<AudioSource>("AudioSource");

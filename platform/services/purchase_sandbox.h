@@ -1,0 +1,51 @@
+// The purchasing service's stand-in: the catalogue gets sandbox prices, and
+// every purchase asks the player in a dialog of its own (buy or cancel)
+// before it is granted or reported failed. The console can take the store
+// offline to show the unavailable state.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/core/object.h"
+#include "platform/services/purchasing.h"
+
+namespace tessoro::platform {
+
+class Text;
+
+class PurchaseSandbox : public Component, public PurchasingService, public StoreController, public ExtensionProvider {
+ public:
+  bool online = true;        // initialisation succeeds and purchases go through
+  double delaySeconds = 0.3;  // the store's answer time
+  std::string currency = "USD";
+
+  void Bind(Fields& f) override;
+  const HandlerTable* Handlers() const override;
+
+  void Initialize(StoreListener* listener, std::function<bool()> alive, std::vector<CatalogEntry> catalogue) override;
+  const Product* WithID(const std::string& id) const override;
+  void InitiatePurchase(const Product& product) override;
+  AppleExtensions* Apple() override { return nullptr; }  // not an Apple device
+
+  // "none", "confirm", "done" — what the purchase dialog shows.
+  std::string showing() const;
+
+ private:
+  Routine After(double seconds, std::function<void()> f);
+  void Later(double seconds, std::function<void()> f) { StartRoutine(After(seconds, std::move(f))); }
+  void Confirm(bool buy);
+
+  ObjectRef dialog_, confirmPanel_, donePanel_;
+  Ref<Text> message_, result_;
+  std::map<std::string, double> prices_;
+  std::map<std::string, std::string> names_;  // localisation key of each product's name
+  std::vector<Product> products_;
+  StoreListener* listener_ = nullptr;
+  std::function<bool()> alive_;
+  std::string pending_;  // product ID awaiting the player's answer
+};
+
+}  // namespace tessoro::platform

@@ -1,0 +1,237 @@
+#include "services/purchaser.h"
+
+#include <cmath>
+
+#include "board/macros.h"
+#include "platform/app/application.h"
+#include "platform/core/engine.h"
+#include "platform/core/fields.h"
+#include "platform/core/log.h"
+#include "platform/locale/localization.h"
+#include "platform/store/settings_store.h"
+#include "platform/ui/button.h"
+#include "platform/ui/text.h"
+#include "services/analytics_manager.h"
+
+using namespace tessoro::platform;
+
+namespace Common {
+
+StoreController* Purchaser::m_StoreController = nullptr;
+ExtensionProvider* Purchaser::m_StoreExtensionProvider = nullptr;
+std::string Purchaser::kProductNameAppleSubscription = "com.tessoro.block.subscription.apple";
+std::string Purchaser::kProductNameGooglePlaySubscription = "com.tessoro.block.subscription.google";
+
+namespace {
+void Event(const std::string& name) {
+  if (AnalyticsManager* a = AnalyticsManager::Instance()) a->LogCustom(name);
+}
+}  // namespace
+
+void Purchaser::Bind(Fields& f) {
+  service_ = f.ObjectAt("service");
+  if (service_ && !service_->GetComponent<PurchasingService>()) f.Error("service", "the object carries no purchasing service");
+  kProductNameAppleSubscription = f.StringOr("appleSubscriptionId", kProductNameAppleSubscription);
+  kProductNameGooglePlaySubscription = f.StringOr("googlePlaySubscriptionId", kProductNameGooglePlaySubscription);
+}
+
+bool Purchaser::IsIAPAvailable() { return m_StoreController && m_StoreExtensionProvider && serviceOwner_; }
+bool Purchaser::IsInitialized() const { return IsIAPAvailable(); }
+
+void Purchaser::Start() {
+  if (!IsIAPAvailable()) InitializePurchasing();
+}
+
+void Purchaser::OnDestroy() {}
+
+void Purchaser::InitializePurchasing() {
+  if (IsInitialized()) return;
+  Object* so = service_.get();
+  auto* service = so ? so->GetComponent<PurchasingService>() : nullptr;
+  if (!service) return;
+  std::vector<CatalogEntry> catalogue = {
+      {kProductIDConsumable, ProductType::Consumable, {}},
+      {kProductIDNonConsumable, ProductType::NonConsumable, {}},
+      {kProductIDSubscription, ProductType::Subscription,
+       {{"AppleAppStore", kProductNameAppleSubscription}, {"GooglePlay", kProductNameGooglePlaySubscription}}},
+      {kProductIDRemoveAd, ProductType::NonConsumable, {}},
+      {kProductIDDoubleCoin, ProductType::NonConsumable, {}},
+      {kProductIDSPackCoins, ProductType::Consumable, {}},
+      {kProductIDMPackCoins, ProductType::Consumable, {}},
+      {kProductIDLPackCoins, ProductType::Consumable, {}},
+  };
+  auto self = ref(this);
+  service->Initialize(this, [self] { return static_cast<bool>(self); }, std::move(catalogue));
+}
+
+void Purchaser::OnInitialized(StoreController* controller, ExtensionProvider* extensions) {
+  log::Debug("OnInitialized: PASS");
+  m_StoreController = controller;
+  m_StoreExtensionProvider = extensions;
+  serviceOwner_ = service_;
+}
+
+void Purchaser::OnInitializeFailed(const std::string& reason) {
+  log::Debug("OnInitializeFailed InitializationFailureReason:{}", reason);
+}
+
+void Purchaser::BuyConsumable() { BuyProductID(kProductIDConsumable); }
+void Purchaser::BuyNonConsumable() { BuyProductID(kProductIDNonConsumable); }
+void Purchaser::BuySubscription() { BuyProductID(kProductIDSubscription); }
+void Purchaser::BuyRemoveAd() {
+  Event("BuyRemoveAd");
+  BuyProductID(kProductIDRemoveAd);
+}
+void Purchaser::BuyDoubleCoins() {
+  Event("BuyDoubleCoins");
+  BuyProductID(kProductIDDoubleCoin);
+}
+void Purchaser::BuyCoinsSuitOne() {
+  Event("BuyCoinsSuitTwo1800");
+  BuyProductID(kProductIDSPackCoins);
+}
+void Purchaser::BuyCoinsSuitTwo() {
+  Event("BuyCoinsSuitTwo3400");
+  BuyProductID(kProductIDMPackCoins);
+}
+void Purchaser::BuyCoinsSuitThree() {
+  Event("BuyCoinsSuitThree8000");
+  BuyProductID(kProductIDLPackCoins);
+}
+
+void Purchaser::BuyProductID(const std::string& productId) {
+  if (!IsInitialized()) {
+    log::Debug("BuyProductID FAIL. Not initialized.");
+    return;
+  }
+  const Product* p = m_StoreController->WithID(productId);
+  if (!p || !p->availableToPurchase) {
+    log::Debug("BuyProductID: FAIL. Not purchasing product, either is not found or is not available for purchase");
+    return;
+  }
+  log::Debug("Purchasing product asychronously: '{0}'", p->id);
+  m_StoreController->InitiatePurchase(*p);
+}
+
+bool Purchaser::ProcessPurchase(const Product& purchase) {
+  const std::string& id = purchase.id;
+  SettingsStore& store = engine().store();
+  struct Grant {
+    const std::string* id;
+    const char* itemName;
+    const char* itemType;
+    int coins;  // 0: a switch instead
+    const char* key;
+  };
+  const Grant grants[] = {
+      {&kProductIDRemoveAd, "Remove ads", "NonConsumable", 0, Macros::kUserSettingsRemovedAd},
+      {&kProductIDDoubleCoin, "Double coins", "NonConsumable", 0, Macros::kUserSettingsDoubleCoins},
+      {&kProductIDSPackCoins, "1800coins", "Consumable", 1800, nullptr},
+      {&kProductIDMPackCoins, "3400coins", "Consumable", 3400, nullptr},
+      {&kProductIDLPackCoins, "8000coins", "Consumable", 8000, nullptr},
+  };
+  if (id == kProductIDConsumable || id == kProductIDNonConsumable || id == kProductIDSubscription) {
+    log::Debug("ProcessPurchase: PASS. Product: '{0}'", id);
+    return true;
+  }
+  for (const Grant& g : grants) {
+    if (id != *g.id) continue;
+    log::Debug("ProcessPurchase: PASS. Product: '{0}'", id);
+    if (g.key) {
+      store.SetInt(g.key, 1);
+    } else {
+      const auto coins = static_cast<uint32_t>(store.GetInt(Macros::kUserSettingsCoins, 0));
+      store.SetInt(Macros::kUserSettingsCoins, static_cast<int32_t>(coins + static_cast<uint32_t>(g.coins)));
+    }
+    const Product* p = m_StoreController ? m_StoreController->WithID(id) : nullptr;
+    if (AnalyticsManager* a = AnalyticsManager::Instance(); a && p)
+      a->LogPurchase(std::trunc(p->localizedPrice * 100), p->isoCurrencyCode, true, g.itemName, g.itemType, id);
+    return true;
+  }
+  log::Debug("ProcessPurchase: FAIL. Unrecognized product: '{0}'", id);
+  return true;
+}
+
+void Purchaser::OnPurchaseFailed(const Product& product, const std::string& reason) {
+  log::Debug("OnPurchaseFailed: FAIL. Product: '{0}', PurchaseFailureReason: {1}", product.storeSpecificId, reason);
+}
+
+void Purchaser::RestorePurchases() {
+  if (!IsInitialized()) {
+    log::Debug("RestorePurchases FAIL. Not initialized.");
+    return;
+  }
+  if (AppleExtensions* apple = m_StoreExtensionProvider->Apple()) {
+    log::Debug("RestorePurchases started ...");
+    apple->RestoreTransactions([](bool result) {
+      log::Debug("RestorePurchases continuing: {}. If no further messages, no purchases available to restore.",
+                 result ? "True" : "False");
+    });
+    return;
+  }
+  log::Debug("RestorePurchases FAIL. Not supported on this platform. Current = {}", RuntimePlatformName());
+}
+
+namespace {
+template <void (Purchaser::*M)()>
+Handler H() {
+  return [](Component& c, int) { (static_cast<Purchaser&>(c).*M)(); };
+}
+}  // namespace
+
+const HandlerTable* Purchaser::Handlers() const {
+  static const HandlerTable t = {
+      {"BuyRemoveAd", H<&Purchaser::BuyRemoveAd>()},           {"BuyDoubleCoins", H<&Purchaser::BuyDoubleCoins>()},
+      {"BuyCoinsSuitOne", H<&Purchaser::BuyCoinsSuitOne>()},   {"BuyCoinsSuitTwo", H<&Purchaser::BuyCoinsSuitTwo>()},
+      {"BuyCoinsSuitThree", H<&Purchaser::BuyCoinsSuitThree>()}, {"RestorePurchases", H<&Purchaser::RestorePurchases>()},
+      {"BuyConsumable", H<&Purchaser::BuyConsumable>()},       {"BuyNonConsumable", H<&Purchaser::BuyNonConsumable>()},
+      {"BuySubscription", H<&Purchaser::BuySubscription>()},
+  };
+  return &t;
+}
+
+}  // namespace Common
+
+void PurchaseBtnEnable::Bind(Fields& f) {
+  enableText = f.StringOr("enableText", "");
+  const int t = f.IntOr("purchaseType", 0);
+  type = static_cast<PurchaseBtnType>(t);
+}
+
+void PurchaseBtnEnable::Start() {
+  if (auto* b = object().GetComponent<Button>()) button = b->ref(b);
+  if (Object* child = object().Find("Text"))
+    if (auto* t = child->GetComponent<Text>()) text = t->ref(t);
+}
+
+void PurchaseBtnEnable::Update() {
+  SettingsStore& store = engine().store();
+  Button* b = button.get();
+  Text* t = text.get();
+  const bool owned =
+      (type == PurchaseBtnType::PurchaseBtnTypeRemoveAd && store.GetInt(Common::Macros::kUserSettingsRemovedAd, 0) == 1) ||
+      (type == PurchaseBtnType::PurchaseBtnTypeDoubleCoins && store.GetInt(Common::Macros::kUserSettingsDoubleCoins, 0) == 1);
+  if (owned) {
+    if (b) b->SetInteractable(false);
+    if (t) t->SetText(Localization::Format("QMX.Store.Purchased"));
+    return;
+  }
+  if (type != PurchaseBtnType::PurchaseBtnTypeConsumeItem && type != PurchaseBtnType::PurchaseBtnTypeRemoveAd &&
+      type != PurchaseBtnType::PurchaseBtnTypeDoubleCoins)
+    return;
+  // Reachability reads the kernel's route table; once a second is plenty.
+  static double checkedAt = -1;
+  static bool reachable = false;
+  const double now = engine().clock().realTime;
+  if (checkedAt < 0 || now - checkedAt >= 1.0 || now < checkedAt) {
+    reachable = InternetReachable();
+    checkedAt = now;
+  }
+  if (reachable && Common::Purchaser::IsIAPAvailable()) {
+    if (t) t->SetText(Localization::Format(enableText));
+    if (b) b->SetInteractable(true);
+  } else {
+    if (b) b->SetInteractable(false);
+    if (t) t->SetText(Localization::Format("QMX.Unable"));
+  }
+}

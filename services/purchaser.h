@@ -1,0 +1,78 @@
+// The store: registers the product catalogue with the purchasing service,
+// starts purchases and grants what was bought; and the buy buttons' state.
+#pragma once
+
+#include <string>
+
+#include "platform/core/object.h"
+#include "platform/services/purchasing.h"
+
+namespace tessoro::platform {
+class Button;
+class Text;
+}  // namespace tessoro::platform
+
+namespace Common {
+
+class Purchaser : public tessoro::platform::Component, public tessoro::platform::StoreListener {
+ public:
+  static tessoro::platform::StoreController* m_StoreController;
+  static tessoro::platform::ExtensionProvider* m_StoreExtensionProvider;
+  static inline const std::string kProductIDConsumable = "consumable";
+  static inline const std::string kProductIDNonConsumable = "nonconsumable";
+  static inline const std::string kProductIDSubscription = "subscription";
+  static std::string kProductNameAppleSubscription;
+  static std::string kProductNameGooglePlaySubscription;
+  std::string kProductIDRemoveAd = "com.plimsoft.tessoro.removead";
+  std::string kProductIDDoubleCoin = "com.plimsoft.tessoro.double_coins";
+  std::string kProductIDSPackCoins = "com.plimsoft.tessoro.coins_s_pack";
+  std::string kProductIDMPackCoins = "com.plimsoft.tessoro.coins_m_pack";
+  std::string kProductIDLPackCoins = "com.plimsoft.tessoro.coins_l_pack";
+
+  void Bind(tessoro::platform::Fields& f) override;
+  void Start() override;
+  void OnDestroy() override;
+  const tessoro::platform::HandlerTable* Handlers() const override;
+
+  void InitializePurchasing();
+  bool IsInitialized() const;
+  static bool IsIAPAvailable();
+
+  void BuyConsumable();
+  void BuyNonConsumable();
+  void BuySubscription();
+  void BuyRemoveAd();
+  void BuyDoubleCoins();
+  void BuyCoinsSuitOne();
+  void BuyCoinsSuitTwo();
+  void BuyCoinsSuitThree();
+  void BuyProductID(const std::string& productId);
+  void RestorePurchases();
+
+  // The purchasing service's calls.
+  void OnInitialized(tessoro::platform::StoreController* controller,
+                     tessoro::platform::ExtensionProvider* extensions) override;
+  void OnInitializeFailed(const std::string& reason) override;
+  bool ProcessPurchase(const tessoro::platform::Product& purchase) override;
+  void OnPurchaseFailed(const tessoro::platform::Product& product, const std::string& reason) override;
+
+ private:
+  tessoro::platform::ObjectRef service_;
+  // The service object whose controller the class-wide handles point into.
+  static inline tessoro::platform::ObjectRef serviceOwner_;
+};
+
+}  // namespace Common
+
+enum class PurchaseBtnType : int32_t { PurchaseBtnTypeConsumeItem = 0, PurchaseBtnTypeRemoveAd = 1, PurchaseBtnTypeDoubleCoins = 2 };
+
+class PurchaseBtnEnable : public tessoro::platform::Component {
+ public:
+  std::string enableText;
+  PurchaseBtnType type = PurchaseBtnType::PurchaseBtnTypeConsumeItem;
+  tessoro::platform::Ref<tessoro::platform::Button> button;
+  tessoro::platform::Ref<tessoro::platform::Text> text;
+  void Bind(tessoro::platform::Fields& f) override;
+  void Start() override;
+  void Update() override;
+};
