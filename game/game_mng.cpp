@@ -24,7 +24,10 @@
 #include "services/ads_manager.h"
 #include "services/analytics_manager.h"
 #include "services/game_center.h"
+#include "services/build_settings.h"
+#include "services/feedback.h"
 #include "services/rating.h"
+#include "platform/app/application.h"
 
 using namespace tessoro::platform;
 using Common::CUBE_GENERATE_MODE;
@@ -111,6 +114,8 @@ const HandlerTable* GameMng::Handlers() const {
       {"LanguageViewEnClickAction", H<&GameMng::LanguageViewEnClickAction>()},
       {"LanguageViewChClickAction", H<&GameMng::LanguageViewChClickAction>()},
       {"SettingsViewSoundAction", H<&GameMng::SettingsViewSoundAction>()},
+      {"SettingsViewRateAction", H<&GameMng::SettingsViewRateAction>()},
+      {"SettingsViewFeedbackAction", H<&GameMng::SettingsViewFeedbackAction>()},
       {"UIBeginViewShopAction", H<&GameMng::UIBeginViewShopAction>()},
       {"OpenShopView", H<&GameMng::OpenShopView>()},
       {"UIShopViewCloseAction", H<&GameMng::UIShopViewCloseAction>()},
@@ -528,6 +533,18 @@ void GameMng::LanguageViewChClickAction() {
 void GameMng::SettingsViewSoundAction() {
   PlaySound(static_cast<int>(SoundEffectType::CLICK));
   ToggleSoundSettings();
+}
+
+void GameMng::SettingsViewRateAction() {
+  PlaySound(static_cast<int>(SoundEffectType::CLICK));
+  Common::Rate::OpenRateView(engine());
+}
+
+void GameMng::SettingsViewFeedbackAction() {
+  PlaySound(static_cast<int>(SoundEffectType::CLICK));
+  const ApplicationInfo app;
+  const std::string body = "\n\nAPP NAME:" + app.productName + "\nAPP VERSION:" + app.version;
+  Common::Feedback::SendEmail(engine(), "Feedback", body, services::kFeedbackAddress);
 }
 
 void GameMng::ToggleSoundSettings() {

@@ -160,6 +160,8 @@ class GameMng : public tessoro::platform::Component {
   void LanguageViewEnClickAction();
   void LanguageViewChClickAction();
   void SettingsViewSoundAction();
+  void SettingsViewRateAction();
+  void SettingsViewFeedbackAction();
   void UIBeginViewShopAction();
   void OpenShopView();
   void UIShopViewCloseAction();

@@ -1,24 +1,31 @@
 #include "services/analytics_manager.h"
 
-#include <cmath>
 #include <fmt/format.h>
+
+#include <cmath>
 #include <utility>
 
+#include "platform/core/engine.h"
 #include "platform/core/log.h"
+
+void AnalyticsManager::GameSetup() {
+  PersistentSingleton::GameSetup();
+  service_ = std::make_unique<tessoro::platform::FileAnalytics>(engine().config().dataDir / "analytics.jsonl");
+  service_->Initialize();
+}
 
 void AnalyticsManager::LogCustom(const std::string& eventName) {
   tessoro::platform::log::Debug("analytics: {}", eventName);
+  if (service_) service_->DesignEvent(eventName);
   sent_.push_back(eventName);
 }
-
-std::vector<std::string> AnalyticsManager::TakeEvents() { return std::exchange(sent_, {}); }
 
 void AnalyticsManager::LogPurchase(double price, const std::string& currency, bool, const std::string& itemName,
                                    const std::string& itemType, const std::string& itemId) {
   const auto amount = static_cast<long long>(std::trunc(price));
-  const std::string ev = fmt::format("{}:{}:{}:{}:{}", currency, amount, itemType, itemId, itemName);
-  tessoro::platform::log::Debug("analytics business event: {}", ev);
-  business_.push_back(ev);
+  if (service_) service_->BusinessEvent(currency, amount, itemType, itemId, itemName);
+  business_.push_back(fmt::format("{}:{}:{}:{}:{}", currency, amount, itemType, itemId, itemName));
 }
 
+std::vector<std::string> AnalyticsManager::TakeEvents() { return std::exchange(sent_, {}); }
 std::vector<std::string> AnalyticsManager::TakeBusinessEvents() { return std::exchange(business_, {}); }

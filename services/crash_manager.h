@@ -1,6 +1,15 @@
-// The crash manager; crash reporting is switched on with the services step.
+// The crash manager: switches crash reporting on when it is set up.
 #pragma once
 
-#include "platform/core/singleton.h"
+#include <memory>
 
-class CrashManager : public tessoro::platform::PersistentSingleton<CrashManager> {};
+#include "platform/core/singleton.h"
+#include "platform/services/crash_reporting.h"
+
+class CrashManager : public tessoro::platform::PersistentSingleton<CrashManager> {
+ protected:
+  void GameSetup() override;
+
+ private:
+  std::unique_ptr<tessoro::platform::LocalCrashReporting> reporting_;
+};

@@ -1,0 +1,39 @@
+#include "platform/services/analytics.h"
+
+#include <chrono>
+#include <nlohmann/json.hpp>
+
+#include "platform/core/log.h"
+
+namespace tessoro::platform {
+
+namespace {
+long long NowMs() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+      .count();
+}
+}  // namespace
+
+void FileAnalytics::Initialize() {
+  out_.open(file_, std::ios::app);
+  if (!out_) log::Warn("analytics: cannot open {}; events are not kept", file_.string());
+}
+
+void FileAnalytics::Write(const std::string& line) {
+  if (!out_) return;
+  out_ << line << '\n';
+  out_.flush();
+}
+
+void FileAnalytics::DesignEvent(const std::string& eventId) {
+  Write(nlohmann::json{{"t", NowMs()}, {"kind", "design"}, {"id", eventId}}.dump());
+}
+
+void FileAnalytics::BusinessEvent(const std::string& currency, long long amount, const std::string& itemType,
+                                  const std::string& itemId, const std::string& cartType) {
+  Write(nlohmann::json{{"t", NowMs()},       {"kind", "business"}, {"currency", currency}, {"amount", amount},
+                       {"itemType", itemType}, {"itemId", itemId},   {"cartType", cartType}}
+            .dump());
+}
+
+}  // namespace tessoro::platform

@@ -1,0 +1,35 @@
+// The analytics service: design events by ID and business events. Its
+// stand-in appends every event as a line of JSON to a log in the player's
+// data folder, where it can be read while the game runs.
+#pragma once
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace tessoro::platform {
+
+class AnalyticsService {
+ public:
+  virtual ~AnalyticsService() = default;
+  virtual void Initialize() = 0;
+  virtual void DesignEvent(const std::string& eventId) = 0;
+  virtual void BusinessEvent(const std::string& currency, long long amount, const std::string& itemType,
+                             const std::string& itemId, const std::string& cartType) = 0;
+};
+
+class FileAnalytics : public AnalyticsService {
+ public:
+  explicit FileAnalytics(std::filesystem::path file) : file_(std::move(file)) {}
+  void Initialize() override;
+  void DesignEvent(const std::string& eventId) override;
+  void BusinessEvent(const std::string& currency, long long amount, const std::string& itemType,
+                     const std::string& itemId, const std::string& cartType) override;
+
+ private:
+  void Write(const std::string& line);
+  std::filesystem::path file_;
+  std::ofstream out_;
+};
+
+}  // namespace tessoro::platform
