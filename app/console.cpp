@@ -38,6 +38,9 @@
 #include "services/ads_manager.h"
 #include "services/analytics_manager.h"
 #include "platform/services/ad_sandbox.h"
+#include "platform/services/leaderboard_sandbox.h"
+#include "platform/services/purchase_sandbox.h"
+#include "services/game_center.h"
 #include "economy/sound_mng.h"
 #include "platform/locale/localization.h"
 
@@ -106,6 +109,8 @@ class Console {
     if (c == "set") return Set(a);
     if (c == "settle") return Settle(a);
     if (c == "ads") return Ads(a);
+    if (c == "store") return StoreCmd(a);
+    if (c == "leaderboard") return LeaderboardCmd(a);
     if (c == "screenshot") return Screenshot(a);
     if (c == "quit") {
       quit = true;
@@ -388,7 +393,34 @@ class Console {
                 {"hiscore", HighScore(g)},
                 {"labels", Labels()},
                 {"ad", AdShowing()},
-                {"rewardReady", g.RewardIsReady()}};
+                {"rewardReady", g.RewardIsReady()},
+                {"purchase", PurchaseShowing()},
+                {"business", Business()},
+                {"signedIn", Common::GameCenter::loginSuccessful},
+                {"leaderboard", BoardScores()}};
+  }
+
+  std::string PurchaseShowing() {
+    Object* o = e_.scene().Find("StoreSandbox");
+    auto* s = o ? o->GetComponent<PurchaseSandbox>() : nullptr;
+    return s ? s->showing() : "none";
+  }
+
+  json Business() {
+    json out = json::array();
+    if (AnalyticsManager* a = AnalyticsManager::Instance())
+      for (auto& ev : a->TakeBusinessEvents()) out.push_back(ev);
+    return out;
+  }
+
+  // The scores the leaderboard stand-in keeps for the game's board, best first.
+  json BoardScores() {
+    Object* o = e_.scene().Find("LeaderboardSandbox");
+    auto* s = o ? o->GetComponent<LeaderboardSandbox>() : nullptr;
+    json out = json::array();
+    if (s)
+      for (auto v : s->Scores(Common::GPGSIds::leaderboard_tessoro_block)) out.push_back(v);
+    return out;
   }
 
   std::string AdShowing() {
@@ -515,6 +547,30 @@ class Console {
       return Ok();
     }
     Fail("usage: ads fill on|off | ads notify");
+  }
+
+  template <class T>
+  T* Service(const char* object) {
+    Object* o = e_.scene().Find(object);
+    T* s = o ? o->GetComponent<T>() : nullptr;
+    if (!s) Fail(fmt::format("the {} stand-in is not running", object));
+    return s;
+  }
+
+  // Takes the store stand-in on- or offline (offline: purchases fail).
+  json StoreCmd(const std::vector<std::string>& a) {
+    Args(a, 3, 3, "store online on|off");
+    if (a[1] != "online" || (a[2] != "on" && a[2] != "off")) Fail("usage: store online on|off");
+    Service<PurchaseSandbox>("StoreSandbox")->online = a[2] == "on";
+    return Ok();
+  }
+
+  // Takes the leaderboard stand-in on- or offline (offline: sign-in and reports fail).
+  json LeaderboardCmd(const std::vector<std::string>& a) {
+    Args(a, 3, 3, "leaderboard online on|off");
+    if (a[1] != "online" || (a[2] != "on" && a[2] != "off")) Fail("usage: leaderboard online on|off");
+    Service<LeaderboardSandbox>("LeaderboardSandbox")->online = a[2] == "on";
+    return Ok();
   }
 
   json Screenshot(const std::vector<std::string>& a) {

@@ -82,7 +82,6 @@ void GameMng::Bind(Fields& f) {
   oneCombineAnimPrefab = f.TemplateAt("oneCombineAnimPrefab");
   twoCombineAnimPrefab = f.TemplateAt("twoCombineAnimPrefab");
   explodeAnimPrefab = f.TemplateAt("explodeAnimPrefab");
-  leaderboardId_ = f.StringOr("leaderboardId", "");
 }
 
 namespace {
@@ -115,6 +114,8 @@ const HandlerTable* GameMng::Handlers() const {
       {"LanguageViewChClickAction", H<&GameMng::LanguageViewChClickAction>()},
       {"SettingsViewSoundAction", H<&GameMng::SettingsViewSoundAction>()},
       {"SettingsViewRateAction", H<&GameMng::SettingsViewRateAction>()},
+      {"UIBeginViewLeaderboardAction", H<&GameMng::UIBeginViewLeaderboardAction>()},
+      {"OpenLeaderboardView", H<&GameMng::OpenLeaderboardView>()},
       {"SettingsViewFeedbackAction", H<&GameMng::SettingsViewFeedbackAction>()},
       {"UIBeginViewShopAction", H<&GameMng::UIBeginViewShopAction>()},
       {"OpenShopView", H<&GameMng::OpenShopView>()},
@@ -260,7 +261,7 @@ void GameMng::EndGame() {
     SettingsStore& store = engine().store();
     if (score > store.GetInt(key)) {
       store.SetInt(key, score);
-      if (gameMode == GAME_MODE::Normal) GameCenter::PostScoreToLeaderBoard(leaderboardId_, score);
+      if (gameMode == GAME_MODE::Normal) Common::GameCenter::PostScoreToLeaderBoard(Common::GPGSIds::leaderboard_tessoro_block, score);
     }
   }
   AddCoins();
@@ -534,6 +535,13 @@ void GameMng::SettingsViewSoundAction() {
   PlaySound(static_cast<int>(SoundEffectType::CLICK));
   ToggleSoundSettings();
 }
+
+void GameMng::UIBeginViewLeaderboardAction() {
+  PlaySound(static_cast<int>(SoundEffectType::CLICK));
+  OpenLeaderboardView();
+}
+
+void GameMng::OpenLeaderboardView() { Common::GameCenter::ShowLeaderBoard(); }
 
 void GameMng::SettingsViewRateAction() {
   PlaySound(static_cast<int>(SoundEffectType::CLICK));

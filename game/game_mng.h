@@ -160,6 +160,8 @@ class GameMng : public tessoro::platform::Component {
   void LanguageViewEnClickAction();
   void LanguageViewChClickAction();
   void SettingsViewSoundAction();
+  void UIBeginViewLeaderboardAction();
+  void OpenLeaderboardView();
   void SettingsViewRateAction();
   void SettingsViewFeedbackAction();
   void UIBeginViewShopAction();
@@ -186,7 +188,6 @@ class GameMng : public tessoro::platform::Component {
   void PlaceConnectors(Cube* target, Cube* absorbed, std::vector<std::pair<std::string, ObjectRef>>& placed);
   void StopResolution();
   void StopClock();
-  std::string leaderboardId_;
   tessoro::platform::RoutineId resolution_ = 0;
   tessoro::platform::RoutineId explosion_ = 0;
   tessoro::platform::RoutineId clock_ = 0;

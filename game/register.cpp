@@ -47,7 +47,7 @@ void RegisterGameComponents(tessoro::platform::ComponentRegistry& reg) {
   reg.Register<AdsManager>("AdsManager");
   reg.Register<AnalyticsManager>("AnalyticsManager");
   reg.Register<CrashManager>("CrashManager");
-  reg.Register<GameCenter>("GameCenter");
+  reg.Register<Common::GameCenter>("GameCenter");
   reg.Register<Common::Purchaser>("Purchaser");
   reg.Register<PurchaseBtnEnable>("PurchaseBtnEnable");
 }

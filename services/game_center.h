@@ -1,4 +1,5 @@
-// The leaderboard component; sign-in and posting come with the leaderboard step.
+// The leaderboard: signs the player in at start-up, posts new Normal-mode
+// high scores, and opens the leaderboard screen.
 #pragma once
 
 #include <cstdint>
@@ -6,7 +7,33 @@
 
 #include "platform/core/object.h"
 
+namespace tessoro::platform {
+class LeaderboardService;
+}
+
+namespace Common {
+
+// The leaderboard identifiers issued for the game.
+struct GPGSIds {
+  static const char* const leaderboard_tessoro_block;
+};
+
 class GameCenter : public tessoro::platform::Component {
  public:
-  static void PostScoreToLeaderBoard(const std::string& leaderboardId, int32_t score);
+  static bool loginSuccessful;
+
+  void Bind(tessoro::platform::Fields& f) override;
+  void Start() override;
+  void OnDestroy() override;
+
+  static void ShowLeaderBoard();
+  static void PostScoreToLeaderBoard(const std::string& lId, int32_t _score);
+  static void ProcessAuthentication(bool success);
+
+ private:
+  static tessoro::platform::LeaderboardService* Service();
+  tessoro::platform::ObjectRef service_;
+  static inline tessoro::platform::ObjectRef current_;
 };
+
+}  // namespace Common

@@ -39,7 +39,12 @@ bool Purchaser::IsIAPAvailable() { return m_StoreController && m_StoreExtensionP
 bool Purchaser::IsInitialized() const { return IsIAPAvailable(); }
 
 void Purchaser::Start() {
-  if (!IsIAPAvailable()) InitializePurchasing();
+  // Handles into a service that is gone (a finished run in this process) are stale.
+  if (!serviceOwner_) {
+    m_StoreController = nullptr;
+    m_StoreExtensionProvider = nullptr;
+  }
+  if (!m_StoreController) InitializePurchasing();
 }
 
 void Purchaser::OnDestroy() {}

@@ -11,6 +11,7 @@
 #include "platform/ui/horizontal_layout.h"
 #include "platform/services/ad_sandbox.h"
 #include "platform/services/purchase_sandbox.h"
+#include "platform/services/leaderboard_sandbox.h"
 #include "platform/ui/image.h"
 #include "platform/ui/localized_text.h"
 #include "platform/ui/text.h"
@@ -29,6 +30,7 @@ void RegisterBuiltinComponents(ComponentRegistry& reg) {
   reg.Register<HorizontalLayout>("HorizontalLayout");
   reg.Register<AdSandbox>("AdSandbox");
   reg.Register<PurchaseSandbox>("PurchaseSandbox");
+  reg.Register<LeaderboardSandbox>("LeaderboardSandbox");
   reg.Register<BoxCollider>("BoxCollider");
   reg.Register<Animator>("Animator");
   reg.Register<AudioSource>("AudioSource");

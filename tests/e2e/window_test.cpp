@@ -1,9 +1,11 @@
 // The real game in a real window: an X server of its own (Xvfb), a click on
-// the Normal button through the window, then the back key, which quits.
+// the Normal button through the window, then the back key and the exit
+// prompt's Quit button.
+#include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -49,7 +51,9 @@ class Child {
 
   // Starts `argv` with `env` (NAME=value entries replacing the inherited
   // ones of the same name) and its output in `log`.
-  bool Start(const std::vector<std::string>& argv, const std::vector<std::string>& env, const fs::path& log) {
+  // `fd3`, when given, becomes the child's descriptor 3.
+  bool Start(const std::vector<std::string>& argv, const std::vector<std::string>& env, const fs::path& log,
+             int fd3 = -1) {
     std::vector<std::string> envStrings;
     for (char** e = environ; *e; ++e) {
       const std::string entry = *e;
@@ -70,6 +74,8 @@ class Child {
     posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&fa, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_adddup2(&fa, 1, 2);
+    if (fd3 >= 0) posix_spawn_file_actions_adddup2(&fa, fd3, 3);
+    exited_ = false;
     const int rc = posix_spawnp(&pid_, args[0], &fa, nullptr, args.data(), envp.data());
     posix_spawn_file_actions_destroy(&fa);
     if (rc != 0) pid_ = -1;
@@ -131,13 +137,14 @@ bool WaitUntil(const std::function<bool()>& ok, std::chrono::milliseconds limit)
   return ok();
 }
 
-TEST(Window, StartsANormalGameByClickAndQuitsOnTheBackKey) {
+TEST(Window, StartsANormalGameByClickAndQuitsThroughTheExitPrompt) {
   const auto xvfbProgram = FindProgram("Xvfb");
   const auto xdotool = FindProgram("xdotool");
   if (!xvfbProgram || !xdotool) GTEST_SKIP() << "needs Xvfb and xdotool on PATH";
 
-  // Where the Normal button is in design pixels, from the game itself.
-  Pt normal;
+  // Where the Normal button and the exit prompt's Quit button are, in design
+  // pixels, from the game itself.
+  Pt normal, quit;
   {
     ScratchDir scratch;
     Options o;
@@ -149,6 +156,11 @@ TEST(Window, StartsANormalGameByClickAndQuitsOnTheBackKey) {
     const json r = s.Command("locate NormalBtn");
     ASSERT_TRUE(r.value("ok", false)) << r.dump();
     normal = CentreOf(r);
+    for (const char* line : {"press UIBeginViewStartGameAction 0", "key back", "frames 2"})
+      ASSERT_TRUE(s.Command(line).value("ok", false)) << line;
+    const json q = s.Command("locate QuitBtn");
+    ASSERT_TRUE(q.value("ok", false)) << "the back key shows no exit prompt: " << q.dump();
+    quit = CentreOf(q);
   }
 
   ScratchDir work;
@@ -158,19 +170,44 @@ TEST(Window, StartsANormalGameByClickAndQuitsOnTheBackKey) {
   Child xvfb;
   std::string display;
   for (int n = 91; n <= 99 && display.empty(); ++n) {
-    const fs::path socket = "/tmp/.X11-unix/X" + std::to_string(n);
-    if (fs::exists("/tmp/.X" + std::to_string(n) + "-lock") || fs::exists(socket)) continue;
+    if (fs::exists("/tmp/.X" + std::to_string(n) + "-lock") || fs::exists("/tmp/.X11-unix/X" + std::to_string(n)))
+      continue;
+    // The server writes its display number to descriptor 3 once it takes
+    // connections; one that lost the display to another server writes
+    // nothing and exits.
+    int ready[2];
+    ASSERT_EQ(::pipe2(ready, O_CLOEXEC), 0);
     const std::string d = ":" + std::to_string(n);
-    ASSERT_TRUE(xvfb.Start({xvfbProgram->string(), d, "-screen", "0", "720x1280x24", "-nolisten", "tcp"}, {},
-                           work.path() / "xvfb.log"));
-    if (WaitUntil([&] { return fs::exists(socket) || !xvfb.Running(); }, 10s) && xvfb.Running()) display = d;
+    const bool spawned = xvfb.Start({xvfbProgram->string(), d, "-screen", "0", "720x1280x24", "-nolisten", "tcp",
+                                     "-displayfd", "3"},
+                                    {}, work.path() / "xvfb.log", ready[1]);
+    ::close(ready[1]);
+    std::string said;
+    if (spawned) {
+      pollfd p{ready[0], POLLIN, 0};
+      char buf[32];
+      while (said.find('\n') == std::string::npos && ::poll(&p, 1, 10000) == 1) {
+        const ssize_t got = ::read(ready[0], buf, sizeof buf);
+        if (got <= 0) break;
+        said.append(buf, static_cast<std::size_t>(got));
+      }
+    }
+    ::close(ready[0]);
+    if (said.find(std::to_string(n)) != std::string::npos && xvfb.Running()) display = d;
     else xvfb.Stop();
   }
-  ASSERT_FALSE(display.empty()) << "no X display could be started on :91 … :99";
+  ASSERT_FALSE(display.empty()) << "no X display could be started on :91 … :99: "
+                                << ReadBytes(work.path() / "xvfb.log");
 
+  // In a sanitizer build the X client libraries (D-Bus, the GL driver,
+  // unloaded before exit) keep allocations that the leak checker reports and
+  // turns into exit status 1. The game's own code runs under the leak checker
+  // in the in-process tests; here only memory errors may fail the run.
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  const std::string asanOptions = std::string("ASAN_OPTIONS=") + (asan ? std::string(asan) + ":" : "") + "detect_leaks=0";
   Child game;
   ASSERT_TRUE(game.Start({TESSORO_BINARY, "--data-dir", data.string(), "--seed", "1"},
-                         {"DISPLAY=" + display, "SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy"},
+                         {"DISPLAY=" + display, "SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy", asanOptions},
                          work.path() / "game.out"));
   const std::string x = "DISPLAY=" + display + " timeout 15 " + xdotool->string() + " ";
   const std::string found = Shell(x + "search --sync --name 'Tessoro Block' 2>/dev/null");
@@ -184,16 +221,18 @@ TEST(Window, StartsANormalGameByClickAndQuitsOnTheBackKey) {
   const double w = std::stod(m[1]), h = std::stod(m[2]);
   // The 540 x 960 picture, scaled to fit and centred.
   const double scale = std::min(w / 540, h / 960);
-  const int cx = static_cast<int>((w - 540 * scale) / 2 + normal.x * scale);
-  const int cy = static_cast<int>((h - 960 * scale) / 2 + normal.y * scale);
+  auto clickAt = [&](Pt design) {
+    const int px = static_cast<int>((w - 540 * scale) / 2 + design.x * scale);
+    const int py = static_cast<int>((h - 960 * scale) / 2 + design.y * scale);
+    return x + "mousemove --window " + window + " " + std::to_string(px) + " " + std::to_string(py) + " click 1";
+  };
 
   const fs::path log = data / "tessoro.log";
   ASSERT_TRUE(WaitUntil([&] { return ReadBytes(log).find("first frame presented") != std::string::npos; }, 10s))
       << ReadBytes(log);
   // The first frames show the loading scene, which has no buttons: click
   // until the home screen has taken the click.
-  const std::string click =
-      x + "mousemove --window " + window + " " + std::to_string(cx) + " " + std::to_string(cy) + " click 1";
+  const std::string click = clickAt(normal);
   bool started = false;
   for (int attempt = 0; attempt < 20 && !started; ++attempt) {
     Shell(click);
@@ -201,11 +240,14 @@ TEST(Window, StartsANormalGameByClickAndQuitsOnTheBackKey) {
   }
   EXPECT_TRUE(started) << "clicks on the Normal button did not start a game; log:\n" << ReadBytes(log);
 
+  // The back key asks first; the prompt's Quit button ends the game.
   Shell(x + "windowfocus --sync " + window + " key Escape");
+  EXPECT_FALSE(game.WaitFor(500ms).has_value()) << "the back key quit without the exit prompt";
+  Shell(clickAt(quit));
   const auto status = game.WaitFor(5000ms);
-  ASSERT_TRUE(status.has_value()) << "the game did not quit on the back key";
-  EXPECT_TRUE(WIFEXITED(*status)) << "wait status " << *status;
-  EXPECT_EQ(WEXITSTATUS(*status), 0);
+  ASSERT_TRUE(status.has_value()) << "the game did not quit from the exit prompt; log:\n" << ReadBytes(log);
+  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0)
+      << "wait status " << *status << "; game output:\n" << ReadBytes(work.path() / "game.out").substr(0, 4000);
 
   const nlohmann::json settings = nlohmann::json::parse(ReadBytes(data / "settings.json"), nullptr, false);
   ASSERT_TRUE(settings.is_object()) << ReadBytes(data / "settings.json");

@@ -100,6 +100,13 @@ inline Pt Centre(const json& rect) {
           rect.at("y").get<double>() + rect.at("h").get<double>() / 2};
 }
 
+// Two `locate` replies that name the same place, to a hundredth of a pixel.
+inline bool SameRect(const json& a, const json& b) {
+  for (const char* k : {"x", "y", "w", "h"})
+    if (!a.contains(k) || !b.contains(k) || std::abs(a[k].get<double>() - b[k].get<double>()) > 0.01) return false;
+  return true;
+}
+
 // Launch options beyond the data folder.
 struct Launch {
   std::uint64_t seed = 7;
@@ -108,7 +115,7 @@ struct Launch {
 };
 
 class GameFixture : public ::testing::Test {
- protected:
+ public:
   void TearDown() override { session_.reset(); }
 
   // Call through ASSERT_NO_FATAL_FAILURE.

@@ -1,0 +1,152 @@
+// The language: chosen from the system language at every start-up, switched
+// on the language panel, and seen in the labels, the mode caption and the
+// saved pictures of the home screen.
+#include <fstream>
+#include <string>
+
+#include "screens_support.h"
+
+namespace tessoro_screens {
+namespace {
+
+using Language = GameFixture;
+
+constexpr const char* kEnglish = "English";
+constexpr const char* kChinese = "Chinese(Simplified)";
+
+// A host that names no language, so an empty tag leaves nothing to go by.
+class NeutralLocale {
+ public:
+  NeutralLocale() : all_("LC_ALL", "C"), messages_("LC_MESSAGES", nullptr), lang_("LANG", "C"), language_("LANGUAGE", nullptr) {}
+
+ private:
+  ScopedEnv all_, messages_, lang_, language_;
+};
+
+TEST_F(Language, TheSystemLanguagePicksTheLanguageAtStartUp) {
+  const NeutralLocale neutral;
+  struct Case {
+    const char* system;
+    const char* language;
+  };
+  const Case cases[] = {{"", kEnglish},    {"zh-TW", kChinese}, {"zh-CN", kChinese},       {"zh-Hans", kChinese},
+                        {"zh", kChinese},  {"ja", kEnglish},    {"en-US", kEnglish},       {"zh_HK.UTF-8", kChinese},
+                        {"fr-FR", kEnglish}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string("system language \"") + c.system + "\"");
+    Launch l;
+    l.systemLanguage = c.system;
+    ASSERT_NO_FATAL_FAILURE(Start(l));
+    const json s = State();
+    EXPECT_EQ(s["language"], std::string(c.language));
+    EXPECT_EQ(s["labels"]["NormalBtn/Label"], std::string(std::string(c.language) == kChinese ? "经典模式" : "Normal"));
+    Stop();
+  }
+}
+
+// A launch that names no system language goes by the host's, which here names
+// none: English, whatever an earlier launch in the same process was told.
+TEST_F(Language, AnEmptySystemLanguageDoesNotInheritAnEarlierLaunch) {
+  const NeutralLocale neutral;
+  Launch chinese;
+  chinese.systemLanguage = "zh-CN";
+  ASSERT_NO_FATAL_FAILURE(Start(chinese));
+  ASSERT_EQ(State()["language"], std::string(kChinese));
+  Stop();
+
+  Launch none;
+  none.systemLanguage = "";
+  ASSERT_NO_FATAL_FAILURE(Start(none));
+  EXPECT_EQ(State()["language"], std::string(kEnglish));
+}
+
+TEST_F(Language, ThePanelSwitchesTheTextsAndAlwaysCloses) {
+  ASSERT_NO_FATAL_FAILURE(Start());
+  ASSERT_EQ(State()["language"], std::string(kEnglish));
+
+  struct Case {
+    const char* button;
+    const char* language;
+    const char* normalLabel;
+  };
+  // Each choice twice: choosing the current language changes nothing but
+  // still closes the panel.
+  const Case cases[] = {{"LanguageViewChClickAction", kChinese, "经典模式"},
+                        {"LanguageViewChClickAction", kChinese, "经典模式"},
+                        {"LanguageViewEnClickAction", kEnglish, "Normal"},
+                        {"LanguageViewEnClickAction", kEnglish, "Normal"},
+                        {"LanguageViewChClickAction", kChinese, "经典模式"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.button) + " -> " + c.language);
+    Press("UIBeginViewShowLanguageView");
+    json s = State();
+    EXPECT_TRUE(Has(s["screens"], "languageView")) << s["screens"];
+    EXPECT_EQ(s["sounds"], json::array());
+    Press(c.button);
+    Cmd("frames 1");
+    s = State();
+    EXPECT_EQ(s["language"], std::string(c.language));
+    EXPECT_FALSE(Has(s["screens"], "languageView")) << "the panel closes: " << s["screens"];
+    EXPECT_EQ(s["sounds"], json({"CLICK"}));
+    EXPECT_EQ(s["labels"]["NormalBtn/Label"], std::string(c.normalLabel));
+  }
+
+  // The game's own texts follow at the next game start.
+  StartMode(2);
+  EXPECT_EQ(State()["labels"]["ModeText"], "剩余时间: 120s");
+  Press("UIGamingViewPauseAction");
+  Press("PauseViewHomeAction");
+  Press("UIBeginViewSettingsAction");
+  Cmd("frames 1");
+  EXPECT_EQ(State()["labels"]["State"], "开");
+}
+
+TEST_F(Language, ARestartOnAnEnglishSystemIsInEnglishAgain) {
+  ASSERT_NO_FATAL_FAILURE(Start());
+  Press("UIBeginViewShowLanguageView");
+  Press("LanguageViewChClickAction");
+  ASSERT_EQ(State()["language"], std::string(kChinese));
+  Stop();
+
+  ASSERT_NO_FATAL_FAILURE(Start());
+  const json s = State();
+  EXPECT_EQ(s["language"], std::string(kEnglish)) << "start-up follows the system, not the last choice";
+  EXPECT_EQ(s["labels"]["NormalBtn/Label"], "Normal");
+  StartMode(0);
+  EXPECT_EQ(State()["labels"]["ModeText"], "Normal");
+}
+
+bool IsPng(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  char head[8] = {};
+  if (!in.read(head, 8)) return false;
+  return std::string(head, 8) == std::string("\x89PNG\r\n\x1a\n", 8);
+}
+
+TEST_F(Language, TheHomeScreenCanBeSavedAsAPictureInBothLanguages) {
+  const struct {
+    const char* system;
+    const char* file;
+  } cases[] = {{"en-US", "home-en.png"}, {"zh-CN", "home-zh.png"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    Launch l;
+    l.systemLanguage = c.system;
+    ASSERT_NO_FATAL_FAILURE(Start(l));
+    Cmd("frames 2");
+    const fs::path file = dir_.path() / c.file;
+    Cmd("screenshot " + file.string());
+    ASSERT_TRUE(fs::exists(file));
+    EXPECT_GT(fs::file_size(file), 1000u);
+    EXPECT_TRUE(IsPng(file));
+    Stop();
+  }
+  // A path that cannot be written is refused with a message, not a crash.
+  ASSERT_NO_FATAL_FAILURE(Start());
+  const json r = Raw("screenshot " + (dir_.path() / "no-such-folder" / "x.png").string());
+  EXPECT_FALSE(r.value("ok", true));
+  EXPECT_NE(r.value("error", std::string()).find("no-such-folder"), std::string::npos) << r.dump();
+}
+
+}  // namespace
+}  // namespace tessoro_screens
