@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "board/wrap_int.h"
+#include "board/saturating_int.h"
 
 namespace tessoro::board {
 
@@ -12,28 +12,28 @@ bool CheckCanExplode(CUBE_TYPE originType) { return originType == CUBE_TYPE::SEV
 
 void RefreshGamingScoreView(DropScore& s, bool explode) {
   const int32_t multiplier = explode ? 1 : s.generateNewCubesOneDrop;
-  s.score = WrapAdd(s.score, WrapMul(s.oneDropScore, multiplier));
+  s.score = SatAdd(s.score, SatMul(s.oneDropScore, multiplier));
   s.generateNewCubesOneDrop = 0;
   s.oneDropScore = 0;
 }
 
 void CollectPoints(DropScore& s, int32_t points) {
-  s.oneDropScore = WrapAdd(s.oneDropScore, points);
+  s.oneDropScore = SatAdd(s.oneDropScore, points);
 }
 
 bool BookMerge(DropScore& s, CUBE_TYPE originType, int groupSize) {
-  s.merged = WrapAdd(s.merged, 1);
-  CollectPoints(s, WrapMul(static_cast<int32_t>(originType), groupSize));
+  s.merged = SatAdd(s.merged, 1);
+  CollectPoints(s, SatMul(static_cast<int32_t>(originType), groupSize));
 
   // A chain that changes value banks what it has, this merge's points included.
   if (s.lastCombinedCubeType != CUBE_TYPE::ZERO && s.lastCombinedCubeType != originType) {
-    s.score = WrapAdd(s.score, WrapMul(s.oneDropScore, s.generateNewCubesOneDrop));
+    s.score = SatAdd(s.score, SatMul(s.oneDropScore, s.generateNewCubesOneDrop));
     s.generateNewCubesOneDrop = 0;
     s.oneDropScore = 0;
     s.lastCombinedCubeType = CUBE_TYPE::ZERO;
   }
 
-  s.generateNewCubesOneDrop = WrapAdd(s.generateNewCubesOneDrop, 1);
+  s.generateNewCubesOneDrop = SatAdd(s.generateNewCubesOneDrop, 1);
 
   if (CheckCanExplode(originType)) {
     RefreshGamingScoreView(s, false);

@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include "board/macros.h"
+#include "board/saturating_int.h"
 #include "economy/sound_mng.h"
 #include "game/game_mng.h"
 #include "platform/core/engine.h"
@@ -28,9 +29,9 @@ void GameMng::AddCoins() {
   SettingsStore& store = engine().store();
   const int32_t c = store.GetInt(Macros::kUserSettingsCoins);
   const int32_t d = store.GetInt(Macros::kUserSettingsDoubleCoins);
-  // Plain 32-bit arithmetic, wrapping as the stored integer would.
-  const uint32_t gain = static_cast<uint32_t>(gainCoins) * (d == 1 ? 2u : 1u);
-  store.SetInt(Macros::kUserSettingsCoins, static_cast<int32_t>(static_cast<uint32_t>(c) + gain));
+  // Held at the 32-bit maximum: a wrap would turn a rich player poor.
+  const int32_t gain = tessoro::board::SatMul(gainCoins, d == 1 ? 2 : 1);
+  store.SetInt(Macros::kUserSettingsCoins, tessoro::board::SatAdd(c, gain));
   store.Save();
 }
 
@@ -110,6 +111,9 @@ void GameMng::UIGamingViewGainCoinsCancelAction() {
 void GameMng::UIOverViewCloseBonusDialogAction() {
   PlaySound(static_cast<int>(SoundEffectType::CLICK));
   SetActive(gainCoinsView, false);
+  // Closed while the game still waits on the offer: end it as declining
+  // does, so the full board is not left in play with its coins and score lost.
+  if (gameStatus == GAME_STATUS::GAMING) ChangeToGameStatus(GAME_STATUS::END);
 }
 
 void GameMng::GetFreeCoins() {
@@ -126,7 +130,7 @@ void GameMng::ShowRewardedVideoAds() {
 void GameMng::RewardVideoCompleteHandler() {
   switch (_rewardVideoType) {
     case RewardVideoType::BonusDouble:
-      gainCoins = static_cast<int32_t>(static_cast<uint32_t>(gainCoins) * 2u);
+      gainCoins = tessoro::board::SatMul(gainCoins, 2);
       AddCoins();
       break;
     case RewardVideoType::GetFreeCoins:
@@ -134,7 +138,7 @@ void GameMng::RewardVideoCompleteHandler() {
       AddCoins();
       break;
     case RewardVideoType::ExtraDoubleCoins:
-      gainCoins = static_cast<int32_t>(static_cast<uint32_t>(gainCoins) * 2u);
+      gainCoins = tessoro::board::SatMul(gainCoins, 2);
       ChangeToGameStatus(GAME_STATUS::END);
       break;
     default: break;

@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "board/macros.h"
+#include "board/saturating_int.h"
 #include "economy/sound_mng.h"
 #include "game/cube.h"
 #include "game/drag_bomb_btn.h"
@@ -38,8 +39,7 @@ int32_t Price(int32_t n, float base) {
 int32_t Coins(Engine& e) { return e.store().GetInt(Macros::kUserSettingsCoins); }
 
 void Charge(Engine& e, int32_t price) {
-  const auto left = static_cast<uint32_t>(Coins(e)) - static_cast<uint32_t>(price);
-  e.store().SetInt(Macros::kUserSettingsCoins, static_cast<int32_t>(left));
+  e.store().SetInt(Macros::kUserSettingsCoins, tessoro::board::SatAdd(Coins(e), -price));
 }
 
 void Play(SoundEffectType t) {

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "board/macros.h"
+#include "board/saturating_int.h"
 #include "platform/app/application.h"
 #include "platform/core/engine.h"
 #include "platform/core/fields.h"
@@ -145,8 +146,8 @@ bool Purchaser::ProcessPurchase(const Product& purchase) {
     if (g.key) {
       store.SetInt(g.key, 1);
     } else {
-      const auto coins = static_cast<uint32_t>(store.GetInt(Macros::kUserSettingsCoins, 0));
-      store.SetInt(Macros::kUserSettingsCoins, static_cast<int32_t>(coins + static_cast<uint32_t>(g.coins)));
+      store.SetInt(Macros::kUserSettingsCoins,
+                   tessoro::board::SatAdd(store.GetInt(Macros::kUserSettingsCoins, 0), g.coins));
     }
     const Product* p = m_StoreController ? m_StoreController->WithID(id) : nullptr;
     if (AnalyticsManager* a = AnalyticsManager::Instance(); a && p)

@@ -113,19 +113,19 @@ TEST(Scoring, MergeAfterAnExplosionInTheSameDropIsBankedTimesZero) {
   EXPECT_EQ(s.score, before);
 }
 
-TEST(Scoring, ArithmeticWrapsAt32Bits) {
+TEST(Scoring, ArithmeticHoldsAtThe32BitMaximum) {
   constexpr int32_t kMax = std::numeric_limits<int32_t>::max();
   DropScore add{kMax, 1, 1, 0, CUBE_TYPE::ZERO, CUBE_TYPE::TWO};
   RefreshGamingScoreView(add, false);
-  EXPECT_EQ(add.score, std::numeric_limits<int32_t>::min());
+  EXPECT_EQ(add.score, kMax);
 
   DropScore mul{5, int32_t{1} << 30, 4, 0, CUBE_TYPE::ZERO, CUBE_TYPE::TWO};
   RefreshGamingScoreView(mul, false);
-  EXPECT_EQ(mul.score, 5);
+  EXPECT_EQ(mul.score, kMax);
 
   DropScore collect{0, kMax, 0, 0, CUBE_TYPE::ZERO, CUBE_TYPE::TWO};
   BookMerge(collect, CUBE_TYPE::ONE, 3);
-  EXPECT_EQ(collect.oneDropScore, std::numeric_limits<int32_t>::min() + 2);
+  EXPECT_EQ(collect.oneDropScore, kMax);
 }
 
 }  // namespace
