@@ -15,6 +15,11 @@ struct Sink {
   std::mutex mutex;  // guards file and the stderr/file writes
   std::FILE* file = nullptr;
   std::filesystem::path path;
+  // A line said again and again (a check polled every frame) is written once
+  // and counted; the count is written when a different line comes.
+  std::string last;
+  Level lastLevel = Level::Debug;
+  long repeats = 0;
 
   std::mutex captureMutex;  // guards capture; held while it runs
   std::function<void(Level, std::string_view)> capture;
@@ -101,8 +106,20 @@ void Write(Level level, std::string_view message) {
   line += '\n';
   {
     std::lock_guard lock(sink.mutex);
-    WriteLine(stderr, line);
-    if (sink.file != nullptr) WriteLine(sink.file, line);
+    if (level == sink.lastLevel && message == sink.last) {
+      ++sink.repeats;
+    } else {
+      if (sink.repeats > 0) {
+        const std::string note = fmt::format("{} {} (the line before, {} times more)\n", Timestamp(), LevelTag(sink.lastLevel), sink.repeats);
+        WriteLine(stderr, note);
+        if (sink.file != nullptr) WriteLine(sink.file, note);
+      }
+      sink.repeats = 0;
+      sink.last.assign(message);
+      sink.lastLevel = level;
+      WriteLine(stderr, line);
+      if (sink.file != nullptr) WriteLine(sink.file, line);
+    }
   }
   if (insideCapture) return;
   std::lock_guard lock(sink.captureMutex);
