@@ -14,6 +14,7 @@
 
 #include "platform/core/collider.h"
 #include "platform/core/engine.h"
+#include "engine_test_support.h"
 #include "platform/core/input.h"
 #include "platform/core/scene.h"
 #include "platform/core/scene_loader.h"
@@ -25,25 +26,11 @@
 namespace tessoro::platform {
 namespace {
 
+using testing::Config;
+using testing::ScratchDir;
+
 constexpr double kFrame = 1.0 / 60;
 const Vec2 kCentre{270, 480};
-
-class ScratchDir {
- public:
-  ScratchDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "tessoro-engine-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    path_ = pattern;
-  }
-  ~ScratchDir() {
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
-  }
-  const std::filesystem::path& path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
-};
 
 using Journal = std::vector<std::string>;
 Journal* g_journal = nullptr;
@@ -81,14 +68,6 @@ class Clicker : public Component {
     return &table;
   }
 };
-
-EngineConfig Config(const std::filesystem::path& data) {
-  EngineConfig c;
-  c.assetDir = TESSORO_ASSET_DIR;
-  c.dataDir = data;
-  c.seed = 1;
-  return c;
-}
 
 class EngineInput : public ::testing::Test {
  protected:

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/core/engine.h"
+#include "engine_test_support.h"
 #include "platform/core/fields.h"
 #include "platform/core/scene.h"
 #include "platform/core/scene_loader.h"
@@ -20,22 +21,8 @@
 namespace tessoro::platform {
 namespace {
 
-class ScratchDir {
- public:
-  ScratchDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "tessoro-engine-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    path_ = pattern;
-  }
-  ~ScratchDir() {
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
-  }
-  const std::filesystem::path& path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
-};
+using testing::Config;
+using testing::ScratchDir;
 
 int g_awakes = 0;
 
@@ -79,14 +66,6 @@ class Clicker : public Component {
     return &table;
   }
 };
-
-EngineConfig Config(const std::filesystem::path& data) {
-  EngineConfig c;
-  c.assetDir = TESSORO_ASSET_DIR;
-  c.dataDir = data;
-  c.seed = 1;
-  return c;
-}
 
 struct Rig {
   ScratchDir dir;

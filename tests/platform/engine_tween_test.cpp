@@ -13,38 +13,17 @@
 #include <gtest/gtest.h>
 
 #include "platform/core/engine.h"
+#include "engine_test_support.h"
 #include "platform/core/scene.h"
 #include "platform/core/tween.h"
 
 namespace tessoro::platform {
 namespace {
 
+using testing::Config;
+using testing::ScratchDir;
+
 constexpr double kFrame = 1.0 / 60;
-
-class ScratchDir {
- public:
-  ScratchDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "tessoro-engine-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    path_ = pattern;
-  }
-  ~ScratchDir() {
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
-  }
-  const std::filesystem::path& path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
-};
-
-EngineConfig Config(const std::filesystem::path& data) {
-  EngineConfig c;
-  c.assetDir = TESSORO_ASSET_DIR;
-  c.dataDir = data;
-  c.seed = 1;
-  return c;
-}
 
 class EngineTween : public ::testing::Test {
  protected:
