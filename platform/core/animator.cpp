@@ -91,6 +91,7 @@ void Animator::Bind(Fields& f) {
     }
   }
   defaultClip_ = f.StringOr("default", "");
+  ambient_ = f.BoolOr("ambient", false);
   if (raw.contains("triggers") && raw["triggers"].is_object())
     for (auto& [trigger, clip] : raw["triggers"].items()) triggers_[trigger] = clip.get<std::string>();
 }

@@ -36,6 +36,7 @@ class Animator : public Component {
   void OnEnable() override;
   void Update() override;
   bool NeedsFrames() const override { return playing_; }
+  bool AmbientMotion() const override { return ambient_; }
 
   void SetTrigger(const std::string& name);
   void Play(const std::string& clip);
@@ -55,6 +56,7 @@ class Animator : public Component {
   Vec3 basePos_{};
   float baseRot_ = 0;
   bool haveBase_ = false;
+  bool ambient_ = false;
 };
 
 }  // namespace tessoro::platform

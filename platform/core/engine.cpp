@@ -196,7 +196,7 @@ bool Engine::Animating() const {
   std::function<void(const Object&)> walk = [&](const Object& o) {
     if (animating || !o.activeSelf() || o.destroyed()) return;
     for (auto& c : o.components())
-      if (c->enabled() && c->NeedsFrames()) animating = true;
+      if (c->enabled() && c->NeedsFrames() && !c->AmbientMotion()) animating = true;
     for (auto& ch : o.children()) walk(*ch);
   };
   walk(scene_->root());

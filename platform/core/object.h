@@ -101,6 +101,9 @@ class Component {
   virtual void OnApplicationQuit() {}
   // True while the component animates something and needs every frame.
   virtual bool NeedsFrames() const { return false; }
+  // Motion that only draws the eye (a gift bobbing until tapped) and may go
+  // on for ever; waiting for the game to settle does not wait for it.
+  virtual bool AmbientMotion() const { return false; }
 
   // Reads the fields the scene data sets on this component.
   virtual void Bind(Fields&) {}

@@ -1,0 +1,26 @@
+// `settle` waits for what moves on the board, not for motion that only draws
+// the eye: at a bonus milestone the gift bobs again and again until tapped.
+#include <gtest/gtest.h>
+
+#include "services_support.h"
+
+namespace {
+
+using tessoro_services::ServicesFixture;
+
+class Settle : public ServicesFixture {};
+
+TEST_F(Settle, ReturnsWhileTheBonusGiftKeepsBobbing) {
+  Start();
+  ASSERT_FALSE(HasFatalFailure());
+  StartGame();
+  ReachMerged(10);
+  ASSERT_FALSE(HasFatalFailure());
+  // The gift is up and animating for as long as the merge count stays at 10.
+  Cmd("advance 7");
+  const auto r = Raw("settle 5");
+  EXPECT_TRUE(r.value("ok", false)) << r.dump();
+  EXPECT_TRUE(Visible("BonusBtnAction")) << "the gift is still offered";
+}
+
+}  // namespace
