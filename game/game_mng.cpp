@@ -397,6 +397,8 @@ void GameMng::ShowRotate() {
   Object* hint = doubleCubeBg.get();
   if (!hint) return;
   if (auto* sr = hint->GetComponent<SpriteRenderer>()) sr->SetEnabled(true);
+  // A new spin replaces the one still running unseen, so spins never pile up.
+  scene().tweens().KillAll(*hint);
   scene().tweens().RotateAdd(*hint, -90.f, 1.0).Loop(LoopType::Restart);
 }
 
