@@ -41,6 +41,7 @@
 #include "platform/services/leaderboard_sandbox.h"
 #include "platform/services/purchase_sandbox.h"
 #include "services/game_center.h"
+#include "services/purchaser.h"
 #include "economy/sound_mng.h"
 #include "platform/locale/localization.h"
 
@@ -109,8 +110,10 @@ class Console {
     if (c == "set") return Set(a);
     if (c == "settle") return Settle(a);
     if (c == "ads") return Ads(a);
-    if (c == "store") return StoreCmd(a);
-    if (c == "leaderboard") return LeaderboardCmd(a);
+    if (c == "iap") return Iap(a);
+    if (c == "signin") return Signin(a);
+    if (c == "video") return Video(a);
+    if (c == "notification") return Notification(a);
     if (c == "screenshot") return Screenshot(a);
     if (c == "quit") {
       quit = true;
@@ -397,7 +400,13 @@ class Console {
                 {"purchase", PurchaseShowing()},
                 {"business", Business()},
                 {"signedIn", Common::GameCenter::loginSuccessful},
-                {"leaderboard", BoardScores()}};
+                {"leaderboard", BoardScores()},
+                {"gainCoins", g.gainCoins},
+                {"rewardVideoType", static_cast<int>(g._rewardVideoType)},
+                {"isShowedVideo", g.isShowedVideo},
+                {"bonusTimes", g.bonusTimes},
+                {"owned", json{{"remove_ad", e_.store().GetInt(Common::Macros::kUserSettingsRemovedAd) == 1},
+                               {"double_coins", e_.store().GetInt(Common::Macros::kUserSettingsDoubleCoins) == 1}}}};
   }
 
   std::string PurchaseShowing() {
@@ -535,18 +544,10 @@ class Console {
 
   // Steers the ad stand-in: whether ads fill, and the notification toast.
   json Ads(const std::vector<std::string>& a) {
-    Args(a, 2, 3, "ads fill on|off | ads notify");
-    AdSandbox* box = Sandbox();
-    if (a[1] == "fill" && a.size() == 3 && (a[2] == "on" || a[2] == "off")) {
-      box->fill = a[2] == "on";
-      return Ok();
-    }
-    if (a[1] == "notify" && a.size() == 2) {
-      box->ShowNotificationNow();
-      Step();
-      return Ok();
-    }
-    Fail("usage: ads fill on|off | ads notify");
+    Args(a, 3, 3, "ads fill on|off");
+    if (a[1] != "fill" || (a[2] != "on" && a[2] != "off")) Fail("usage: ads fill on|off");
+    Sandbox()->fill = a[2] == "on";
+    return Ok();
   }
 
   template <class T>
@@ -557,19 +558,61 @@ class Console {
     return s;
   }
 
-  // Takes the store stand-in on- or offline (offline: purchases fail).
-  json StoreCmd(const std::vector<std::string>& a) {
-    Args(a, 3, 3, "store online on|off");
-    if (a[1] != "online" || (a[2] != "on" && a[2] != "off")) Fail("usage: store online on|off");
-    Service<PurchaseSandbox>("StoreSandbox")->online = a[2] == "on";
+  // The store stand-in: whether it initialises (and sells), a purchase
+  // started as a buy button would, and the player's answer to its dialog.
+  json Iap(const std::vector<std::string>& a) {
+    Args(a, 3, 3, "iap init ok|fail | iap buy ID | iap answer buy|cancel");
+    auto* store = Service<PurchaseSandbox>("StoreSandbox");
+    if (a[1] == "init" && (a[2] == "ok" || a[2] == "fail")) {
+      store->online = a[2] == "ok";
+      return Ok();
+    }
+    if (a[1] == "buy") {
+      Object* p = e_.scene().Find("Purchaser");
+      auto* purchaser = p ? p->GetComponent<Common::Purchaser>() : nullptr;
+      if (!purchaser) Fail("the store is not running");
+      purchaser->BuyProductID(a[2]);
+      Step();
+      return Ok();
+    }
+    if (a[1] == "answer" && (a[2] == "buy" || a[2] == "cancel")) {
+      if (!store->Answer(a[2] == "buy")) Fail("no purchase is waiting for an answer");
+      Step();
+      return Ok();
+    }
+    Fail("usage: iap init ok|fail | iap buy ID | iap answer buy|cancel");
+  }
+
+  // Whether the leaderboard's sign-in (and its reports) succeed from now on.
+  json Signin(const std::vector<std::string>& a) {
+    Args(a, 2, 2, "signin ok|fail");
+    if (a[1] != "ok" && a[1] != "fail") Fail("usage: signin ok|fail");
+    Service<LeaderboardSandbox>("LeaderboardSandbox")->online = a[1] == "ok";
     return Ok();
   }
 
-  // Takes the leaderboard stand-in on- or offline (offline: sign-in and reports fail).
-  json LeaderboardCmd(const std::vector<std::string>& a) {
-    Args(a, 3, 3, "leaderboard online on|off");
-    if (a[1] != "online" || (a[2] != "on" && a[2] != "off")) Fail("usage: leaderboard online on|off");
-    Service<LeaderboardSandbox>("LeaderboardSandbox")->online = a[2] == "on";
+  // Ends the playing rewarded video: watched to the end, skipped, or failed.
+  json Video(const std::vector<std::string>& a) {
+    Args(a, 2, 2, "video finish|skip|fail");
+    AdSandbox* box = Sandbox();
+    bool done = false;
+    if (a[1] == "finish") done = box->FinishVideo();
+    else if (a[1] == "skip") done = box->SkipVideo();
+    else if (a[1] == "fail") done = box->FailVideo();
+    else Fail("usage: video finish|skip|fail");
+    if (!done) Fail("no rewarded video is playing");
+    Step();
+    return Ok();
+  }
+
+  // The notification toast: shown (the player may tap it) or viewed at once.
+  json Notification(const std::vector<std::string>& a) {
+    Args(a, 2, 2, "notification show|view");
+    AdSandbox* box = Sandbox();
+    if (a[1] == "show") box->ShowNotificationNow();
+    else if (a[1] == "view") box->ViewNotification();
+    else Fail("usage: notification show|view");
+    Step();
     return Ok();
   }
 

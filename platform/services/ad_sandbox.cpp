@@ -19,6 +19,7 @@ struct AdSandbox::Current {
   std::string kind;
   std::function<void()> close;  // close, quit, rate now
   std::function<void()> other;  // skip, keep playing, later
+  std::function<void()> fail;   // a video that breaks off with an error
   double videoEnds = 0;
 };
 
@@ -26,6 +27,7 @@ namespace {
 
 constexpr int kNoFill = 3;
 constexpr int kNotReady = 4;
+constexpr int kVideoFailed = 5;
 
 // Runs a callback only while the ad object that registered it exists.
 template <class F>
@@ -147,6 +149,13 @@ class SandboxRewardedVideo : public RewardedVideoAd {
     cur->videoEnds = box->engine().clock().realTime + box->videoSeconds;
     cur->close = Guarded(alive_, [this] { End(true); });
     cur->other = Guarded(alive_, [this] { End(false); });
+    cur->fail = Guarded(alive_, [this] {
+      AdSandbox* b = box_.get();
+      if (!b) return;
+      b->Open(b->rewardedView, false);
+      b->Later(0, Guarded(alive_, [this] { if (onError) onError(kVideoFailed); }));
+      b->Later(1.0, Guarded(alive_, [this] { Load(); }));
+    });
     box->current = cur;
     box->Later(0, Guarded(alive_, [this] { if (onStart) onStart(); }));
   }
@@ -239,6 +248,35 @@ std::string AdSandbox::showing() const {
   if (current) return current->kind;
   if (notificationView && notificationView->activeSelf()) return "notification";
   return "none";
+}
+
+bool AdSandbox::FinishVideo() {
+  if (!current || current->kind != "rewarded") return false;
+  current->videoEnds = engine().clock().realTime;
+  auto cur = std::exchange(current, nullptr);
+  cur->close();
+  return true;
+}
+
+bool AdSandbox::SkipVideo() {
+  if (!current || current->kind != "rewarded") return false;
+  auto cur = std::exchange(current, nullptr);
+  cur->other();
+  return true;
+}
+
+bool AdSandbox::FailVideo() {
+  if (!current || current->kind != "rewarded") return false;
+  auto cur = std::exchange(current, nullptr);
+  cur->fail();
+  return true;
+}
+
+void AdSandbox::ViewNotification() {
+  ShowNotificationNow();
+  Open(notificationView, false);
+  ++notificationShows_;
+  if (auto cb = notificationCallback_) Later(0, [cb] { cb(true, true); });
 }
 
 void AdSandbox::ShowNotificationNow() {

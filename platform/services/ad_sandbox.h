@@ -37,6 +37,13 @@ class AdSandbox : public Component, public AdSdk {
   // "notification", "rating".
   std::string showing() const;
   void ShowNotificationNow();
+  // The player watches the notification (a successful view with its call to action).
+  void ViewNotification();
+  // The playing rewarded video ends watched, skipped or with an error; false
+  // when none is playing.
+  bool FinishVideo();
+  bool SkipVideo();
+  bool FailVideo();
 
   // AdSdk.
   std::unique_ptr<InterstitialAd> CreateInterstitial(int placementId) override;

@@ -30,6 +30,12 @@ class PurchaseSandbox : public Component, public PurchasingService, public Store
   void InitiatePurchase(const Product& product) override;
   AppleExtensions* Apple() override { return nullptr; }  // not an Apple device
 
+  // Answers the purchase dialog as the player would; false when none asks.
+  bool Answer(bool buy) {
+    if (pending_.empty()) return false;
+    Confirm(buy);
+    return true;
+  }
   // "none", "confirm", "done" — what the purchase dialog shows.
   std::string showing() const;
 

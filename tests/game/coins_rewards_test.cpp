@@ -442,7 +442,7 @@ TEST_P(CoinsNotification, ReplacesOnlyAPendingGain) {
   const NotifyCase& c = GetParam();
   ASSERT_NO_FATAL_FAILURE(Start({.ads = "on"}));
   auto tap = [&] {
-    Cmd("ads notify");
+    Cmd("notification show");
     ASSERT_EQ(AdShowing(), "notification");
     Press("AdNotificationTap");
     Cmd("frames 2");

@@ -85,7 +85,7 @@ TEST_P(ServicesLeaderboardOffline, RecordIsKeptButNotPosted) {
   if (c.signInFirst) {
     ASSERT_TRUE(WaitUntil([](const json& s) { return s.value("signedIn", false); }, 2));
   }
-  Cmd("leaderboard online off");
+  Cmd("signin fail");
   Advance(1);
   EXPECT_EQ(State()["signedIn"].get<bool>(), c.signInFirst);
   const int score = PlayGame(0, 2);

@@ -115,7 +115,7 @@ TEST_P(ServicesStoreSwitches, BuyingSetsTheKeyAndRetiresTheButton) {
   Stop();
   EXPECT_EQ(json::parse(ReadText(SettingsFile())).value(s.key, -1), 1);
   ASSERT_NO_FATAL_FAILURE(Start({.keepData = true}));
-  Cmd("store online off");
+  Cmd("iap init fail");
   ASSERT_NO_FATAL_FAILURE(OpenStore());
   EXPECT_EQ(Label(s.label, "Text"), "Purchased");
   EXPECT_EQ(Label("CoinsSBtn", "Text"), "Unavailable");
@@ -157,7 +157,7 @@ TEST_F(ServicesStore, CancellingChangesNothing) {
 // else happens.
 TEST_F(ServicesStore, OfflineFromLaunchShowsUnavailable) {
   ASSERT_NO_FATAL_FAILURE(Start());
-  Cmd("store online off");  // before the store's first answer
+  Cmd("iap init fail");  // before the store's first answer
   ASSERT_NO_FATAL_FAILURE(OpenStore());
   for (const char* b : kBuyLabels) EXPECT_EQ(Label(b, "Text"), "Unavailable") << b;
   for (const char* b : {"BuyRemoveAd", "BuyDoubleCoins", "BuyCoinsSuitOne", "BuyCoinsSuitTwo", "BuyCoinsSuitThree"})
@@ -183,7 +183,7 @@ TEST_F(ServicesStore, OfflineFromLaunchShowsUnavailable) {
 TEST_F(ServicesStore, OfflineAfterLaunchFailsThePurchase) {
   ASSERT_NO_FATAL_FAILURE(Start());
   ASSERT_NO_FATAL_FAILURE(OpenStore());
-  Cmd("store online off");
+  Cmd("iap init fail");
   const int coins = Coins();
   Drain();
   Press("BuyCoinsSuitOne");
