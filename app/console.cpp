@@ -111,6 +111,7 @@ class Console {
     if (c == "settle") return Settle(a);
     if (c == "ads") return Ads(a);
     if (c == "iap") return Iap(a);
+    if (c == "crash") Crash(a);
     if (c == "signin") return Signin(a);
     if (c == "video") return Video(a);
     if (c == "notification") return Notification(a);
@@ -581,6 +582,21 @@ class Console {
       return Ok();
     }
     Fail("usage: iap init ok|fail | iap buy ID | iap answer buy|cancel");
+  }
+
+  // Ends the program the way a fault would, to test crash reporting.
+  [[noreturn]] void Crash(const std::vector<std::string>& a) {
+    Args(a, 2, 2, "crash exception|abort|segv");
+    if (a[1] == "exception") {
+      try {
+        throw std::runtime_error("crash test asked for by the console");
+      } catch (...) {
+        std::terminate();  // as if nothing had caught it
+      }
+    }
+    if (a[1] == "abort") std::abort();
+    if (a[1] == "segv") std::raise(SIGSEGV);
+    Fail("usage: crash exception|abort|segv");
   }
 
   // Whether the leaderboard's sign-in (and its reports) succeed from now on.

@@ -1,6 +1,9 @@
 #include "platform/services/analytics.h"
 
 #include <chrono>
+#include <random>
+
+#include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
 #include "platform/core/log.h"
@@ -15,6 +18,9 @@ long long NowMs() {
 }  // namespace
 
 void FileAnalytics::Initialize() {
+  // One ID per run, so the lines of one session can be told apart.
+  std::random_device rd;
+  session_ = fmt::format("{:08x}{:08x}", rd(), rd());
   out_.open(file_, std::ios::app);
   if (!out_) log::Warn("analytics: cannot open {}; events are not kept", file_.string());
 }
@@ -26,13 +32,14 @@ void FileAnalytics::Write(const std::string& line) {
 }
 
 void FileAnalytics::DesignEvent(const std::string& eventId) {
-  Write(nlohmann::json{{"t", NowMs()}, {"kind", "design"}, {"id", eventId}}.dump());
+  Write(nlohmann::json{{"t", NowMs()}, {"session", session_}, {"kind", "design"}, {"id", eventId}}.dump());
 }
 
 void FileAnalytics::BusinessEvent(const std::string& currency, long long amount, const std::string& itemType,
                                   const std::string& itemId, const std::string& cartType) {
-  Write(nlohmann::json{{"t", NowMs()},       {"kind", "business"}, {"currency", currency}, {"amount", amount},
-                       {"itemType", itemType}, {"itemId", itemId},   {"cartType", cartType}}
+  Write(nlohmann::json{{"t", NowMs()},         {"session", session_}, {"kind", "business"},
+                       {"currency", currency}, {"amount", amount},    {"itemType", itemType},
+                       {"itemId", itemId},     {"cartType", cartType}}
             .dump());
 }
 

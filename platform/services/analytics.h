@@ -30,6 +30,7 @@ class FileAnalytics : public AnalyticsService {
   void Write(const std::string& line);
   std::filesystem::path file_;
   std::ofstream out_;
+  std::string session_;
 };
 
 }  // namespace tessoro::platform

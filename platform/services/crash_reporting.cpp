@@ -1,9 +1,14 @@
 #include "platform/services/crash_reporting.h"
 
+#include <execinfo.h>
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <exception>
-#include <fstream>
 
 #include <fmt/format.h>
 
@@ -12,7 +17,47 @@
 namespace tessoro::platform {
 
 namespace {
-const LocalCrashReporting* gReporter = nullptr;
+
+// Everything the handlers need is prepared beforehand: a signal handler may
+// only call async-signal-safe functions (open, write, close, backtrace).
+char gFile[1024];
+char gHeader[512];
+bool gArmed = false;
+
+void WriteAll(int fd, const char* s, std::size_t n) {
+  while (n > 0) {
+    const ssize_t w = ::write(fd, s, n);
+    if (w <= 0) return;
+    s += w;
+    n -= static_cast<std::size_t>(w);
+  }
+}
+
+void WriteReport(const char* what) {
+  if (!gArmed) return;
+  const int fd = ::open(gFile, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) return;
+  WriteAll(fd, gHeader, std::strlen(gHeader));
+  WriteAll(fd, what, std::strlen(what));
+  WriteAll(fd, "\nstack:\n", 8);
+  void* frames[64];
+  const int n = ::backtrace(frames, 64);
+  ::backtrace_symbols_fd(frames, n, fd);
+  ::close(fd);
+}
+
+void OnSignal(int sig) {
+  const char* name = sig == SIGSEGV  ? "fatal signal SIGSEGV (invalid memory access)"
+                     : sig == SIGABRT ? "fatal signal SIGABRT (abort)"
+                     : sig == SIGFPE  ? "fatal signal SIGFPE (arithmetic fault)"
+                     : sig == SIGILL  ? "fatal signal SIGILL (illegal instruction)"
+                     : sig == SIGBUS  ? "fatal signal SIGBUS (bus error)"
+                                      : "fatal signal";
+  WriteReport(name);
+  gArmed = false;  // std::abort below must not write a second report
+  // The handler was installed to run once: the signal now ends the program.
+  ::raise(sig);
+}
 
 [[noreturn]] void OnTerminate() {
   std::string what = "terminate without an active exception";
@@ -25,28 +70,50 @@ const LocalCrashReporting* gReporter = nullptr;
       what = "uncaught exception of an unknown type";
     }
   }
-  if (gReporter) gReporter->WriteReport(what);
+  WriteReport(what.c_str());
+  gArmed = false;
   std::abort();
 }
+
 }  // namespace
 
-LocalCrashReporting::LocalCrashReporting(std::filesystem::path folder) : folder_(std::move(folder)) {}
+LocalCrashReporting::LocalCrashReporting(std::filesystem::path folder, std::string version)
+    : folder_(std::move(folder)), version_(std::move(version)) {}
 
-void LocalCrashReporting::EnableUncaughtExceptionHandler() {
-  gReporter = this;
-  std::set_terminate(OnTerminate);
+void LocalCrashReporting::Initialize(const std::string& appId) {
+  appId_ = appId;
+  std::error_code ec;
+  for (auto& entry : std::filesystem::directory_iterator(folder_, ec)) {
+    const auto name = entry.path().filename().string();
+    if (name.starts_with("crash-") && entry.path().extension() == ".txt") {
+      waiting_.push_back(entry.path());
+      log::Warn("a crash report from an earlier run is waiting: {}", entry.path().string());
+      // Logged once: the report is kept, under a name that says so.
+      std::filesystem::rename(entry.path(), std::filesystem::path(entry.path()).replace_extension(".seen"), ec);
+    }
+  }
 }
 
-std::filesystem::path LocalCrashReporting::WriteReport(const std::string& what) const {
+void LocalCrashReporting::EnableUncaughtExceptionHandler() {
   std::error_code ec;
   std::filesystem::create_directories(folder_, ec);
-  const auto now = std::chrono::system_clock::now().time_since_epoch();
-  const auto file = folder_ / fmt::format("crash-{}.txt", std::chrono::duration_cast<std::chrono::milliseconds>(now).count());
-  std::ofstream out(file);
-  if (!out) return {};
-  out << "app: " << appId_ << "\n" << what << "\n";
-  if (debug_) log::Error("crash report written to {}", file.string());
-  return file;
+  const auto now = std::chrono::system_clock::now();
+  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count();
+  const auto file = folder_ / fmt::format("crash-{}-{}.txt", ms, ::getpid());
+  std::snprintf(gFile, sizeof gFile, "%s", file.string().c_str());
+  std::snprintf(gHeader, sizeof gHeader, "app: %s\nversion: %s\nstarted: %lld ms since the epoch\nfault: ",
+                appId_.c_str(), version_.c_str(), static_cast<long long>(ms));
+  // The first backtrace loads what it needs; doing it now keeps the handler lean.
+  void* warm[4];
+  ::backtrace(warm, 4);
+  gArmed = true;
+  std::set_terminate(OnTerminate);
+  struct sigaction sa {};
+  sa.sa_handler = OnSignal;
+  sigemptyset(&sa.sa_mask);
+  sa.sa_flags = SA_RESETHAND;
+  for (int sig : {SIGSEGV, SIGABRT, SIGFPE, SIGILL, SIGBUS}) ::sigaction(sig, &sa, nullptr);
+  if (debug_) log::Debug("crash reports go to {}", file.string());
 }
 
 }  // namespace tessoro::platform

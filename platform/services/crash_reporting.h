@@ -1,10 +1,12 @@
 // The crash-reporting service. Its local stand-in writes a report for an
-// uncaught exception (what was thrown, the application ID, the time) into
-// the player's data folder before the program ends.
+// uncaught exception or a fatal signal (what happened, the application ID
+// and version, the time, a stack trace) into the player's data folder
+// before the program dies; the next launch logs each report it finds.
 #pragma once
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace tessoro::platform {
 
@@ -18,17 +20,21 @@ class CrashReporting {
 
 class LocalCrashReporting : public CrashReporting {
  public:
-  explicit LocalCrashReporting(std::filesystem::path folder);
+  LocalCrashReporting(std::filesystem::path folder, std::string version);
   void SetDebugMode(bool on) override { debug_ = on; }
-  void Initialize(const std::string& appId) override { appId_ = appId; }
+  // Also logs the reports earlier runs left, once each.
+  void Initialize(const std::string& appId) override;
+  // Uncaught exceptions and the fatal signals (SEGV, ABRT, FPE, ILL, BUS).
   void EnableUncaughtExceptionHandler() override;
-  // Writes a report now; the path written, or empty when it could not be.
-  std::filesystem::path WriteReport(const std::string& what) const;
+  // Reports waiting from earlier runs (found at Initialize).
+  const std::vector<std::filesystem::path>& waiting() const { return waiting_; }
 
  private:
   std::filesystem::path folder_;
+  std::string version_;
   std::string appId_;
   bool debug_ = false;
+  std::vector<std::filesystem::path> waiting_;
 };
 
 }  // namespace tessoro::platform
