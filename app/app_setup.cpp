@@ -11,6 +11,7 @@
 #include "platform/services/ad_sandbox.h"
 #include "platform/store/data_dir.h"
 #include "services/ads_manager.h"
+#include "services/service_settings.h"
 
 using namespace tessoro::platform;
 
@@ -99,6 +100,7 @@ std::unique_ptr<Engine> MakeEngine(const Options& o, std::string* error) {
   // A language name on the command line stands for a system set to it.
   // Set every time: an engine never inherits an earlier one's stand-in.
   Common::Helper::OverrideSystemLanguage(o.lang.empty() ? o.systemLanguage : o.lang == "English" ? "en" : "zh-CN");
+  services::ServiceSettings::Load(cfg.assetDir / "config" / "services.json");
   auto engine = std::make_unique<Engine>(cfg);
   RegisterGameComponents(engine->registry());
   return engine;

@@ -24,7 +24,7 @@
 #include "services/ads_manager.h"
 #include "services/analytics_manager.h"
 #include "services/game_center.h"
-#include "services/build_settings.h"
+#include "services/service_settings.h"
 #include "services/feedback.h"
 #include "services/rating.h"
 #include "platform/app/application.h"
@@ -554,7 +554,7 @@ void GameMng::SettingsViewFeedbackAction() {
   PlaySound(static_cast<int>(SoundEffectType::CLICK));
   const ApplicationInfo app;
   const std::string body = "\n\nAPP NAME:" + app.productName + "\nAPP VERSION:" + app.version;
-  Common::Feedback::SendEmail(engine(), "Feedback", body, services::kFeedbackAddress);
+  Common::Feedback::SendEmail(engine(), "Feedback", body, services::ServiceSettings::Get().feedbackAddress);
 }
 
 void GameMng::ToggleSoundSettings() {

@@ -8,6 +8,7 @@
 #include "platform/core/fields.h"
 #include "platform/core/log.h"
 #include "platform/store/settings_store.h"
+#include "services/service_settings.h"
 
 using namespace tessoro::platform;
 
@@ -23,10 +24,6 @@ const char* Bool(bool b) { return b ? "True" : "False"; }
 void AdsManager::Bind(Fields& f) {
   sdkObject_ = f.ObjectAt("sdk");
   if (sdkObject_ && !sdk()) f.Error("sdk", "the object carries no ad SDK");
-  EXIT_PID = f.IntOr("exitPlacementId", EXIT_PID);
-  INTERSTITIAL_PID = f.IntOr("interstitialPlacementId", INTERSTITIAL_PID);
-  Rewarded_VIDEO_PID = f.IntOr("rewardedVideoPlacementId", Rewarded_VIDEO_PID);
-  NOTIFICATION_PID = f.IntOr("notificationPlacementId", NOTIFICATION_PID);
 }
 
 AdSdk* AdsManager::sdk() const {
@@ -37,17 +34,23 @@ AdSdk* AdsManager::sdk() const {
 void AdsManager::Start() {
   AdSdk* ads = sdk();
   if (!ads) return;
+  const auto& settings = services::ServiceSettings::Get();
+  EXIT_PID = settings.exitPlacementId;
+  INTERSTITIAL_PID = settings.interstitialPlacementId;
+  Rewarded_VIDEO_PID = settings.rewardedVideoPlacementId;
+  NOTIFICATION_PID = settings.notificationPlacementId;
   log::Debug("AdsManager==============Start");
-  ads->LoadNotification(NOTIFICATION_PID);
+  // An ad whose placement is not set stays off.
+  if (NOTIFICATION_PID) ads->LoadNotification(NOTIFICATION_PID);
   ads->SetNotificationCallback([](bool isSuccessfulView, bool isCallToActionClicked) {
     log::Debug("AdsManager==============isSuccessfulView : {}, isCallToActionClicked : {}", Bool(isSuccessfulView),
                Bool(isCallToActionClicked));
     GameMng* g = GameMng::instance.get();
     if (isSuccessfulView && g) g->gainCoins = g->engine().random().Range(10, 100);
   });
-  if (engine().store().GetInt(Common::Macros::kUserSettingsRemovedAd, 0) == 0) InitInterstitialAd();
-  InitExitAd();
-  InitRewardedVideo();
+  if (engine().store().GetInt(Common::Macros::kUserSettingsRemovedAd, 0) == 0 && INTERSTITIAL_PID) InitInterstitialAd();
+  if (EXIT_PID) InitExitAd();
+  if (Rewarded_VIDEO_PID) InitRewardedVideo();
 }
 
 void AdsManager::InitInterstitialAd() {

@@ -4,21 +4,30 @@
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
 #include "platform/services/activity_bridge.h"
-#include "services/build_settings.h"
+#include "services/service_settings.h"
 
 namespace Common {
 
 bool Feedback::SendEmail(tessoro::platform::Engine& engine, const std::string& subject, const std::string& body,
                          const std::string& to) {
+  if (to.empty()) {
+    tessoro::platform::log::Warn("feedback: no feedback address is set; nothing is sent");
+    return false;
+  }
   return engine.activity().Call("sendEmail", {subject, body, to});
 }
 
 std::string Rate::RateViewAddress() {
-  return std::string(services::kStorePagePrefix) + tessoro::platform::ApplicationInfo{}.identifier;
+  const std::string& prefix = services::ServiceSettings::Get().storePageAddress;
+  return prefix.empty() ? std::string() : prefix + tessoro::platform::ApplicationInfo{}.identifier;
 }
 
 void Rate::OpenRateView(tessoro::platform::Engine&) {
   const std::string address = RateViewAddress();
+  if (address.empty()) {
+    tessoro::platform::log::Warn("rate: no store-page address is set; nothing is opened");
+    return;
+  }
   tessoro::platform::log::Debug("open rate view {}", address);
   tessoro::platform::OpenURL(address);
   tessoro::platform::log::Debug("open rate view {}", address);

@@ -3,13 +3,13 @@
 #include "platform/core/fields.h"
 #include "platform/core/log.h"
 #include "platform/services/leaderboard.h"
-#include "services/build_settings.h"
+#include "services/service_settings.h"
 
 using namespace tessoro::platform;
 
 namespace Common {
 
-const char* const GPGSIds::leaderboard_tessoro_block = services::kLeaderboardId;
+std::string GPGSIds::leaderboard_tessoro_block;
 bool GameCenter::loginSuccessful = false;
 
 void GameCenter::Bind(Fields& f) {
@@ -23,6 +23,7 @@ LeaderboardService* GameCenter::Service() {
 }
 
 void GameCenter::Start() {
+  GPGSIds::leaderboard_tessoro_block = services::ServiceSettings::Get().leaderboardId;
   current_ = service_;
   LeaderboardService* s = Service();
   if (!s) return;
@@ -61,7 +62,7 @@ void GameCenter::ShowLeaderBoard() {
 
 void GameCenter::PostScoreToLeaderBoard(const std::string& lId, int32_t _score) {
   LeaderboardService* s = Service();
-  if (!s) return;
+  if (!s || lId.empty()) return;
   auto report = [lId, _score] {
     if (LeaderboardService* svc = Service())
       svc->ReportScore(static_cast<int64_t>(_score), lId, [](bool ok) {

@@ -15,7 +15,8 @@ namespace Common {
 
 // The leaderboard identifiers issued for the game.
 struct GPGSIds {
-  static const char* const leaderboard_tessoro_block;
+  // From the service settings; empty when none is set (then nothing is posted).
+  static std::string leaderboard_tessoro_block;
 };
 
 class GameCenter : public tessoro::platform::Component {

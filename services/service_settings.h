@@ -1,0 +1,29 @@
+// The build's settings for the outside services, read from
+// assets/config/services.json at start-up. A value that is missing or of the
+// wrong form is named in the log and left empty (0 for numbers); the service
+// that needs it stays off and the game runs on. Keys and secrets of the
+// services are not kept in this file.
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+namespace services {
+
+struct ServiceSettings {
+  int exitPlacementId = 0;
+  int interstitialPlacementId = 0;
+  int rewardedVideoPlacementId = 0;
+  int notificationPlacementId = 0;
+  std::string admobBannerUnit, admobInterstitialUnit, videoNetworkGameId;
+  std::string leaderboardId;
+  std::string crashReportAppId;
+  std::string feedbackAddress;
+  std::string storePageAddress;
+
+  // Reads and checks the file; every fault is logged. Returns the number of faults.
+  static int Load(const std::filesystem::path& file);
+  static const ServiceSettings& Get();
+};
+
+}  // namespace services
