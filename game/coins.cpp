@@ -50,6 +50,10 @@ bool GameMng::RewardIsReady() const {
 }
 
 void GameMng::ShowAdditionalCoinsView() {
+  // One offer per game: the Time clock running out while this game's offer
+  // (or the video it asked for) is still open must not draw a new gain and
+  // end the game under the player's feet.
+  if (gameStatus == GAME_STATUS::GAMING && IsActive(gainCoinsView)) return;
   PlaySound(static_cast<int>(SoundEffectType::GAMEOVER));
   gainCoins = engine().random().Range(1, 9) + 3 * merged;
   if (!RewardIsReady()) {
@@ -138,6 +142,8 @@ void GameMng::RewardVideoCompleteHandler() {
       AddCoins();
       break;
     case RewardVideoType::ExtraDoubleCoins:
+      // The game the video was for has already ended (and been paid).
+      if (gameStatus != GAME_STATUS::GAMING) break;
       gainCoins = tessoro::board::SatMul(gainCoins, 2);
       ChangeToGameStatus(GAME_STATUS::END);
       break;

@@ -1,0 +1,42 @@
+// A Time game's clock running out while the game-over offer, or the video it
+// asked for, is still open: the offer is the game's only one, and the video
+// pays its doubled gain once when the player closes it.
+#include <gtest/gtest.h>
+
+#include "services_support.h"
+
+namespace {
+
+using tessoro_services::PlusAmount;
+using tessoro_services::ServicesFixture;
+
+class CoinsLateReward : public ServicesFixture {};
+
+TEST_F(CoinsLateReward, TheClockRunningOutDuringTheOfferNeitherEndsTheGameNorLosesTheDoubledGain) {
+  Start({.ads = "on"});
+  ASSERT_FALSE(HasFatalFailure());
+  StartGame(2);  // Time
+  WaitRewardReady();
+  ASSERT_FALSE(HasFatalFailure());
+  const int before = Coins();
+  FillBoard();
+  ASSERT_TRUE(Screen("gainCoinsView"));
+  const int amount = PlusAmount(Label("Panel", "Amount"));
+  Press("UIGamingGainCoinsOKAction");
+  ASSERT_EQ(AdShowing(), "rewarded");
+  Drain();
+  // The clock runs out while the video sits finished, waiting to be closed.
+  Advance(125);
+  EXPECT_EQ(Status(), "GAMING") << "the offer is still the player's";
+  EXPECT_EQ(Coins(), before) << "nothing is paid behind the open video";
+  Press("AdClose");
+  Cmd("frames 2");
+  EXPECT_EQ(Status(), "END");
+  EXPECT_EQ(Coins() - before, 2 * amount) << "the watched video doubles the offer's own gain";
+  const auto events = TakeEvents();
+  for (const auto& e : events) EXPECT_NE(e.rfind("endview:", 0), 0u) << "no interstitial after a watched video: " << e;
+  Advance(2);
+  EXPECT_EQ(Coins() - before, 2 * amount) << "paid once";
+}
+
+}  // namespace
