@@ -39,6 +39,12 @@ bool Routine::Step(const RoutineClock& clock) {
   return done();
 }
 
+Routine CallLater(double realSeconds, std::function<void()> f) {
+  if (realSeconds > 0) co_await WaitRealSeconds{realSeconds};
+  else co_await NextFrame{};
+  f();
+}
+
 bool Routine::NeedsEveryFrame() const {
   if (done()) return false;
   const auto k = handle_.promise().wait.kind;

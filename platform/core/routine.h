@@ -107,4 +107,8 @@ class Routine {
   std::coroutine_handle<promise_type> handle_;
 };
 
+// A routine that waits `realSeconds` of real time (the next frame when 0)
+// and then calls f: how a service stand-in delivers a callback later.
+Routine CallLater(double realSeconds, std::function<void()> f);
+
 }  // namespace tessoro::platform

@@ -213,13 +213,7 @@ const HandlerTable* AdSandbox::Handlers() const {
 }
 
 // Each delivery is a routine: the frame loop sleeps until it is due.
-Routine AdSandbox::Deliver(double seconds, std::function<void()> f) {
-  if (seconds > 0) co_await WaitRealSeconds{seconds};
-  else co_await NextFrame{};
-  f();
-}
-
-void AdSandbox::Later(double seconds, std::function<void()> f) { StartRoutine(Deliver(seconds, std::move(f))); }
+void AdSandbox::Later(double seconds, std::function<void()> f) { StartRoutine(CallLater(seconds, std::move(f))); }
 
 void AdSandbox::Open(ObjectRef& view, bool on) {
   if (Object* o = view.get()) o->SetActive(on);

@@ -65,7 +65,6 @@ class AdSandbox : public Component, public AdSdk {
   std::shared_ptr<Current> current;
 
  private:
-  Routine Deliver(double seconds, std::function<void()> f);
   std::function<void(bool, bool)> notificationCallback_;
   int notificationShows_ = 0;  // a later show or a tap cancels an earlier hide
   int ratingHours_ = 24;

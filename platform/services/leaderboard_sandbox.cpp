@@ -31,12 +31,6 @@ void LeaderboardSandbox::Bind(Fields& f) {
     }
 }
 
-Routine LeaderboardSandbox::After(double seconds, std::function<void()> f) {
-  if (seconds > 0) co_await WaitRealSeconds{seconds};
-  else co_await NextFrame{};
-  f();
-}
-
 void LeaderboardSandbox::Initialize(const LeaderboardClientConfig&) {
   initialised_ = true;
   Load();

@@ -35,8 +35,7 @@ class LeaderboardSandbox : public Component, public LeaderboardService {
   std::vector<int64_t> Scores(const std::string& boardId) const;
 
  private:
-  Routine After(double seconds, std::function<void()> f);
-  void Later(double seconds, std::function<void()> f) { StartRoutine(After(seconds, std::move(f))); }
+  void Later(double seconds, std::function<void()> f) { StartRoutine(CallLater(seconds, std::move(f))); }
   void Load();
   void Save() const;
   void Refresh();

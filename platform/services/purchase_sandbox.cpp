@@ -37,12 +37,6 @@ void PurchaseSandbox::Bind(Fields& f) {
   }
 }
 
-Routine PurchaseSandbox::After(double seconds, std::function<void()> f) {
-  if (seconds > 0) co_await WaitRealSeconds{seconds};
-  else co_await NextFrame{};
-  f();
-}
-
 void PurchaseSandbox::Initialize(StoreListener* listener, std::function<bool()> alive,
                                  std::vector<CatalogEntry> catalogue) {
   listener_ = listener;

@@ -40,8 +40,7 @@ class PurchaseSandbox : public Component, public PurchasingService, public Store
   std::string showing() const;
 
  private:
-  Routine After(double seconds, std::function<void()> f);
-  void Later(double seconds, std::function<void()> f) { StartRoutine(After(seconds, std::move(f))); }
+  void Later(double seconds, std::function<void()> f) { StartRoutine(CallLater(seconds, std::move(f))); }
   void Confirm(bool buy);
 
   ObjectRef dialog_, confirmPanel_, donePanel_;
