@@ -101,7 +101,6 @@ void AudioSource::Play() {
   if (!clip) return;
   AudioSystem& audio = engine().audio();
   startedAt_ = engine().clock().realTime;
-  if (audio.onPlay) audio.onPlay(*clip);
   if (!audio.deviceOpen() || !clip->chunk) return;
   channel_ = Mix_PlayChannel(-1, clip->chunk, loop ? -1 : 0);
   if (channel_ >= 0) {

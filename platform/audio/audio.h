@@ -36,13 +36,9 @@ class AudioSystem {
   std::vector<std::string> ClipNames() const;
   void Preload(const std::string& name);
   AudioClip* GetClip(std::string_view name);
-  void Update() {}
-  bool NeedsFrames() const { return false; }
 
   // The listener's volume, 0 … 1, for sources that do not ignore it.
   float listenerVolume = 1;
-  // Told of every clip that starts playing (console, tests).
-  std::function<void(const AudioClip&)> onPlay;
 
  private:
   bool Decode(AudioClip& c);

@@ -132,7 +132,6 @@ void Engine::Frame(double dt) {
   scene_->tweens().Step(clock_.deltaTime);
   scene_->RunLateUpdate();
   scene_->FlushDestroyed(clock_.gameTime);
-  audio_->Update();
   input_.EndFrame();
   FinishLoad();
   if (quit_) SendQuit();
@@ -186,7 +185,6 @@ bool Engine::NeedsFrame() const {
   if (loading_) return true;
   if (scene_->NeedsEveryFrame()) return true;
   if (scene_->tweens().AnyVisible([this](const Object& o) { return VisibleForFrames(o); })) return true;
-  if (audio_->NeedsFrames()) return true;
   return false;
 }
 

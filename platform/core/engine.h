@@ -105,9 +105,6 @@ class Engine {
   void SendPause(bool paused);
   void SendQuit();
 
-  // Observers of what the game asks of the platform (console, tests).
-  std::function<void(const std::string&)> onSoundPlayed;
-
  private:
   void FinishLoad();
   bool VisibleForFrames(const Object& o) const;

@@ -153,7 +153,6 @@ void Scene::RunRoutines(const RoutineClock& clock) {
         log::Error("routine on {} ended with an error: {}", c->object().Path(), e.what());
         routine = Routine();
       }
-      ++routinesResumed_;
       if (!r.get()) break;  // the routine destroyed its own object
       --c->runningRoutines_;
       for (auto& slot : c->routines_)

@@ -66,8 +66,6 @@ class Scene {
   // Moves the objects that survive scene loads into another scene.
   void MovePersistentTo(Scene& other);
 
-  std::uint64_t routinesResumed() const { return routinesResumed_; }
-
  private:
   friend class Object;
   friend class Component;
@@ -90,7 +88,6 @@ class Scene {
   std::vector<Delayed> delayed_;
   std::vector<std::pair<std::weak_ptr<Object>, Component*>> pendingComponentRemoval_;
   int hold_ = 0;
-  std::uint64_t routinesResumed_ = 0;
 };
 
 }  // namespace tessoro::platform

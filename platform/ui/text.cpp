@@ -77,7 +77,6 @@ void Text::Rebuild(Renderer& r, float scale) {
       px = std::max(8.f, px * size.x / (w + 2 * outline) * 0.98f);
     }
   }
-  builtSize_ = px;
   builtWidth_ = size.x;
   const int outPx = std::max(1, static_cast<int>(std::lround(px * scale)));
   TTF_Font* font = res.Font(outPx);

@@ -48,7 +48,7 @@ class Text : public Component, public Drawable {
   int texW_ = 0, texH_ = 0;        // output pixels
   int strokeW_ = 0, strokeH_ = 0;
   std::string builtFor_;
-  float builtScale_ = 0, builtWidth_ = -1, builtSize_ = 0;
+  float builtScale_ = 0, builtWidth_ = -1;
 };
 
 }  // namespace tessoro::platform

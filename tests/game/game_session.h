@@ -19,7 +19,9 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "../platform/service_test_support.h"
 #include "app/headless.h"
+#include "board/board.h"
 #include "game/cube.h"
 #include "game/double_cubes.h"
 #include "game/single_cube.h"
@@ -33,42 +35,17 @@ using json = nlohmann::ordered_json;
 namespace fs = std::filesystem;
 
 // A fresh directory, removed with everything in it at the end.
-class ScratchDir {
- public:
-  ScratchDir() {
-    std::string pattern = (fs::temp_directory_path() / "tessoro-game-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    path_ = pattern;
-  }
-  ~ScratchDir() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-  }
-  ScratchDir(const ScratchDir&) = delete;
-  ScratchDir& operator=(const ScratchDir&) = delete;
-  const fs::path& path() const { return path_; }
+using ScratchDir = tessoro::platform::testing::ScratchDir;
 
- private:
-  fs::path path_;
-};
+inline std::string ReadBytes(const fs::path& p) { return tessoro::platform::testing::ReadFile(p); }
 
-inline std::string ReadBytes(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-inline void WriteBytes(const fs::path& p, const std::string& bytes) {
-  std::ofstream out(p, std::ios::binary | std::ios::trunc);
-  out << bytes;
-}
+inline void WriteBytes(const fs::path& p, const std::string& bytes) { tessoro::platform::testing::WriteFile(p, bytes); }
 
 // Board pictures: five rows, the top row (y = 2) first, each read left
 // (x = -2) to right; '.' is an empty cell, '1'..'7' a value.
 using Picture = std::vector<std::string>;
 
-inline int CellIndex(int x, int y) { return x * 5 + y + 12; }
+inline int CellIndex(int x, int y) { return tessoro::board::CoordinateToCubeListIndex(x, y); }
 
 inline std::vector<int> FromPicture(const Picture& rows) {
   if (rows.size() != 5) throw std::invalid_argument("a board picture has five rows");

@@ -20,7 +20,9 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "../platform/service_test_support.h"
 #include "app/headless.h"
+#include "board/board.h"
 #include "platform/core/engine.h"
 #include "platform/core/object.h"
 #include "platform/core/scene.h"
@@ -31,24 +33,7 @@ using json = nlohmann::ordered_json;
 namespace fs = std::filesystem;
 
 // A fresh directory, removed with everything in it at the end.
-class TempDir {
- public:
-  TempDir() {
-    std::string pattern = (fs::temp_directory_path() / "tessoro-screens-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    path_ = pattern;
-  }
-  ~TempDir() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-  }
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-};
+using TempDir = tessoro::platform::testing::ScratchDir;
 
 // Sets an environment variable for the lifetime of the object.
 class ScopedEnv {
@@ -89,7 +74,7 @@ inline bool Has(const json& array, const std::string& s) {
   return array.is_array() && std::find(array.begin(), array.end(), json(s)) != array.end();
 }
 
-inline int CellIndex(int x, int y) { return x * 5 + y + 12; }
+inline int CellIndex(int x, int y) { return tessoro::board::CoordinateToCubeListIndex(x, y); }
 
 struct Pt {
   double x = 0, y = 0;

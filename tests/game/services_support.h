@@ -24,7 +24,9 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "../platform/service_test_support.h"
 #include "app/headless.h"
+#include "board/board.h"
 #include "platform/core/engine.h"
 #include "platform/store/settings_store.h"
 
@@ -35,31 +37,9 @@ namespace fs = std::filesystem;
 using Strings = std::vector<std::string>;
 
 // A fresh directory, removed with everything in it at the end.
-class ScratchDir {
- public:
-  ScratchDir() {
-    std::string pattern = (fs::temp_directory_path() / "tessoro-services-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    path_ = pattern;
-  }
-  ~ScratchDir() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-  }
-  ScratchDir(const ScratchDir&) = delete;
-  ScratchDir& operator=(const ScratchDir&) = delete;
-  const fs::path& path() const { return path_; }
+using ScratchDir = tessoro::platform::testing::ScratchDir;
 
- private:
-  fs::path path_;
-};
-
-inline std::string ReadText(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+inline std::string ReadText(const fs::path& p) { return tessoro::platform::testing::ReadFile(p); }
 
 // One JSON value per non-empty line; a line that does not parse fails the test.
 inline std::vector<json> ReadJsonLines(const fs::path& p) {
@@ -91,7 +71,7 @@ inline std::string Joined(const Strings& v) {
   return out + "]";
 }
 
-inline int CellIndex(int x, int y) { return x * 5 + y + 12; }
+inline int CellIndex(int x, int y) { return tessoro::board::CoordinateToCubeListIndex(x, y); }
 
 struct Pt {
   double x = 0, y = 0;
