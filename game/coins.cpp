@@ -95,6 +95,7 @@ void GameMng::BonusGetAction() {
 
 void GameMng::BonusDoubleGetAction() {
   HideBonusView();
+  bonusVideoGain_ = gainCoins;
   _rewardVideoType = RewardVideoType::BonusDouble;
   ShowRewardedVideoAds();
   LogEvent("gamingview:bonusview:rewardvideoad");
@@ -134,7 +135,7 @@ void GameMng::ShowRewardedVideoAds() {
 void GameMng::RewardVideoCompleteHandler() {
   switch (_rewardVideoType) {
     case RewardVideoType::BonusDouble:
-      gainCoins = tessoro::board::SatMul(gainCoins, 2);
+      gainCoins = tessoro::board::SatMul(bonusVideoGain_, 2);
       AddCoins();
       break;
     case RewardVideoType::GetFreeCoins:

@@ -179,6 +179,9 @@ class GameMng : public tessoro::platform::Component {
   void ToggleSoundSettings();
   void ShowBonusView();
   void ShowRewardedVideoAds();
+  // The bonus a doubling video was asked for: the game can end (and pay and
+  // clear `gainCoins`) while the video plays.
+  int32_t bonusVideoGain_ = 0;
   void DeleteAnim(tessoro::platform::Vec3 to);
   void PlaySound(int type);
   void LogEvent(const std::string& name);

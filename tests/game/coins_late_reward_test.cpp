@@ -40,3 +40,28 @@ TEST_F(CoinsLateReward, TheClockRunningOutDuringTheOfferNeitherEndsTheGameNorLos
 }
 
 }  // namespace
+
+// The bonus offer closes before its video; a Time game that runs out while
+// the video plays ends and pays its own gain, and the watched video still
+// pays the bonus it was asked for, doubled.
+TEST_F(CoinsLateReward, AGameEndingDuringTheBonusVideoLosesNeitherPayment) {
+  ASSERT_NO_FATAL_FAILURE(Start({.ads = "on"}));
+  StartGame(2);  // Time
+  ASSERT_NO_FATAL_FAILURE(ReachMerged(10));
+  ASSERT_NO_FATAL_FAILURE(WaitRewardReady());
+  const int bonus = PlusAmount(Label("BonusBtn", "Amount"));
+  Press("BonusBtnAction");
+  const int before = Coins();
+  Press("BonusDoubleGetAction");
+  ASSERT_EQ(AdShowing(), "rewarded");
+  Advance(125);  // the clock runs out behind the video
+  ASSERT_EQ(Status(), "END");
+  const int gameOverGain = Coins() - before;
+  EXPECT_GE(gameOverGain, 1 + 3 * 10);
+  EXPECT_LE(gameOverGain, 8 + 3 * 10);
+  Press("AdClose");
+  Cmd("frames 2");
+  EXPECT_EQ(Coins() - before, gameOverGain + 2 * bonus);
+  Advance(2);
+  EXPECT_EQ(Coins() - before, gameOverGain + 2 * bonus) << "paid once";
+}
