@@ -35,6 +35,7 @@
 #include "platform/ui/button.h"
 #include "platform/ui/canvas.h"
 #include "platform/ui/text.h"
+#include "services/admob.h"
 #include "services/ads_manager.h"
 #include "services/analytics_manager.h"
 #include "platform/services/ad_sandbox.h"
@@ -42,6 +43,7 @@
 #include "platform/services/purchase_sandbox.h"
 #include "services/game_center.h"
 #include "services/purchaser.h"
+#include "services/video_network_ad.h"
 #include "economy/sound_mng.h"
 #include "platform/locale/localization.h"
 
@@ -115,6 +117,8 @@ class Console {
     if (c == "signin") return Signin(a);
     if (c == "video") return Video(a);
     if (c == "notification") return Notification(a);
+    if (c == "admob") return AdmobCmd(a);
+    if (c == "videonet") return VideoNet(a);
     if (c == "screenshot") return Screenshot(a);
     if (c == "quit") {
       quit = true;
@@ -397,6 +401,9 @@ class Console {
                 {"hiscore", HighScore(g)},
                 {"labels", Labels()},
                 {"ad", AdShowing()},
+                {"banner", BannerShowing()},
+                {"admobInterstitialLoaded", AdmobInterstitialLoaded()},
+                {"videoNetworkReady", Common::VideoNetworkAd::AdIsReady()},
                 {"rewardReady", g.RewardIsReady()},
                 {"purchase", PurchaseShowing()},
                 {"business", Business()},
@@ -433,10 +440,24 @@ class Console {
     return out;
   }
 
-  std::string AdShowing() {
+  static AdSandbox* SandboxOrNull() {
     AdsManager* m = AdsManager::Instance();
-    auto* box = m ? dynamic_cast<AdSandbox*>(m->sdk()) : nullptr;
+    return m ? dynamic_cast<AdSandbox*>(m->sdk()) : nullptr;
+  }
+  std::string AdShowing() {
+    AdSandbox* box = SandboxOrNull();
     return box ? box->showing() : "none";
+  }
+
+  bool BannerShowing() {
+    AdSandbox* box = SandboxOrNull();
+    return box && box->bannerShowing();
+  }
+
+  bool AdmobInterstitialLoaded() {
+    Object* o = e_.scene().Find("Admob");
+    auto* admob = o ? o->GetComponent<Common::Admob>() : nullptr;
+    return admob && admob->interstitial && admob->interstitial->IsLoaded();
   }
 
   int32_t HighScore(const GameMng& g) {
@@ -537,8 +558,7 @@ class Console {
   }
 
   AdSandbox* Sandbox() {
-    AdsManager* m = AdsManager::Instance();
-    auto* box = m ? dynamic_cast<AdSandbox*>(m->sdk()) : nullptr;
+    AdSandbox* box = SandboxOrNull();
     if (!box) Fail("the ad sandbox is not running");
     return box;
   }
@@ -628,6 +648,32 @@ class Console {
     if (a[1] == "show") box->ShowNotificationNow();
     else if (a[1] == "view") box->ViewNotification();
     else Fail("usage: notification show|view");
+    Step();
+    return Ok();
+  }
+
+  // The AdMob wrapper, which no screen calls: its banner and interstitial.
+  json AdmobCmd(const std::vector<std::string>& a) {
+    const char* usage = "admob load | admob gameover | admob banner show|hide";
+    Args(a, 2, 3, usage);
+    auto* admob = Service<Common::Admob>("Admob");
+    if (a.size() == 2 && a[1] == "load") admob->LoadAds();
+    else if (a.size() == 2 && a[1] == "gameover") admob->GameOver();
+    else if (a.size() == 3 && a[1] == "banner" && a[2] == "show") admob->ShowBanner();
+    else if (a.size() == 3 && a[1] == "banner" && a[2] == "hide") admob->HideBanner();
+    else Fail(fmt::format("usage: {}", usage));
+    Step();
+    return Ok();
+  }
+
+  // The video-ad network wrapper, which no screen calls.
+  json VideoNet(const std::vector<std::string>& a) {
+    Args(a, 2, 2, "videonet load|show|reward");
+    Service<Common::VideoNetworkAd>("VideoNetworkAd");
+    if (a[1] == "load") Common::VideoNetworkAd::LoadVideoNetworkAds();
+    else if (a[1] == "show") Common::VideoNetworkAd::ShowVideoAd();
+    else if (a[1] == "reward") Common::VideoNetworkAd::ShowRewardVideoAd();
+    else Fail("usage: videonet load|show|reward");
     Step();
     return Ok();
   }

@@ -12,10 +12,12 @@
 #include "game/single_cube.h"
 #include "game/widgets.h"
 #include "platform/core/scene_loader.h"
+#include "services/admob.h"
 #include "services/ads_manager.h"
 #include "services/analytics_manager.h"
 #include "services/crash_manager.h"
 #include "services/game_center.h"
+#include "services/video_network_ad.h"
 #include "services/purchaser.h"
 
 void RegisterGameComponents(tessoro::platform::ComponentRegistry& reg) {
@@ -48,6 +50,8 @@ void RegisterGameComponents(tessoro::platform::ComponentRegistry& reg) {
   reg.Register<AnalyticsManager>("AnalyticsManager");
   reg.Register<CrashManager>("CrashManager");
   reg.Register<Common::GameCenter>("GameCenter");
+  reg.Register<Common::Admob>("Admob");
+  reg.Register<Common::VideoNetworkAd>("VideoNetworkAd");
   reg.Register<Common::Purchaser>("Purchaser");
   reg.Register<PurchaseBtnEnable>("PurchaseBtnEnable");
 }

@@ -10,6 +10,7 @@
 #include "platform/core/fields.h"
 #include "platform/core/log.h"
 #include "platform/locale/localization.h"
+#include "platform/ui/localized_text.h"
 #include "platform/store/file_io.h"
 #include "platform/ui/text.h"
 
@@ -21,6 +22,7 @@ struct AdSandbox::Current {
   std::function<void()> other;  // skip, keep playing, later
   std::function<void()> fail;   // a video that breaks off with an error
   double videoEnds = 0;
+  bool rewarded = true;  // a rewarded video counts down to its reward
 };
 
 namespace {
@@ -29,150 +31,175 @@ constexpr int kNoFill = 3;
 constexpr int kNotReady = 4;
 constexpr int kVideoFailed = 5;
 
-// Runs a callback only while the ad object that registered it exists.
-template <class F>
-auto Guarded(const std::shared_ptr<bool>& alive, F f) {
-  return [w = std::weak_ptr<bool>(alive), f = std::move(f)]() mutable {
-    if (w.lock()) f();
-  };
-}
+// What every ad object of the sandbox holds: the sandbox it shows on, and a
+// token whose lifetime guards each callback it schedules, so that nothing
+// runs for an ad that is gone.
+class SandboxAd {
+ protected:
+  explicit SandboxAd(Ref<AdSandbox> box) : box_(std::move(box)) {}
+  AdSandbox* box() const { return box_.get(); }
+  // Wraps f so that it runs only while this ad exists.
+  template <class F>
+  auto Guard(F f) {
+    return [w = std::weak_ptr<bool>(alive_), f = std::move(f)](auto&&... a) mutable {
+      if (w.lock()) f(std::forward<decltype(a)>(a)...);
+    };
+  }
+  // Runs f(sandbox) after `seconds` (0: from the next frame) while both the
+  // ad and the sandbox exist.
+  template <class F>
+  void After(double seconds, F f) {
+    if (AdSandbox* b = box())
+      b->Later(seconds, Guard([this, f = std::move(f)]() mutable {
+        if (AdSandbox* now = box()) f(*now);
+      }));
+  }
+  template <class F>
+  void AfterLoad(F f) {
+    if (AdSandbox* b = box()) After(b->loadSeconds, std::move(f));
+  }
+  // An SDK callback, delivered from the frame loop.
+  template <class F>
+  void Soon(F f) {
+    After(0, [f = std::move(f)](AdSandbox&) mutable { f(); });
+  }
 
-class SandboxInterstitial : public InterstitialAd {
+ private:
+  Ref<AdSandbox> box_;
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
+
+class SandboxInterstitial : public InterstitialAd, SandboxAd {
  public:
-  explicit SandboxInterstitial(Ref<AdSandbox> box) : box_(std::move(box)) {}
+  explicit SandboxInterstitial(Ref<AdSandbox> box) : SandboxAd(std::move(box)) {}
   void Fill() override { Arrive(false); }
   void Load() override { Arrive(true); }
   void Show() override {
-    AdSandbox* box = box_.get();
-    if (!box) return;
+    AdSandbox* b = box();
+    if (!b) return;
     if (!ready_) {
-      box->Later(0, Guarded(alive_, [this] { if (onError) onError(kNotReady); }));
+      Soon([this] { if (onError) onError(kNotReady); });
       return;
     }
     ready_ = false;
-    box->Open(box->interstitialView, true);
-    auto cur = std::make_shared<AdSandbox::Current>();
-    cur->kind = "interstitial";
-    cur->close = Guarded(alive_, [this] {
-      if (AdSandbox* b = box_.get()) {
-        b->Open(b->interstitialView, false);
-        b->Later(0, Guarded(alive_, [this] { if (onDismissed) onDismissed(); }));
-      }
-    });
-    box->current = cur;
-    box->Later(0, Guarded(alive_, [this] { if (onPresented) onPresented(); }));
+    b->ShowScreen(b->interstitialView, "interstitial",
+                  Guard([this] { Soon([this] { if (onDismissed) onDismissed(); }); }));
+    Soon([this] { if (onPresented) onPresented(); });
   }
   void Release() override { ready_ = false; }
 
  private:
   void Arrive(bool announce) {
-    AdSandbox* box = box_.get();
-    if (!box) return;
-    box->Later(box->loadSeconds, Guarded(alive_, [this, announce] {
-      AdSandbox* b = box_.get();
-      if (!b) return;
-      if (!b->fill) {
+    AfterLoad([this, announce](AdSandbox& b) {
+      if (!b.fill) {
         if (onError) onError(kNoFill);
         return;
       }
       ready_ = true;
       if (announce && onReceived) onReceived();
-    }));
+    });
   }
-  Ref<AdSandbox> box_;
   bool ready_ = false;
-  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
-class SandboxExitAd : public ExitAd {
+class SandboxExitAd : public ExitAd, SandboxAd {
  public:
-  explicit SandboxExitAd(Ref<AdSandbox> box) : box_(std::move(box)) {}
+  explicit SandboxExitAd(Ref<AdSandbox> box) : SandboxAd(std::move(box)) {}
   void Load() override {
-    if (AdSandbox* box = box_.get()) box->Later(0, Guarded(alive_, [this] { if (onReceived) onReceived(); }));
+    Soon([this] { if (onReceived) onReceived(); });
   }
   void Show() override {
-    AdSandbox* box = box_.get();
-    if (!box) return;
-    box->Open(box->exitView, true);
-    auto cur = std::make_shared<AdSandbox::Current>();
-    cur->kind = "exit";
-    cur->close = Guarded(alive_, [this] {
-      if (AdSandbox* b = box_.get()) {
-        b->Open(b->exitView, false);
-        b->Later(0, Guarded(alive_, [this] { if (onExit) onExit(); }));
-      }
-    });
-    cur->other = Guarded(alive_, [this] {
-      if (AdSandbox* b = box_.get()) {
-        b->Open(b->exitView, false);
-        b->Later(0, Guarded(alive_, [this] {
-          if (onCancelled) onCancelled();
-          if (onDismissed) onDismissed();
-        }));
-      }
-    });
-    box->current = cur;
-    box->Later(0, Guarded(alive_, [this] { if (onPresented) onPresented(); }));
+    AdSandbox* b = box();
+    if (!b) return;
+    b->ShowScreen(b->exitView, "exit", Guard([this] { Soon([this] { if (onExit) onExit(); }); }),
+                  Guard([this] {
+                    Soon([this] {
+                      if (onCancelled) onCancelled();
+                      if (onDismissed) onDismissed();
+                    });
+                  }));
+    Soon([this] { if (onPresented) onPresented(); });
   }
-
- private:
-  Ref<AdSandbox> box_;
-  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
-class SandboxRewardedVideo : public RewardedVideoAd {
+class SandboxRewardedVideo : public RewardedVideoAd, SandboxAd {
  public:
-  explicit SandboxRewardedVideo(Ref<AdSandbox> box) : box_(std::move(box)) {}
+  explicit SandboxRewardedVideo(Ref<AdSandbox> box) : SandboxAd(std::move(box)) {}
   void Load() override {
-    AdSandbox* box = box_.get();
-    if (!box) return;
-    box->Later(box->loadSeconds, Guarded(alive_, [this] {
-      AdSandbox* b = box_.get();
-      if (!b) return;
-      if (!b->fill) {
+    AfterLoad([this](AdSandbox& b) {
+      if (!b.fill) {
         if (onError) onError(kNoFill);
         // The network tries again a little later, as real SDKs do.
-        b->Later(2.0, Guarded(alive_, [this] { Load(); }));
+        After(2.0, [this](AdSandbox&) { Load(); });
         return;
       }
       playable_ = true;
       if (onPlayable) onPlayable();
-    }));
+    });
   }
   void Play() override {
-    AdSandbox* box = box_.get();
-    if (!box || !playable_) return;
+    AdSandbox* b = box();
+    if (!b || !playable_) return;
     playable_ = false;
-    box->Open(box->rewardedView, true);
-    auto cur = std::make_shared<AdSandbox::Current>();
-    cur->kind = "rewarded";
-    cur->videoEnds = box->engine().clock().realTime + box->videoSeconds;
-    cur->close = Guarded(alive_, [this] { End(true); });
-    cur->other = Guarded(alive_, [this] { End(false); });
-    cur->fail = Guarded(alive_, [this] {
-      AdSandbox* b = box_.get();
-      if (!b) return;
-      b->Open(b->rewardedView, false);
-      b->Later(0, Guarded(alive_, [this] { if (onError) onError(kVideoFailed); }));
-      b->Later(1.0, Guarded(alive_, [this] { Load(); }));
-    });
-    box->current = cur;
-    box->Later(0, Guarded(alive_, [this] { if (onStart) onStart(); }));
+    b->PlayVideo(true, Guard([this](bool watched) {
+      Soon([this, watched] { if (onEnd) onEnd(watched, false); });
+      CacheNext();
+    }), Guard([this] {
+      Soon([this] { if (onError) onError(kVideoFailed); });
+      CacheNext();
+    }));
+    Soon([this] { if (onStart) onStart(); });
   }
   bool playable() const override { return playable_; }
 
  private:
-  void End(bool watched) {
-    AdSandbox* b = box_.get();
-    if (!b) return;
-    b->Open(b->rewardedView, false);
-    b->Later(0, Guarded(alive_, [this, watched] { if (onEnd) onEnd(watched, false); }));
-    // The SDK caches the next video by itself.
-    b->Later(1.0, Guarded(alive_, [this] { Load(); }));
+  // The SDK caches the next video by itself.
+  void CacheNext() {
+    After(1.0, [this](AdSandbox&) { Load(); });
   }
-  Ref<AdSandbox> box_;
   bool playable_ = false;
-  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
+
+// A banner shows along the bottom once its ad has arrived, unless hidden.
+class SandboxBanner : public BannerView, SandboxAd {
+ public:
+  explicit SandboxBanner(Ref<AdSandbox> box) : SandboxAd(std::move(box)) {}
+  void LoadAd() override {
+    AfterLoad([this](AdSandbox& b) {
+      if (!b.fill) return;
+      loaded_ = true;
+      if (!hidden_) b.Open(b.bannerView, true);
+    });
+  }
+  void Show() override {
+    hidden_ = false;
+    if (AdSandbox* b = box(); b && loaded_) b->Open(b->bannerView, true);
+  }
+  void Hide() override {
+    hidden_ = true;
+    if (AdSandbox* b = box()) b->Open(b->bannerView, false);
+  }
+
+ private:
+  bool loaded_ = false, hidden_ = false;
+};
+
+class SandboxUnitInterstitial : public UnitInterstitial, SandboxAd {
+ public:
+  explicit SandboxUnitInterstitial(Ref<AdSandbox> box) : SandboxAd(std::move(box)) {}
+  void LoadAd() override {
+    AfterLoad([this](AdSandbox& b) { loaded_ = b.fill; });
+  }
+  bool IsLoaded() const override { return loaded_; }
+  void Show() override {
+    AdSandbox* b = box();
+    if (!b || !loaded_) return;
+    loaded_ = false;  // one showing per load
+    b->ShowScreen(b->interstitialView, "interstitial", [] {});
+  }
+
+ private:
+  bool loaded_ = false;
 };
 
 }  // namespace
@@ -183,6 +210,8 @@ void AdSandbox::Bind(Fields& f) {
   exitView = f.ObjectAt("exitView");
   notificationView = f.ObjectAt("notificationView");
   ratingView = f.ObjectAt("ratingView");
+  bannerView = f.ObjectAt("bannerView");
+  videoTitle = f.ComponentAt<LocalizedText>("videoTitle");
   countdownLabel = f.ComponentAt<Text>("countdownLabel");
   rewardedSkip = f.ObjectAt("rewardedSkip");
   rewardedClose = f.ObjectAt("rewardedClose");
@@ -219,6 +248,44 @@ void AdSandbox::Open(ObjectRef& view, bool on) {
   if (Object* o = view.get()) o->SetActive(on);
 }
 
+void AdSandbox::ShowScreen(ObjectRef& view, const char* kind, std::function<void()> close,
+                           std::function<void()> other) {
+  Open(view, true);
+  auto cur = std::make_shared<Current>();
+  cur->kind = kind;
+  cur->close = [this, &view, close = std::move(close)] {
+    Open(view, false);
+    if (close) close();
+  };
+  cur->other = [this, &view, other = std::move(other)] {
+    Open(view, false);
+    if (other) other();
+  };
+  current = cur;
+}
+
+void AdSandbox::PlayVideo(bool rewarded, std::function<void(bool)> ended, std::function<void()> failed) {
+  if (LocalizedText* t = videoTitle.get()) t->key = rewarded ? "UI.Ad.Rewarded" : "UI.Ad.Video";
+  Open(rewardedView, true);
+  auto cur = std::make_shared<Current>();
+  cur->kind = "rewarded";
+  cur->rewarded = rewarded;
+  cur->videoEnds = engine().clock().realTime + videoSeconds;
+  cur->close = [this, ended] {
+    Open(rewardedView, false);
+    ended(true);
+  };
+  cur->other = [this, ended] {
+    Open(rewardedView, false);
+    ended(false);
+  };
+  cur->fail = [this, failed = std::move(failed)] {
+    Open(rewardedView, false);
+    failed();
+  };
+  current = cur;
+}
+
 bool AdSandbox::NeedsFrames() const {
   // The countdown of a playing video moves; nothing else here needs frames.
   return current && current->kind == "rewarded" && engine().clock().realTime < current->videoEnds + 0.1;
@@ -232,9 +299,11 @@ void AdSandbox::Update() {
     const bool done = left <= 0;
     if (Object* o = rewardedSkip.get()) o->SetActive(!done);
     if (Object* o = rewardedClose.get()) o->SetActive(done);
+    const bool rewarded = current->rewarded;
     if (Text* t = countdownLabel.get())
-      t->SetText(done ? Localization::Format("UI.Ad.RewardEarned")
-                      : Localization::Format("UI.Ad.RewardIn", {std::to_string(static_cast<int>(std::ceil(left)))}));
+      t->SetText(done ? Localization::Format(rewarded ? "UI.Ad.RewardEarned" : "UI.Ad.VideoDone")
+                      : Localization::Format(rewarded ? "UI.Ad.RewardIn" : "UI.Ad.VideoEndsIn",
+                                             {std::to_string(static_cast<int>(std::ceil(left)))}));
   }
 }
 
@@ -325,21 +394,47 @@ void AdSandbox::ShowRatingDialog() {
     return;
   }
   if (state.value("rated", false) || nowSec - state["firstRun"].get<long long>() < ratingHours_ * 3600LL) return;
-  Open(ratingView, true);
-  auto cur = std::make_shared<Current>();
-  cur->kind = "rating";
-  cur->close = [this, state, save]() mutable {
-    Open(ratingView, false);
-    state["rated"] = true;
-    save(state);
-    if (!rateUrl.empty()) OpenURL(rateUrl);
-  };
-  cur->other = [this, state, save, nowSec]() mutable {
-    Open(ratingView, false);
-    state["firstRun"] = nowSec;  // ask again after another first-show time
-    save(state);
-  };
-  current = cur;
+  ShowScreen(ratingView, "rating",
+             [this, state, save]() mutable {
+               state["rated"] = true;
+               save(state);
+               if (!rateUrl.empty()) OpenURL(rateUrl);
+             },
+             [state, save, nowSec]() mutable {
+               state["firstRun"] = nowSec;  // ask again after another first-show time
+               save(state);
+             });
+}
+
+bool AdSandbox::bannerShowing() const { return bannerView && bannerView->activeSelf(); }
+
+std::unique_ptr<BannerView> AdSandbox::CreateBanner(const std::string&, BannerSize, BannerPosition) {
+  return std::make_unique<SandboxBanner>(ref(this));
+}
+
+std::unique_ptr<UnitInterstitial> AdSandbox::CreateUnitInterstitial(const std::string&) {
+  return std::make_unique<SandboxUnitInterstitial>(ref(this));
+}
+
+void AdSandbox::Initialize(const std::string& gameId) {
+  if (gameId.empty()) return;
+  Later(loadSeconds, [this] { videoNetworkReady_ = true; });
+}
+
+bool AdSandbox::IsReady(const std::string&) const { return videoNetworkReady_ && fill && !current; }
+
+void AdSandbox::Show(const std::string& placement, std::function<void(ShowResult)> onResult) {
+  if (!IsReady(placement)) {
+    Later(0, [onResult] { if (onResult) onResult(ShowResult::Failed); });
+    return;
+  }
+  PlayVideo(!placement.empty(),
+            [this, onResult](bool watched) {
+              Later(0, [onResult, watched] {
+                if (onResult) onResult(watched ? ShowResult::Finished : ShowResult::Skipped);
+              });
+            },
+            [this, onResult] { Later(0, [onResult] { if (onResult) onResult(ShowResult::Failed); }); });
 }
 
 }  // namespace tessoro::platform

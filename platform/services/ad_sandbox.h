@@ -1,7 +1,7 @@
-// The ad SDK's stand-in on this machine: every ad is a screen of its own the
-// player sees and closes (an interstitial with a close button, a rewarded
-// video that counts down and can be skipped, the exit prompt, a notification
-// toast, the rating prompt). Tests and the console steer it: whether ads
+// The ad networks' stand-in on this machine: every ad is a screen of its own
+// the player sees and closes (an interstitial with a close button, a video
+// that counts down and can be skipped, the exit prompt, a notification toast,
+// the rating prompt, a banner along the bottom of the screen). Tests and the console steer it: whether ads
 // fill, and when the notification shows. Callbacks arrive from the frame
 // loop, a frame or a load delay after what caused them.
 #pragma once
@@ -12,13 +12,15 @@
 #include <vector>
 
 #include "platform/core/object.h"
+#include "platform/services/ad_networks.h"
 #include "platform/services/ad_sdk.h"
 
 namespace tessoro::platform {
 
+class LocalizedText;
 class Text;
 
-class AdSandbox : public Component, public AdSdk {
+class AdSandbox : public Component, public AdSdk, public BannerAdNetwork, public VideoAdNetwork {
  public:
   // Steering.
   bool fill = true;              // ads arrive and videos become playable
@@ -33,9 +35,10 @@ class AdSandbox : public Component, public AdSdk {
   const HandlerTable* Handlers() const override;
   bool NeedsFrames() const override;
 
-  // What the player sees now: "none", "interstitial", "rewarded", "exit",
-  // "notification", "rating".
+  // What the player sees now: "none", "interstitial", "rewarded" (any
+  // video), "exit", "notification", "rating". The banner is apart from these.
   std::string showing() const;
+  bool bannerShowing() const;
   void ShowNotificationNow();
   // The player watches the notification (a successful view with its call to action).
   void ViewNotification();
@@ -54,11 +57,27 @@ class AdSandbox : public Component, public AdSdk {
   void SetRatingFirstShowHours(int hours) override;
   void ShowRatingDialog() override;
 
+  // BannerAdNetwork.
+  std::unique_ptr<BannerView> CreateBanner(const std::string& adUnit, BannerSize size, BannerPosition position) override;
+  std::unique_ptr<UnitInterstitial> CreateUnitInterstitial(const std::string& adUnit) override;
+
+  // VideoAdNetwork.
+  void Initialize(const std::string& gameId) override;
+  bool IsReady(const std::string& placement) const override;
+  void Show(const std::string& placement, std::function<void(ShowResult)> onResult) override;
+
   // Used by the sandbox's ad objects.
   void Later(double seconds, std::function<void()> f);
   void Open(ObjectRef& view, bool on);
-  ObjectRef interstitialView, rewardedView, exitView, notificationView, ratingView;
+  // A screen of the sandbox's, with what its two buttons do (AdClose and
+  // AdOther); either button closes it.
+  void ShowScreen(ObjectRef& view, const char* kind, std::function<void()> close, std::function<void()> other = {});
+  // A video, rewarded or plain: `ended` gets whether it was watched to the
+  // end, `failed` runs when it breaks off.
+  void PlayVideo(bool rewarded, std::function<void(bool watched)> ended, std::function<void()> failed);
+  ObjectRef interstitialView, rewardedView, exitView, notificationView, ratingView, bannerView;
   Ref<Text> countdownLabel;
+  Ref<LocalizedText> videoTitle;
   ObjectRef rewardedSkip, rewardedClose;
 
   struct Current;  // the ad on screen and what its buttons do
@@ -68,6 +87,7 @@ class AdSandbox : public Component, public AdSdk {
   std::function<void(bool, bool)> notificationCallback_;
   int notificationShows_ = 0;  // a later show or a tap cancels an earlier hide
   int ratingHours_ = 24;
+  bool videoNetworkReady_ = false;
 };
 
 }  // namespace tessoro::platform

@@ -148,5 +148,74 @@ INSTANTIATE_TEST_SUITE_P(Services, ServicesExitPrompt,
                                            ExitCase{"InGameNoFillAdsRemoved", true, "off", 1}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// ---------------------------------------------------------------- the manager's log
+
+// The manager's own lines as they come, less the availability poll that the
+// video buttons make every frame.
+Strings ManagerLines(tessoro::platform::testing::LogCapture& logs) {
+  Strings out;
+  for (const auto& t : logs.Texts())
+    if (t.rfind("AdsManager", 0) == 0 && t.find("RewardedVideoAdEnable") == std::string::npos) out.push_back(t);
+  logs.Clear();
+  return out;
+}
+
+using ServicesAdLog = ServicesFixture;
+
+TEST_F(ServicesAdLog, EachKindOfAdLogsItsLinesInOrder) {
+  tessoro::platform::testing::LogCapture logs;
+  ASSERT_NO_FATAL_FAILURE(Start({.ads = "on"}));
+  Advance(1);
+  EXPECT_EQ(ManagerLines(logs), (Strings{"AdsManager==============Start", "AdsManager==============InitInterstitialAd",
+                                          "AdsManager==============InitExitAd",
+                                          "AdsManager==============InitRewardedVideo playable : False",
+                                          "AdsManager==============ExitAdReceived",
+                                          "AdsManager==============RewardedAdPlayable"}));
+
+  Cmd("notification view");
+  EXPECT_EQ(ManagerLines(logs),
+            Strings{"AdsManager==============isSuccessfulView : True, isCallToActionClicked : True"});
+
+  Cmd("key back");
+  Cmd("frames 1");
+  Press("AdOther");
+  Cmd("frames 2");
+  EXPECT_EQ(ManagerLines(logs), (Strings{"AdsManager==============ShowExitAd", "AdsManager==============ExitAdPresent",
+                                          "AdsManager==============ExitAdCanceled",
+                                          "AdsManager==============ExitAdDismissed"}));
+
+  StartGame();
+  ASSERT_NO_FATAL_FAILURE(EndGame());
+  Advance(1);
+  ASSERT_EQ(AdShowing(), "interstitial");
+  Press("AdClose");
+  Cmd("frames 2");
+  EXPECT_EQ(ManagerLines(logs), (Strings{"AdsManager==============ShowInterstitialAd",
+                                          "AdsManager==============InterstitialAdReceive",
+                                          "AdsManager==============InterstitialAdPresent",
+                                          "AdsManager==============InterstitialAdDismissed"}));
+
+  Press("UIOverViewCloseBonusDialogAction");  // the offer stays over the end screen
+  Press("UIOverViewShopAction");
+  Press("GetFreeCoins");
+  ASSERT_NO_FATAL_FAILURE(WatchVideo());
+  Advance(1.5);  // the next video is cached
+  EXPECT_EQ(ManagerLines(logs),
+            (Strings{"AdsManager==============ShowRewardedAd", "AdsManager==============RewardedAdStart",
+                     "AdsManager==============RewardedAdisSuccessfulView : True, isCallToActionClicked : False",
+                     "AdsManager==============RewardedAdPlayable"}));
+}
+
+// Without fill the SDK's errors are logged with their codes; nothing else reacts.
+TEST_F(ServicesAdLog, ErrorsAreLoggedWithTheirCodes) {
+  tessoro::platform::testing::LogCapture logs;
+  ASSERT_NO_FATAL_FAILURE(Start({.ads = "off"}));
+  Advance(1);
+  const Strings lines = ManagerLines(logs);
+  EXPECT_TRUE(Has(lines, "AdsManager==============InterstitialAdError : 3")) << Joined(lines);
+  EXPECT_TRUE(Has(lines, "AdsManager==============RewardedAderrorCode : 3")) << Joined(lines);
+  EXPECT_FALSE(State()["rewardReady"].get<bool>());
+}
+
 }  // namespace
 }  // namespace tessoro_services
