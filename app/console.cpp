@@ -492,14 +492,20 @@ class Console {
   }
 
   json Set(const std::vector<std::string>& a) {
-    if (a.size() < 2) Fail("usage: set board V0 … V24 | set piece single V | set piece double V1 V2 | set coins N");
+    if (a.size() < 2)
+      Fail("usage: set board V0 … V24 | set piece single V | set piece double V1 V2 | set coins N | set score N");
     GameMng& g = Game();
     if (a[1] == "coins") {
       Args(a, 3, 3, "set coins N");
       e_.store().SetInt(Common::Macros::kUserSettingsCoins, static_cast<int32_t>(ParseInt(a[2], "coins", INT32_MIN, INT32_MAX)));
       return Ok();
     }
-    if (!g.IsGaming() || g.cubeList.size() != 25) Fail("set board and set piece need a game in play");
+    if (!g.IsGaming() || g.cubeList.size() != 25) Fail("set board, piece and score need a game in play");
+    if (a[1] == "score") {
+      Args(a, 3, 3, "set score N");
+      g.score = static_cast<int32_t>(ParseInt(a[2], "score", 0, INT32_MAX));
+      return Ok();
+    }
     if (a[1] == "board") {
       Args(a, 27, 27, "set board V0 … V24 (25 values 0 … 7 in cell-list order)");
       std::vector<CUBE_TYPE> v;
@@ -531,7 +537,7 @@ class Console {
       }
       Fail("usage: set piece single V | set piece double V1 V2");
     }
-    Fail(fmt::format("cannot set \"{}\" (known: board, piece, coins)", a[1]));
+    Fail(fmt::format("cannot set \"{}\" (known: board, piece, coins, score)", a[1]));
   }
 
   void ReplacePiece(GameMng& g, bool dbl) {
