@@ -6,7 +6,7 @@ BENCH_BUILD?= build-bench
 JOBS       ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: run test build deps bench clean headless
+.PHONY: run test build deps bench clean headless walkthrough
 
 deps:
 	@bash tools/install-deps.sh
@@ -34,6 +34,12 @@ bench: deps
 	cmake --build $(BENCH_BUILD) -j$(JOBS)
 	./$(BENCH_BUILD)/bench/tessoro_bench
 	bash bench/idle_cpu.sh ./$(BENCH_BUILD)/app/tessoro
+
+# Plays every money flow in the real window (on Xvfb) and keeps a screenshot
+# of each step in docs/walkthrough.
+walkthrough: build
+	@bash tools/install-deps.sh walkthrough
+	python3 tools/walkthrough.py --binary ./$(BUILD)/app/tessoro
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) $(BENCH_BUILD)

@@ -16,8 +16,9 @@
 using namespace tessoro::platform;
 
 const char* UsageText() {
-  return "usage: tessoro [--headless] [--data-dir DIR] [--seed N] [--lang NAME] [--system-language TAG]\n"
+  return "usage: tessoro [--headless | --console] [--data-dir DIR] [--seed N] [--lang NAME] [--system-language TAG]\n"
          "  --headless            run the automation console on standard input (no window)\n"
+         "  --console             open the window and also take console commands on standard input\n"
          "  --data-dir DIR        keep the player's data in DIR (default $XDG_DATA_HOME/tessoro)\n"
          "  --seed N              seed of the random source (default: from the clock)\n"
          "  --lang NAME           start in this language: English or Chinese(Simplified)\n"
@@ -39,6 +40,8 @@ bool ParseOptions(int argc, char** argv, Options& o, std::string* error) {
     std::string v;
     if (a == "--headless") {
       o.headless = true;
+    } else if (a == "--console") {
+      o.console = true;
     } else if (a == "--help" || a == "-h") {
       o.help = true;
     } else if (a == "--data-dir") {

@@ -12,6 +12,7 @@
 
 struct Options {
   bool headless = false;
+  bool console = false;  // the window also takes console commands on standard input
   std::filesystem::path dataDir;
   std::filesystem::path assetDir;
   std::uint64_t seed = 0;

@@ -706,13 +706,35 @@ std::vector<std::string> Split(const std::string& line) {
 
 }  // namespace
 
+struct ConsoleCommands::Impl {
+  explicit Impl(Engine& e, Renderer& r) : console(e, r) {}
+  Console console;
+};
+
+ConsoleCommands::ConsoleCommands(Engine& engine, Renderer& renderer)
+    : impl_(std::make_unique<Impl>(engine, renderer)) {}
+ConsoleCommands::~ConsoleCommands() = default;
+
+nlohmann::ordered_json ConsoleCommands::Command(const std::string& line) {
+  try {
+    return impl_->console.Run(Split(line));
+  } catch (const CommandError& e) {
+    return json{{"ok", false}, {"error", e.what}};
+  } catch (const std::exception& e) {
+    return json{{"ok", false}, {"error", std::string("internal error: ") + e.what()}};
+  }
+}
+
+bool ConsoleCommands::quitRequested() const { return impl_->console.quit; }
+bool ConsoleCommands::WaitForGame() { return impl_->console.WaitForGame(); }
+
 struct HeadlessSession::Impl {
   SdlSession sdl;
   std::unique_ptr<Engine> engine;
   SDL_Surface* surface = nullptr;
   SDL_Renderer* sdlRenderer = nullptr;
   std::unique_ptr<Renderer> renderer;
-  std::unique_ptr<Console> console;
+  std::unique_ptr<ConsoleCommands> console;
 };
 
 HeadlessSession::HeadlessSession(const Options& o) {
@@ -735,7 +757,7 @@ HeadlessSession::HeadlessSession(const Options& o) {
   }
   impl_->renderer = std::make_unique<Renderer>(impl_->sdlRenderer, impl_->engine->resources(), design);
   impl_->engine->AttachRenderer(impl_->renderer.get());
-  impl_->console = std::make_unique<Console>(*impl_->engine, *impl_->renderer);
+  impl_->console = std::make_unique<ConsoleCommands>(*impl_->engine, *impl_->renderer);
   if (!impl_->engine->LoadScene(0, &error_)) return;
   if (!impl_->console->WaitForGame()) {
     error_ = "the game scene did not come up";
@@ -758,18 +780,11 @@ HeadlessSession::~HeadlessSession() {
 }
 
 Engine& HeadlessSession::engine() { return *impl_->engine; }
-bool HeadlessSession::quitRequested() const { return impl_->console && impl_->console->quit; }
+bool HeadlessSession::quitRequested() const { return impl_->console && impl_->console->quitRequested(); }
 
 nlohmann::ordered_json HeadlessSession::Command(const std::string& line) {
-  const auto args = Split(line);
-  try {
-    if (!ok_) Fail(error_);
-    return impl_->console->Run(args);
-  } catch (const CommandError& e) {
-    return json{{"ok", false}, {"error", e.what}};
-  } catch (const std::exception& e) {
-    return json{{"ok", false}, {"error", std::string("internal error: ") + e.what()}};
-  }
+  if (!ok_) return json{{"ok", false}, {"error", error_}};
+  return impl_->console->Command(line);
 }
 
 int RunConsole(const Options& o) {

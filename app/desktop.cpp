@@ -7,8 +7,15 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <deque>
+#include <iostream>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
 
 #include "app/app_setup.h"
+#include "app/headless.h"
 #include "app/sdl_session.h"
 #include "platform/core/log.h"
 #include "platform/render/renderer.h"
@@ -55,6 +62,38 @@ void HandleEvent(Engine& engine, const SDL_Event& ev, int& fingers, bool& runnin
   }
 }
 
+// Console lines read from standard input on a thread of their own and run on
+// the main thread between frames; each arrival wakes the sleeping loop.
+class StdinLines {
+ public:
+  StdinLines() : shared_(std::make_shared<Shared>()), wake_(SDL_RegisterEvents(1)) {
+    std::thread([shared = shared_, wake = wake_] {
+      std::string line;
+      while (std::getline(std::cin, line)) {
+        {
+          std::lock_guard lock(shared->mutex);
+          shared->lines.push_back(line);
+        }
+        SDL_Event ev{};
+        ev.type = wake;
+        SDL_PushEvent(&ev);
+      }
+    }).detach();  // blocked on a read at exit; the process ends it
+  }
+  std::deque<std::string> Take() {
+    std::lock_guard lock(shared_->mutex);
+    return std::exchange(shared_->lines, {});
+  }
+
+ private:
+  struct Shared {
+    std::mutex mutex;
+    std::deque<std::string> lines;
+  };
+  std::shared_ptr<Shared> shared_;
+  Uint32 wake_;
+};
+
 }  // namespace
 
 int RunDesktop(const Options& o) {
@@ -96,6 +135,12 @@ int RunDesktop(const Options& o) {
     } else {
       bool running = true, firstPresented = false, adsApplied = false;
       int fingers = 0;
+      std::unique_ptr<ConsoleCommands> console;
+      std::unique_ptr<StdinLines> lines;
+      if (o.console) {
+        console = std::make_unique<ConsoleCommands>(*engine, renderer);
+        lines = std::make_unique<StdinLines>();
+      }
       auto last = std::chrono::steady_clock::now();
       while (running && !engine->quitRequested()) {
         SDL_Event ev;
@@ -115,6 +160,13 @@ int RunDesktop(const Options& o) {
           ApplyAdsOption(o, true);
           adsApplied = true;
         }
+        if (lines && adsApplied)
+          for (const std::string& line : lines->Take()) {
+            if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
+            std::cout << console->Command(line).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)
+                      << std::endl;
+            if (console->quitRequested()) running = false;
+          }
         engine->Render();
         renderer.Present();
         if (!firstPresented) {

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the game needs to build, test and run, skipping
-# the ones already present. Safe to run again and again.
+# the ones already present. Safe to run again and again. With "walkthrough",
+# also what tools/walkthrough.py needs.
 set -euo pipefail
 
 packages=(
@@ -10,6 +11,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth xdotool
 )
+if [ "${1:-}" = walkthrough ]; then packages+=(python3); fi
 
 missing=()
 for p in "${packages[@]}"; do
