@@ -26,6 +26,7 @@
 #include "game/double_cubes.h"
 #include "game/game_mng.h"
 #include "game/single_cube.h"
+#include "platform/app/application.h"
 #include "platform/core/collider.h"
 #include "platform/core/log.h"
 #include "platform/render/camera.h"
@@ -118,6 +119,7 @@ class Console {
     if (c == "video") return Video(a);
     if (c == "notification") return Notification(a);
     if (c == "admob") return AdmobCmd(a);
+    if (c == "network") return Network(a);
     if (c == "videonet") return VideoNet(a);
     if (c == "screenshot") return Screenshot(a);
     if (c == "quit") {
@@ -655,6 +657,16 @@ class Console {
     else if (a[1] == "view") box->ViewNotification();
     else Fail("usage: notification show|view");
     Step();
+    return Ok();
+  }
+
+  // Whether the device counts as online; "device" goes back to its own tables.
+  json Network(const std::vector<std::string>& a) {
+    Args(a, 2, 2, "network online|offline|device");
+    if (a[1] == "online") OverrideInternetReachable(true);
+    else if (a[1] == "offline") OverrideInternetReachable(false);
+    else if (a[1] == "device") OverrideInternetReachable(std::nullopt);
+    else Fail("usage: network online|offline|device");
     return Ok();
   }
 

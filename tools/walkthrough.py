@@ -180,6 +180,7 @@ def expect(ok, what):
 def run(w):
     s = w.wait(lambda s: "beginView" in s["screens"] and s["rewardReady"], 15, "the home screen and a video")
     w.cmd("set coins 1000")
+    w.cmd("network online")  # the store's buttons wait for a network; this machine may have none
     w.shot("01-home", "Home screen, 1000 coins")
 
     # A bonus taken.

@@ -172,7 +172,14 @@ std::vector<std::string> DefaultRouteInterfaces(std::string_view table) {
   return result;
 }
 
+namespace {
+std::optional<bool> gOnlineOverride;
+}  // namespace
+
+void OverrideInternetReachable(std::optional<bool> online) { gOnlineOverride = online; }
+
 bool InternetReachable() {
+  if (gOnlineOverride) return *gOnlineOverride;
   std::string table;
   std::string why;
   if (ReadWholeFile("/proc/net/route", &table, &why) != ReadResult::Ok) return true;

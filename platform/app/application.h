@@ -2,6 +2,7 @@
 // Application services: identity, system language, platform, network
 // reachability and opening links.
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -38,7 +39,9 @@ const char* RuntimePlatformName();
 // True when a non-loopback interface is up and carries a default route.
 // Reads only local kernel tables, so it never blocks. When the route table
 // cannot be read at all, answers true and lets the service find out.
+// Tests and the console may stand in for the device (nullopt: the tables).
 bool InternetReachable();
+void OverrideInternetReachable(std::optional<bool> online);
 
 // Interfaces with an active default route in the text of /proc/net/route.
 std::vector<std::string> DefaultRouteInterfaces(std::string_view procNetRoute);

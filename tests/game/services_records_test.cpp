@@ -111,7 +111,6 @@ using ServicesAnalytics = RecordsFixture;
 // The log holds every design event the console reported, in order and with
 // the exact texts, and the purchase as a business event with its fields.
 TEST_F(ServicesAnalytics, LogHoldsTheEventsInOrder) {
-  if (!tessoro::platform::InternetReachable()) GTEST_SKIP() << "the store's buttons need a network route";
   ASSERT_NO_FATAL_FAILURE(Start());
   StartGame(0);
   ASSERT_NO_FATAL_FAILURE(ReachMerged(10));

@@ -13,10 +13,6 @@ const char* const kBuyLabels[] = {"RemoveAdBtn", "DoubleCoinsBtn", "CoinsSBtn", 
 
 class StoreFixture : public ServicesFixture {
  protected:
-  void SetUp() override {
-    // The buy buttons also need the device to be online.
-    if (!tessoro::platform::InternetReachable()) GTEST_SKIP() << "this machine has no network route";
-  }
   void OpenStore() {
     Press("UIBeginViewShopAction");
     Advance(1);  // the store answers its initialisation
@@ -177,6 +173,19 @@ TEST_F(ServicesStore, OfflineFromLaunchShowsUnavailable) {
   EXPECT_EQ(Stored("remove_ad"), 0);
   Stop();
   EXPECT_NE(LogText().find("BuyProductID FAIL. Not initialized."), std::string::npos);
+}
+
+// A device without a network: the buy buttons wait, and come back with it.
+TEST_F(ServicesStore, AnOfflineDeviceDisablesTheBuyButtonsUntilItIsOnline) {
+  ASSERT_NO_FATAL_FAILURE(Start({.online = false}));
+  ASSERT_NO_FATAL_FAILURE(OpenStore());
+  for (const char* b : kBuyLabels) EXPECT_EQ(Label(b, "Text"), "Unavailable") << b;
+  EXPECT_FALSE(Raw("press BuyCoinsSuitOne").value("ok", true)) << "disabled while offline";
+  Cmd("network online");
+  Advance(1.2);  // reachability is looked at once a second
+  for (const char* b : kBuyLabels) EXPECT_NE(Label(b, "Text"), "Unavailable") << b;
+  Press("BuyCoinsSuitOne");
+  EXPECT_EQ(State()["purchase"], "confirm");
 }
 
 // The store went away after it came up: the purchase is tried and fails.

@@ -27,6 +27,7 @@
 #include "../platform/service_test_support.h"
 #include "app/headless.h"
 #include "board/board.h"
+#include "platform/app/application.h"
 #include "platform/core/engine.h"
 #include "platform/store/settings_store.h"
 
@@ -98,11 +99,15 @@ struct Launch {
   std::uint64_t seed = 11;
   json settings = json::object();  // written to settings.json before the launch
   bool keepData = false;           // reuse the data folder of the previous launch
+  bool online = true;              // whether the device counts as online
 };
 
 class ServicesFixture : public ::testing::Test {
  protected:
-  void TearDown() override { session_.reset(); }
+  void TearDown() override {
+    session_.reset();
+    tessoro::platform::OverrideInternetReachable(std::nullopt);
+  }
 
   // Call through ASSERT_NO_FATAL_FAILURE.
   void Start(const Launch& l = {}) {
@@ -121,6 +126,7 @@ class ServicesFixture : public ::testing::Test {
     events_.clear();
     business_.clear();
     sounds_.clear();
+    tessoro::platform::OverrideInternetReachable(l.online);
     session_ = std::make_unique<HeadlessSession>(o);
     ASSERT_TRUE(session_->ok()) << session_->error();
   }
