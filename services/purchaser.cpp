@@ -119,6 +119,15 @@ void Purchaser::BuyProductID(const std::string& productId) {
   m_StoreController->InitiatePurchase(*p);
 }
 
+int64_t Purchaser::PriceInMinorUnits(double localizedPrice) {
+  // A price arrives as a binary double: 9.95 × 100 is 994.999…, which is 995
+  // cents, not 994. A product that is a whole number of cents up to that
+  // noise counts as it; anything else (1.999 → 199.9) is truncated.
+  const double cents = localizedPrice * 100;
+  const double nearest = std::round(cents);
+  return static_cast<int64_t>(std::fabs(cents - nearest) < 1e-6 ? nearest : std::trunc(cents));
+}
+
 bool Purchaser::ProcessPurchase(const Product& purchase) {
   const std::string& id = purchase.id;
   SettingsStore& store = engine().store();
@@ -151,7 +160,8 @@ bool Purchaser::ProcessPurchase(const Product& purchase) {
     }
     const Product* p = m_StoreController ? m_StoreController->WithID(id) : nullptr;
     if (AnalyticsManager* a = AnalyticsManager::Instance(); a && p)
-      a->LogPurchase(std::trunc(p->localizedPrice * 100), p->isoCurrencyCode, true, g.itemName, g.itemType, id);
+      a->LogPurchase(static_cast<double>(PriceInMinorUnits(p->localizedPrice)), p->isoCurrencyCode, true, g.itemName,
+                     g.itemType, id);
     return true;
   }
   log::Debug("ProcessPurchase: FAIL. Unrecognized product: '{0}'", id);

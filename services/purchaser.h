@@ -2,6 +2,7 @@
 // starts purchases and grants what was bought; and the buy buttons' state.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "platform/core/object.h"
@@ -37,6 +38,8 @@ class Purchaser : public tessoro::platform::Component, public tessoro::platform:
   void InitializePurchasing();
   bool IsInitialized() const;
   static bool IsIAPAvailable();
+  // A localized price in minor currency units, truncated toward zero.
+  static int64_t PriceInMinorUnits(double localizedPrice);
 
   void BuyConsumable();
   void BuyNonConsumable();
