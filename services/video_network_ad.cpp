@@ -15,7 +15,11 @@ namespace Common {
 
 namespace {
 constexpr const char* kRewardedPlacement = "rewardedVideo";
+
+bool AdsRemoved(Object& networkObject) {
+  return networkObject.scene().engine().store().GetInt(Macros::kUserSettingsRemovedAd, 0) == 1;
 }
+}  // namespace
 
 void VideoNetworkAd::Bind(Fields& f) {
   network_ = f.ObjectAt("sdk");
@@ -37,12 +41,6 @@ void VideoNetworkAd::LoadVideoNetworkAds() {
   // A game ID that is not set (the settings named it at start-up) leaves the network off.
   if (VideoAdNetwork* net = Network()) net->Initialize(services::ServiceSettings::Get().videoNetworkGameId);
 }
-
-namespace {
-bool AdsRemoved(Object& networkObject) {
-  return networkObject.scene().engine().store().GetInt(Macros::kUserSettingsRemovedAd, 0) == 1;
-}
-}  // namespace
 
 void VideoNetworkAd::ShowVideoAd() {
   Object* o = current_.get();

@@ -33,6 +33,8 @@ Engine::Engine(EngineConfig config)
   if (!resources_->LoadManifest(&error)) log::Error("{}", error);
 }
 
+void Engine::SetActivity(std::unique_ptr<ActivityBridge> bridge) { activity_ = std::move(bridge); }
+
 Engine::~Engine() {
   if (loading_ && loading_->worker.joinable()) loading_->worker.join();
   scene_.reset();

@@ -72,6 +72,8 @@ class Engine {
   SettingsStore& store() { return *store_; }
   ComponentRegistry& registry() { return registry_; }
   ActivityBridge& activity() { return *activity_; }
+  // Another bridge in place of the desktop's (a test's, a port's).
+  void SetActivity(std::unique_ptr<ActivityBridge> bridge);
   Scene& scene() { return *scene_; }
   Vec2 screenSize() const { return config_.designSize; }
 
