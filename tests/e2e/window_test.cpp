@@ -19,7 +19,7 @@
 #include <thread>
 #include <vector>
 
-#include "../game/game_session.h"
+#include "../game/console_fixture.h"
 
 extern char** environ;
 
@@ -155,12 +155,12 @@ TEST(Window, StartsANormalGameByClickAndQuitsThroughTheExitPrompt) {
     ASSERT_TRUE(s.ok()) << s.error();
     const json r = s.Command("locate NormalBtn");
     ASSERT_TRUE(r.value("ok", false)) << r.dump();
-    normal = CentreOf(r);
+    normal = Centre(r);
     for (const char* line : {"press UIBeginViewStartGameAction 0", "key back", "frames 2"})
       ASSERT_TRUE(s.Command(line).value("ok", false)) << line;
     const json q = s.Command("locate QuitBtn");
     ASSERT_TRUE(q.value("ok", false)) << "the back key shows no exit prompt: " << q.dump();
-    quit = CentreOf(q);
+    quit = Centre(q);
   }
 
   ScratchDir work;
@@ -197,7 +197,7 @@ TEST(Window, StartsANormalGameByClickAndQuitsThroughTheExitPrompt) {
     else xvfb.Stop();
   }
   ASSERT_FALSE(display.empty()) << "no X display could be started on :91 … :99: "
-                                << ReadBytes(work.path() / "xvfb.log");
+                                << ReadFile(work.path() / "xvfb.log");
 
   // In a sanitizer build the X client libraries (D-Bus, the GL driver,
   // unloaded before exit) keep allocations that the leak checker reports and
@@ -213,7 +213,7 @@ TEST(Window, StartsANormalGameByClickAndQuitsThroughTheExitPrompt) {
   const std::string found = Shell(x + "search --sync --name 'Tessoro Block' 2>/dev/null");
   std::smatch m;
   ASSERT_TRUE(std::regex_search(found, m, std::regex(R"((\d+))")))
-      << "no window named Tessoro Block appeared; game output: " << ReadBytes(work.path() / "game.out");
+      << "no window named Tessoro Block appeared; game output: " << ReadFile(work.path() / "game.out");
   const std::string window = m[1];
 
   const std::string geometry = Shell(x + "getwindowgeometry " + window);
@@ -228,29 +228,29 @@ TEST(Window, StartsANormalGameByClickAndQuitsThroughTheExitPrompt) {
   };
 
   const fs::path log = data / "tessoro.log";
-  ASSERT_TRUE(WaitUntil([&] { return ReadBytes(log).find("first frame presented") != std::string::npos; }, 10s))
-      << ReadBytes(log);
+  ASSERT_TRUE(WaitUntil([&] { return ReadFile(log).find("first frame presented") != std::string::npos; }, 10s))
+      << ReadFile(log);
   // The first frames show the loading scene, which has no buttons: click
   // until the home screen has taken the click.
   const std::string click = clickAt(normal);
   bool started = false;
   for (int attempt = 0; attempt < 20 && !started; ++attempt) {
     Shell(click);
-    started = WaitUntil([&] { return ReadBytes(log).find("beginview:mode:normal") != std::string::npos; }, 500ms);
+    started = WaitUntil([&] { return ReadFile(log).find("beginview:mode:normal") != std::string::npos; }, 500ms);
   }
-  EXPECT_TRUE(started) << "clicks on the Normal button did not start a game; log:\n" << ReadBytes(log);
+  EXPECT_TRUE(started) << "clicks on the Normal button did not start a game; log:\n" << ReadFile(log);
 
   // The back key asks first; the prompt's Quit button ends the game.
   Shell(x + "windowfocus --sync " + window + " key Escape");
   EXPECT_FALSE(game.WaitFor(500ms).has_value()) << "the back key quit without the exit prompt";
   Shell(clickAt(quit));
   const auto status = game.WaitFor(5000ms);
-  ASSERT_TRUE(status.has_value()) << "the game did not quit from the exit prompt; log:\n" << ReadBytes(log);
+  ASSERT_TRUE(status.has_value()) << "the game did not quit from the exit prompt; log:\n" << ReadFile(log);
   EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0)
-      << "wait status " << *status << "; game output:\n" << ReadBytes(work.path() / "game.out").substr(0, 4000);
+      << "wait status " << *status << "; game output:\n" << ReadFile(work.path() / "game.out").substr(0, 4000);
 
-  const nlohmann::json settings = nlohmann::json::parse(ReadBytes(data / "settings.json"), nullptr, false);
-  ASSERT_TRUE(settings.is_object()) << ReadBytes(data / "settings.json");
+  const nlohmann::json settings = nlohmann::json::parse(ReadFile(data / "settings.json"), nullptr, false);
+  ASSERT_TRUE(settings.is_object()) << ReadFile(data / "settings.json");
   EXPECT_EQ(settings, (nlohmann::json{{"music", 1},
                                       {"remove_ad", 0},
                                       {"double_coins", 0},
@@ -258,7 +258,7 @@ TEST(Window, StartsANormalGameByClickAndQuitsThroughTheExitPrompt) {
                                       {"normal_hiscore", 0},
                                       {"invisible_hiscore", 0},
                                       {"time_hiscore", 0}}));
-  EXPECT_NE(ReadBytes(log).find("first frame presented"), std::string::npos);
+  EXPECT_NE(ReadFile(log).find("first frame presented"), std::string::npos);
 }
 
 }  // namespace

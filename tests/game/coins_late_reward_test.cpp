@@ -3,14 +3,14 @@
 // pays its doubled gain once when the player closes it.
 #include <gtest/gtest.h>
 
-#include "services_support.h"
+#include "console_fixture.h"
 
 namespace {
 
-using tessoro_services::PlusAmount;
-using tessoro_services::ServicesFixture;
+using tessoro_test::ConsoleFixture;
+using tessoro_test::PlusAmount;
 
-class CoinsLateReward : public ServicesFixture {};
+class CoinsLateReward : public ConsoleFixture {};
 
 TEST_F(CoinsLateReward, TheClockRunningOutDuringTheOfferNeitherEndsTheGameNorLosesTheDoubledGain) {
   Start({.ads = "on"});

@@ -2,9 +2,9 @@
 // the bonus button and offer, free coins from the store, and the
 // notification's reward — all played through the real game and the ad
 // stand-in, coins read from the stored settings the game writes.
-#include "tests/game/services_support.h"
+#include "console_fixture.h"
 
-namespace tessoro_services {
+namespace tessoro_test {
 namespace {
 
 const char* kDoubleCoins = "double_coins";
@@ -18,7 +18,7 @@ struct EndCase {
 };
 void PrintTo(const EndCase& c, std::ostream* os) { *os << c.name; }
 
-class CoinsGameEnd : public ServicesFixture, public ::testing::WithParamInterface<EndCase> {};
+class CoinsGameEnd : public ConsoleFixture, public ::testing::WithParamInterface<EndCase> {};
 
 // Without a playable video the full board ends the game at once and pays
 // 1..8 + 3 per merge, twice that with bought doubling.
@@ -41,7 +41,7 @@ TEST_P(CoinsGameEnd, FullBoardPaysTheDrawnGain) {
   EXPECT_TRUE(Has(sounds, "GAMEOVER")) << Joined(sounds);
   EXPECT_TRUE(Has(sounds, "COIN_IN")) << Joined(sounds);
   // The payment is saved at once, not only when the run ends.
-  EXPECT_EQ(json::parse(ReadText(SettingsFile())).value("coins", -1), before + gain);
+  EXPECT_EQ(json::parse(ReadFile(SettingsFile())).value("coins", -1), before + gain);
 }
 
 INSTANTIATE_TEST_SUITE_P(Coins, CoinsGameEnd,
@@ -49,7 +49,7 @@ INSTANTIATE_TEST_SUITE_P(Coins, CoinsGameEnd,
                                            EndCase{"TwoMerges", 0, 2}, EndCase{"ThreeMergesDoubled", 1, 3}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-using CoinsGameEndDraw = ServicesFixture;
+using CoinsGameEndDraw = ConsoleFixture;
 
 // The same seed and the same play draw the same gain; bought doubling pays
 // exactly twice it.
@@ -57,7 +57,7 @@ TEST_F(CoinsGameEndDraw, DoubleCoinsPaysExactlyTwiceTheSameDraw) {
   int gain[2] = {0, 0};
   for (int d = 0; d < 2; ++d) {
     SCOPED_TRACE(d ? "double_coins 1" : "double_coins 0");
-    ASSERT_NO_FATAL_FAILURE(Start({.seed = 23, .settings = {{kDoubleCoins, d}}}));
+    ASSERT_NO_FATAL_FAILURE(Start({.seed = 23, .settings = {{kDoubleCoins, d}}, .freshData = true}));
     StartGame();
     ASSERT_NO_FATAL_FAILURE(MergeOnce());
     const int before = Coins();
@@ -82,7 +82,7 @@ struct OfferCase {
 };
 void PrintTo(const OfferCase& c, std::ostream* os) { *os << c.name; }
 
-class CoinsGameOverOffer : public ServicesFixture, public ::testing::WithParamInterface<OfferCase> {
+class CoinsGameOverOffer : public ConsoleFixture, public ::testing::WithParamInterface<OfferCase> {
  protected:
   // Plays one merge, waits for a playable video and fills the board: the
   // offer opens with its amount. Returns the coins before the offer.
@@ -229,7 +229,7 @@ struct BonusTakeCase {
 };
 void PrintTo(const BonusTakeCase& c, std::ostream* os) { *os << c.name; }
 
-class CoinsBonus : public ServicesFixture, public ::testing::WithParamInterface<BonusTakeCase> {
+class CoinsBonus : public ConsoleFixture, public ::testing::WithParamInterface<BonusTakeCase> {
  protected:
   // Reaches ten merges and taps the gift; returns its amount.
   int OpenBonus() {
@@ -264,7 +264,7 @@ TEST_P(CoinsBonus, TakingPaysTheAmountAndAsksForAnInterstitial) {
   EXPECT_TRUE(Has(TakeSounds(), "COIN_IN"));
   EXPECT_FALSE(Screen("bonusView"));
   EXPECT_EQ(Status(), "GAMING");
-  EXPECT_EQ(json::parse(ReadText(SettingsFile())).value("coins", -1), before + paid) << "the store is saved";
+  EXPECT_EQ(json::parse(ReadFile(SettingsFile())).value("coins", -1), before + paid) << "the store is saved";
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -282,7 +282,7 @@ struct BonusVideoCase {
 };
 void PrintTo(const BonusVideoCase& c, std::ostream* os) { *os << c.name; }
 
-class CoinsBonusDoubleByVideo : public ServicesFixture, public ::testing::WithParamInterface<BonusVideoCase> {};
+class CoinsBonusDoubleByVideo : public ConsoleFixture, public ::testing::WithParamInterface<BonusVideoCase> {};
 
 // The offer closes before the video: a watched one pays twice the amount
 // and asks for no interstitial; a skipped one loses the bonus.
@@ -323,7 +323,7 @@ INSTANTIATE_TEST_SUITE_P(Coins, CoinsBonusDoubleByVideo,
                                            BonusVideoCase{"Skipped", false, 0}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-using CoinsBonusMilestones = ServicesFixture;
+using CoinsBonusMilestones = ConsoleFixture;
 
 // An untapped gift comes back with a fresh amount while the merge count
 // stays on the milestone, and not once it has moved on.
@@ -377,7 +377,7 @@ struct FreeCase {
 };
 void PrintTo(const FreeCase& c, std::ostream* os) { *os << c.name; }
 
-class CoinsFreeCoins : public ServicesFixture, public ::testing::WithParamInterface<FreeCase> {};
+class CoinsFreeCoins : public ConsoleFixture, public ::testing::WithParamInterface<FreeCase> {};
 
 TEST_P(CoinsFreeCoins, StoreVideoPaysTwoHundredFifty) {
   const FreeCase& c = GetParam();
@@ -405,7 +405,7 @@ INSTANTIATE_TEST_SUITE_P(Coins, CoinsFreeCoins,
                                            FreeCase{"Skipped", false, 0, 0}, FreeCase{"SkippedDoubled", false, 1, 0}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-using CoinsVideoButtons = ServicesFixture;
+using CoinsVideoButtons = ConsoleFixture;
 
 // Without a playable video the video buttons read "Unavailable" and cannot
 // be pressed; once one is playable they take their own label and work.
@@ -433,7 +433,7 @@ struct NotifyCase {
 };
 void PrintTo(const NotifyCase& c, std::ostream* os) { *os << c.name; }
 
-class CoinsNotification : public ServicesFixture, public ::testing::WithParamInterface<NotifyCase> {};
+class CoinsNotification : public ConsoleFixture, public ::testing::WithParamInterface<NotifyCase> {};
 
 // The toast's reward replaces the pending gain (10..99); it pays only through
 // an offer that is open when it arrives. With no merges the game-over draw is
@@ -473,4 +473,4 @@ INSTANTIATE_TEST_SUITE_P(Coins, CoinsNotification,
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
-}  // namespace tessoro_services
+}  // namespace tessoro_test

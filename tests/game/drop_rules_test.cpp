@@ -5,14 +5,14 @@
 #include <string>
 #include <vector>
 
-#include "game_session.h"
+#include "console_fixture.h"
 
 namespace tessoro_test {
 namespace {
 
-class DropRules : public GameSession {
+class DropRules : public ConsoleFixture {
  protected:
-  void SetUp() override { ASSERT_NO_FATAL_FAILURE(Launch()); }
+  void SetUp() override { ASSERT_NO_FATAL_FAILURE(Start()); }
 
   void NewGame() {
     if (State()["status"] == "BEGIN") {
@@ -87,7 +87,7 @@ TEST_F(DropRules, MergesChainsAndExplosions) {
     Offer(c.piece);
     ASSERT_NO_FATAL_FAILURE(DropOn(c.x, c.y));
     const json s = State();
-    EXPECT_EQ(PictureOf(s["board"]), Joined(c.after));
+    EXPECT_EQ(PictureOf(s["board"]), PictureOf(c.after));
     EXPECT_EQ(s["score"], c.score);
     EXPECT_EQ(s["maxType"], c.maxType);
     EXPECT_EQ(s["merged"], c.merged);
@@ -107,7 +107,7 @@ TEST_F(DropRules, MergeLeavesConnectorsThatRemoveThemselves) {
   // absorbed cell.
   SetBoard({".....", "..1..", "..1..", ".....", "....."});
   SetSingle(1);
-  ASSERT_NO_FATAL_FAILURE(DragPiece(Locate("piece:1"), Cell(0, -1)));
+  ASSERT_NO_FATAL_FAILURE(DragTo(Locate("piece:1"), Cell(0, -1)));
   Cmd("frames 3");
   json s = State();
   EXPECT_EQ(s["resolving"], true);
@@ -149,10 +149,10 @@ TEST_F(DropRules, ADropOffTargetFliesBackAndChangesNothing) {
     const double pitch = b.x - a.x;
     const Pt cell = Cell(c.x, c.y);
     // Screen y grows downwards, rows grow upwards.
-    ASSERT_NO_FATAL_FAILURE(DragPiece(tile1, {cell.x + c.dx * pitch, cell.y - c.dy * pitch}));
+    ASSERT_NO_FATAL_FAILURE(DragTo(tile1, {cell.x + c.dx * pitch, cell.y - c.dy * pitch}));
     Settle();
     const json s = State();
-    EXPECT_EQ(PictureOf(s["board"]), Joined(c.board));
+    EXPECT_EQ(PictureOf(s["board"]), PictureOf(c.board));
     EXPECT_EQ(s["piece"], before["piece"]);
     EXPECT_EQ(s["resolving"], false);
     EXPECT_EQ(s["score"], 0);
@@ -204,7 +204,7 @@ TEST_F(DropRules, TappingADoublePieceTurnsItAQuarterAtATime) {
   // Turned once, the piece lies on two cells of a column: tile 1 on top.
   tap();
   Settle();
-  ASSERT_NO_FATAL_FAILURE(DropTileOn(1, 0, 1));
+  ASSERT_NO_FATAL_FAILURE(DropOn(0, 1));
   const json s = State();
   EXPECT_EQ(PictureOf(s["board"]), "...../..1../..2../...../.....");
   EXPECT_EQ(s["resolving"], false);
@@ -235,13 +235,13 @@ TEST_F(DropRules, FillingTheLastCellEndsTheGameUnlessItMerges) {
     EXPECT_EQ(s["score"], c.score);
     EXPECT_EQ(s["resolving"], false);
     if (std::string(c.status) == "END") {
-      EXPECT_TRUE(Contains(s["screens"], "endView")) << s["screens"];
-      EXPECT_FALSE(Contains(s["screens"], "gamingView")) << s["screens"];
+      EXPECT_TRUE(Has(s["screens"], "endView")) << s["screens"];
+      EXPECT_FALSE(Has(s["screens"], "gamingView")) << s["screens"];
       EXPECT_EQ(s["piece"]["kind"], "none");
       EXPECT_EQ(Count().pieces, 0);
     } else {
       EXPECT_EQ(PictureOf(s["board"]), c.afterBoard);
-      EXPECT_FALSE(Contains(s["screens"], "endView")) << s["screens"];
+      EXPECT_FALSE(Has(s["screens"], "endView")) << s["screens"];
       EXPECT_NE(s["piece"]["kind"], "none");
       EXPECT_EQ(Count().pieces, 1);
     }

@@ -2,25 +2,23 @@
 // on the language panel, and seen in the labels, the mode caption and the
 // saved pictures of the home screen.
 #include <fstream>
+#include <optional>
 #include <string>
 
-#include "screens_support.h"
+#include "console_fixture.h"
 
-namespace tessoro_screens {
+namespace tessoro_test {
 namespace {
 
-using Language = GameFixture;
+using Language = ConsoleFixture;
 
 constexpr const char* kEnglish = "English";
 constexpr const char* kChinese = "Chinese(Simplified)";
 
 // A host that names no language, so an empty tag leaves nothing to go by.
-class NeutralLocale {
- public:
-  NeutralLocale() : all_("LC_ALL", "C"), messages_("LC_MESSAGES", nullptr), lang_("LANG", "C"), language_("LANGUAGE", nullptr) {}
-
- private:
-  ScopedEnv all_, messages_, lang_, language_;
+struct NeutralLocale {
+  tessoro::platform::testing::EnvOverride env{
+      {"LC_ALL", "C"}, {"LC_MESSAGES", std::nullopt}, {"LANG", "C"}, {"LANGUAGE", std::nullopt}};
 };
 
 TEST_F(Language, TheSystemLanguagePicksTheLanguageAtStartUp) {
@@ -92,7 +90,7 @@ TEST_F(Language, ThePanelSwitchesTheTextsAndAlwaysCloses) {
   }
 
   // The game's own texts follow at the next game start.
-  StartMode(2);
+  StartGame(2);
   EXPECT_EQ(State()["labels"]["ModeText"], "剩余时间: 120s");
   Press("UIGamingViewPauseAction");
   Press("PauseViewHomeAction");
@@ -112,7 +110,7 @@ TEST_F(Language, ARestartOnAnEnglishSystemIsInEnglishAgain) {
   const json s = State();
   EXPECT_EQ(s["language"], std::string(kEnglish)) << "start-up follows the system, not the last choice";
   EXPECT_EQ(s["labels"]["NormalBtn/Label"], "Normal");
-  StartMode(0);
+  StartGame(0);
   EXPECT_EQ(State()["labels"]["ModeText"], "Normal");
 }
 
@@ -134,7 +132,7 @@ TEST_F(Language, TheHomeScreenCanBeSavedAsAPictureInBothLanguages) {
     l.systemLanguage = c.system;
     ASSERT_NO_FATAL_FAILURE(Start(l));
     Cmd("frames 2");
-    const fs::path file = dir_.path() / c.file;
+    const fs::path file = Data(c.file);
     Cmd("screenshot " + file.string());
     ASSERT_TRUE(fs::exists(file));
     EXPECT_GT(fs::file_size(file), 1000u);
@@ -143,10 +141,10 @@ TEST_F(Language, TheHomeScreenCanBeSavedAsAPictureInBothLanguages) {
   }
   // A path that cannot be written is refused with a message, not a crash.
   ASSERT_NO_FATAL_FAILURE(Start());
-  const json r = Raw("screenshot " + (dir_.path() / "no-such-folder" / "x.png").string());
+  const json r = Raw("screenshot " + (Data("no-such-folder") / "x.png").string());
   EXPECT_FALSE(r.value("ok", true));
   EXPECT_NE(r.value("error", std::string()).find("no-such-folder"), std::string::npos) << r.dump();
 }
 
 }  // namespace
-}  // namespace tessoro_screens
+}  // namespace tessoro_test

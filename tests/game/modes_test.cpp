@@ -5,16 +5,16 @@
 #include <string>
 #include <vector>
 
+#include "console_fixture.h"
 #include "game/cube.h"
 #include "game/game_mng.h"
-#include "screens_support.h"
 
-namespace tessoro_screens {
+namespace tessoro_test {
 namespace {
 
-using ModesCaption = GameFixture;
-using ModesInvisible = GameFixture;
-using ModesTime = GameFixture;
+using ModesCaption = ConsoleFixture;
+using ModesInvisible = ConsoleFixture;
+using ModesTime = ConsoleFixture;
 
 std::vector<int> NonEmptyIndices(const json& board) {
   std::vector<int> out;
@@ -34,7 +34,7 @@ TEST_F(ModesCaption, EachModeNamesItselfAtTheStart) {
   ASSERT_NO_FATAL_FAILURE(Start());
   for (const Case& c : cases) {
     SCOPED_TRACE(c.caption);
-    StartMode(c.mode);
+    StartGame(c.mode);
     EXPECT_EQ(State()["labels"]["ModeText"], c.caption);
     Press("UIGamingViewPauseAction");
     Press("PauseViewHomeAction");
@@ -45,7 +45,7 @@ TEST_F(ModesCaption, EachModeNamesItselfAtTheStart) {
 
 TEST_F(ModesInvisible, ValuesStayVisibleForOneSecondAfterADropThenTheNextPieceComes) {
   ASSERT_NO_FATAL_FAILURE(Start());
-  StartMode(1);
+  StartGame(1);
   std::vector<int> board(25, 0);
   board[CellIndex(-2, -2)] = 1;
   board[CellIndex(2, 2)] = 2;
@@ -90,8 +90,8 @@ TEST_F(ModesInvisible, ValuesStayVisibleForOneSecondAfterADropThenTheNextPieceCo
 
 TEST_F(ModesInvisible, FillingTheLastCellCoversTheBoardThenEndsTheGame) {
   ASSERT_NO_FATAL_FAILURE(Start());
-  StartMode(1);
-  SetBoard(AlmostFullBoard());
+  StartGame(1);
+  SetBoard(kAlmostFullBoard);
   SetSingle(1);
   Drain();
 
@@ -136,7 +136,7 @@ std::string TimeCaption(int seconds) { return "Time: " + std::to_string(seconds)
 
 TEST_F(ModesTime, TheClockCountsDownOncePerSecondAndEndsTheGameASecondAfterZero) {
   ASSERT_NO_FATAL_FAILURE(Start());
-  StartMode(2);
+  StartGame(2);
   json s = State();
   EXPECT_EQ(s["labels"]["ModeText"], TimeCaption(120));
   EXPECT_EQ(s["events"], json({"beginview:mode:time"}));
@@ -169,7 +169,7 @@ TEST_F(ModesTime, TheClockCountsDownOncePerSecondAndEndsTheGameASecondAfterZero)
 
 TEST_F(ModesTime, APauseHoldsTheClockAfterAtMostOneStep) {
   ASSERT_NO_FATAL_FAILURE(Start());
-  StartMode(2);
+  StartGame(2);
   Cmd("advance 63.5");
   ASSERT_EQ(State()["labels"]["ModeText"], TimeCaption(57));
 
@@ -201,11 +201,11 @@ TEST_F(ModesTime, AReplayStartsOneFreshClock) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ASSERT_NO_FATAL_FAILURE(Start());
-    StartMode(2);
+    StartGame(2);
     Cmd("advance 5.5");
     ASSERT_EQ(State()["labels"]["ModeText"], TimeCaption(115));
     if (c.fromEndScreen) {
-      ASSERT_NO_FATAL_FAILURE(FillLastCell());
+      ASSERT_NO_FATAL_FAILURE(FillBoard());
       ASSERT_EQ(State()["status"], "END");
     } else {
       Press("UIGamingViewPauseAction");
@@ -226,9 +226,9 @@ TEST_F(ModesTime, AReplayStartsOneFreshClock) {
 
 TEST_F(ModesTime, AGameEndedByAFullBoardIsPaidOnceAndItsClockStaysQuiet) {
   ASSERT_NO_FATAL_FAILURE(Start());
-  StartMode(2);
+  StartGame(2);
   Cmd("advance 10");
-  ASSERT_NO_FATAL_FAILURE(FillLastCell());
+  ASSERT_NO_FATAL_FAILURE(FillBoard());
   json s = State();
   ASSERT_EQ(s["status"], "END");
   const int paid = s["coins"].get<int>();
@@ -256,12 +256,12 @@ TEST_F(ModesTime, AGameEndedByAFullBoardIsPaidOnceAndItsClockStaysQuiet) {
 
 TEST_F(ModesTime, ANormalGameAfterATimeGameLeftThroughThePausePanelShowsTheNormalCaption) {
   ASSERT_NO_FATAL_FAILURE(Start());
-  StartMode(2);
+  StartGame(2);
   Cmd("advance 3.5");
   Press("UIGamingViewPauseAction");
   Press("PauseViewHomeAction");
   Cmd("advance 0.5");
-  StartMode(0);
+  StartGame(0);
   EXPECT_EQ(State()["labels"]["ModeText"], "Normal");
   for (int k = 0; k < 3; ++k) {
     Cmd("advance 1");
@@ -277,4 +277,4 @@ TEST_F(ModesTime, ANormalGameAfterATimeGameLeftThroughThePausePanelShowsTheNorma
 }
 
 }  // namespace
-}  // namespace tessoro_screens
+}  // namespace tessoro_test

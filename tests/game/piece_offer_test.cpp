@@ -3,16 +3,16 @@
 // double piece always one 1 and one 2.
 #include <string>
 
-#include "game_session.h"
+#include "console_fixture.h"
 
 namespace tessoro_test {
 namespace {
 
-using PieceOffer = GameSession;
+using PieceOffer = ConsoleFixture;
 
 TEST_F(PieceOffer, FreshBoardOffersDoublesHalfTheTimeAndOnesAsOftenAsTwos) {
-  ASSERT_NO_FATAL_FAILURE(Launch());
-  StartNormal();
+  ASSERT_NO_FATAL_FAILURE(Start());
+  StartGame();
   constexpr int kStarts = 3000;
   int doubles = 0, singles = 0, singleOnes = 0, doubleFirstOnes = 0;
   for (int k = 1; k <= kStarts; ++k) {

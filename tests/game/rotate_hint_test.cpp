@@ -2,16 +2,16 @@
 // a double piece: spins must not pile up over a long game.
 #include <gtest/gtest.h>
 
+#include "console_fixture.h"
 #include "game/game_mng.h"
 #include "platform/core/scene.h"
 #include "platform/core/tween.h"
-#include "services_support.h"
 
 namespace {
 
-using tessoro_services::ServicesFixture;
+using tessoro_test::ConsoleFixture;
 
-class RotateHint : public ServicesFixture {};
+class RotateHint : public ConsoleFixture {};
 
 TEST_F(RotateHint, SpinsDoNotPileUpOverManyDoublePieces) {
   Start();

@@ -6,19 +6,19 @@
 #include <string>
 #include <vector>
 
+#include "console_fixture.h"
 #include "game/game_mng.h"
 #include "platform/render/resources.h"
 #include "platform/ui/image.h"
-#include "screens_support.h"
 
-namespace tessoro_screens {
+namespace tessoro_test {
 namespace {
 
-using Screens = GameFixture;
+using Screens = ConsoleFixture;
 
 struct Step {
   std::string what;
-  std::function<void(GameFixture&)> act;
+  std::function<void(ConsoleFixture&)> act;
   std::vector<std::string> screens;
   std::vector<std::string> sounds;
   std::vector<std::string> events;
@@ -26,13 +26,13 @@ struct Step {
   std::string mayAlsoSend;
 };
 
-std::function<void(GameFixture&)> PressOf(std::string name) {
-  return [name](GameFixture& f) { f.Cmd("press " + name); };
+std::function<void(ConsoleFixture&)> PressOf(std::string name) {
+  return [name](ConsoleFixture& f) { f.Cmd("press " + name); };
 }
 
 // Ends the game in play by filling the board.
-std::function<void(GameFixture&)> EndTheGame() {
-  return [](GameFixture& f) { ASSERT_NO_FATAL_FAILURE(f.FillLastCell()); };
+std::function<void(ConsoleFixture&)> EndTheGame() {
+  return [](ConsoleFixture& f) { ASSERT_NO_FATAL_FAILURE(f.FillBoard()); };
 }
 
 TEST_F(Screens, EveryHandlerShowsItsScreensWithItsSoundsAndEventsInOrder) {
@@ -49,7 +49,7 @@ TEST_F(Screens, EveryHandlerShowsItsScreensWithItsSoundsAndEventsInOrder) {
       {"pause again", PressOf("UIGamingViewPauseAction"), {"gamingView", "pauseView"}, {"CLICK"}, {}, ""},
       {"home from the pause panel", PressOf("PauseViewHomeAction"), {"beginView"}, {"CLICK"}, {}, "gamingview:returnhome:"},
       {"the pause panel cannot be reached from home",
-       [](GameFixture& f) {
+       [](ConsoleFixture& f) {
          EXPECT_FALSE(f.Raw("press UIGamingViewClosePauseView").value("ok", true));
          EXPECT_FALSE(f.Raw("press PauseViewHomeAction").value("ok", true));
        },
@@ -89,7 +89,7 @@ TEST_F(Screens, ReplayIsCountedOnlyWhenPressedOnTheEndScreen) {
     Launch l;
     l.seed = seed;
     ASSERT_NO_FATAL_FAILURE(Start(l));
-    StartMode(0);
+    StartGame(0);
     Press("UIGamingViewPauseAction");
     Drain();
     Press("UIOverViewReplayAction");
@@ -100,7 +100,7 @@ TEST_F(Screens, ReplayIsCountedOnlyWhenPressedOnTheEndScreen) {
     EXPECT_EQ(s["status"], "GAMING");
     EXPECT_EQ(s["screens"], json({"gamingView"})) << "the replay closes the pause panel";
 
-    ASSERT_NO_FATAL_FAILURE(FillLastCell());
+    ASSERT_NO_FATAL_FAILURE(FillBoard());
     Drain();
     Press("UIOverViewReplayAction");
     s = State();
@@ -116,8 +116,7 @@ TEST_F(Screens, TheCoinDisplayFollowsTheScoreDisplayOnTheHomeScreen) {
   double narrowest = 0, widest = 0;
   for (std::int32_t hiscore : scores) {
     SCOPED_TRACE("normal_hiscore " + std::to_string(hiscore));
-    WriteJsonFile(SettingsFile(), json{{"normal_hiscore", hiscore}});
-    ASSERT_NO_FATAL_FAILURE(Start());
+    ASSERT_NO_FATAL_FAILURE(Start({.settings = {{"normal_hiscore", hiscore}}}));
     Cmd("frames 2");
     const json s = State();
     EXPECT_EQ(s["labels"]["ScoreView/Value"], std::to_string(hiscore));
@@ -134,11 +133,10 @@ TEST_F(Screens, TheCoinDisplayFollowsTheScoreDisplayOnTheHomeScreen) {
 
   // The display follows a change of width while the screen is up: the high
   // score shown is the current mode's.
-  WriteJsonFile(SettingsFile(), json{{"normal_hiscore", 7}, {"time_hiscore", 987654321}});
-  ASSERT_NO_FATAL_FAILURE(Start());
+  ASSERT_NO_FATAL_FAILURE(Start({.settings = {{"normal_hiscore", 7}, {"time_hiscore", 987654321}}}));
   Cmd("frames 2");
   const double before = Cmd("locate CoinView")["x"].get<double>();
-  StartMode(2);
+  StartGame(2);
   Press("UIGamingViewPauseAction");
   Press("PauseViewHomeAction");
   Cmd("frames 2");
@@ -182,14 +180,14 @@ TEST_F(Screens, TheEndScreenDrawsTheScoreInDigitPicturesAfreshEachTime) {
   const std::string path = "Canvas/EndView/Panel/ScoreValue";
 
   ASSERT_NO_FATAL_FAILURE(Start());
-  StartMode(0);
+  StartGame(0);
   std::vector<std::weak_ptr<tessoro::platform::Object>> earlier;
   for (const auto& c : cases) {
     SCOPED_TRACE("score " + std::to_string(c.score));
     GameMng* g = GameMng::instance.get();
     ASSERT_NE(g, nullptr);
     g->score = c.score;
-    ASSERT_NO_FATAL_FAILURE(FillLastCell());
+    ASSERT_NO_FATAL_FAILURE(FillBoard());
     const json s = State();
     ASSERT_EQ(s["status"], "END");
     ASSERT_EQ(s["score"], c.score);
@@ -211,4 +209,4 @@ TEST_F(Screens, TheEndScreenDrawsTheScoreInDigitPicturesAfreshEachTime) {
 }
 
 }  // namespace
-}  // namespace tessoro_screens
+}  // namespace tessoro_test

@@ -5,12 +5,12 @@
 #include <utility>
 #include <vector>
 
-#include "game_session.h"
+#include "console_fixture.h"
 
 namespace tessoro_test {
 namespace {
 
-using ScriptedPlayer = GameSession;
+using ScriptedPlayer = ConsoleFixture;
 
 int At(const json& board, int x, int y) { return board[CellIndex(x, y)].get<int>(); }
 
@@ -36,8 +36,8 @@ std::vector<std::pair<int, int>> FreePairs(const json& board, bool vertical) {
 TEST_F(ScriptedPlayer, RandomDropsUntilTheBoardIsFull) {
   for (std::uint64_t seed : {7u, 2024u}) {
     SCOPED_TRACE("seed " + std::to_string(seed));
-    ASSERT_NO_FATAL_FAILURE(Launch(seed));
-    StartNormal();
+    ASSERT_NO_FATAL_FAILURE(Start({.seed = seed}));
+    StartGame();
     std::mt19937 pick(static_cast<std::mt19937::result_type>(seed));
     json s = State();
     int drops = 0, lastScore = 0;
@@ -109,14 +109,14 @@ TEST_F(ScriptedPlayer, RandomDropsUntilTheBoardIsFull) {
         ASSERT_EQ(s["status"], "END") << "after drop " << drops;
         EXPECT_EQ(s["merged"], mergedBefore);
         EXPECT_EQ(freeBefore, filled) << "the game ended with free cells left";
-        EXPECT_TRUE(Contains(s["screens"], "endView")) << s["screens"];
+        EXPECT_TRUE(Has(s["screens"], "endView")) << s["screens"];
         EXPECT_EQ(s["piece"]["kind"], "none");
         EXPECT_EQ(Count().pieces, 0);
       }
     }
     EXPECT_EQ(s["status"], "END");
     EXPECT_GT(drops, 10);
-    session_.reset();
+    Stop();
   }
 }
 

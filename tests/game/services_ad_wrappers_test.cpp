@@ -1,9 +1,9 @@
 // The two spare ad wrappers that no screen calls, driven from the console:
 // the AdMob banner and interstitial, and the video network, whose rewarded
 // video doubles the pending gain and ends the game whatever its result.
-#include "tests/game/services_support.h"
+#include "console_fixture.h"
 
-namespace tessoro_services {
+namespace tessoro_test {
 namespace {
 
 using tessoro::platform::log::Level;
@@ -16,7 +16,7 @@ Strings BannerLines(LogCapture& logs) {
   return out;
 }
 
-using ServicesAdmob = ServicesFixture;
+using ServicesAdmob = ConsoleFixture;
 
 TEST_F(ServicesAdmob, TheBannerShowsOnceLoadedAndTheInterstitialOncePerLoad) {
   ASSERT_NO_FATAL_FAILURE(Start({.ads = "on"}));
@@ -52,7 +52,7 @@ struct AdmobOffCase {
 };
 void PrintTo(const AdmobOffCase& c, std::ostream* os) { *os << c.name; }
 
-class ServicesAdmobOff : public ServicesFixture, public ::testing::WithParamInterface<AdmobOffCase> {};
+class ServicesAdmobOff : public ConsoleFixture, public ::testing::WithParamInterface<AdmobOffCase> {};
 
 TEST_P(ServicesAdmobOff, NothingShows) {
   const AdmobOffCase& c = GetParam();
@@ -84,7 +84,7 @@ struct VideoNetCase {
 };
 void PrintTo(const VideoNetCase& c, std::ostream* os) { *os << c.name; }
 
-class ServicesVideoNetwork : public ServicesFixture, public ::testing::WithParamInterface<VideoNetCase> {};
+class ServicesVideoNetwork : public ConsoleFixture, public ::testing::WithParamInterface<VideoNetCase> {};
 
 // Played at the game-over offer, where a pending gain is waiting.
 TEST_P(ServicesVideoNetwork, TheRewardedResultEndsTheGame) {
@@ -139,7 +139,7 @@ struct PlainVideoCase {
 };
 void PrintTo(const PlainVideoCase& c, std::ostream* os) { *os << c.name; }
 
-class ServicesVideoNetworkPlain : public ServicesFixture, public ::testing::WithParamInterface<PlainVideoCase> {};
+class ServicesVideoNetworkPlain : public ConsoleFixture, public ::testing::WithParamInterface<PlainVideoCase> {};
 
 // The default placement is a plain video: no reward, and the game goes on.
 TEST_P(ServicesVideoNetworkPlain, ShowsUnlessAdsAreRemoved) {
@@ -163,4 +163,4 @@ INSTANTIATE_TEST_SUITE_P(Services, ServicesVideoNetworkPlain,
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
-}  // namespace tessoro_services
+}  // namespace tessoro_test

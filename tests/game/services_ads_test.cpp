@@ -1,9 +1,9 @@
 // Advertising as the player meets it: the interstitial asked for at a game's
 // end (or not, when ads are removed or a video was requested), the exit
 // prompt behind the back key, played through the ad stand-in's own screens.
-#include "tests/game/services_support.h"
+#include "console_fixture.h"
 
-namespace tessoro_services {
+namespace tessoro_test {
 namespace {
 
 // ---------------------------------------------------------------- interstitial at the end
@@ -20,7 +20,7 @@ struct EndAdCase {
 };
 void PrintTo(const EndAdCase& c, std::ostream* os) { *os << c.name; }
 
-class ServicesInterstitial : public ServicesFixture, public ::testing::WithParamInterface<EndAdCase> {
+class ServicesInterstitial : public ConsoleFixture, public ::testing::WithParamInterface<EndAdCase> {
  protected:
   void BuyRemoveAds() {
     Press("UIBeginViewShopAction");
@@ -107,7 +107,7 @@ struct ExitCase {
 };
 void PrintTo(const ExitCase& c, std::ostream* os) { *os << c.name; }
 
-class ServicesExitPrompt : public ServicesFixture, public ::testing::WithParamInterface<ExitCase> {};
+class ServicesExitPrompt : public ConsoleFixture, public ::testing::WithParamInterface<ExitCase> {};
 
 // The back key shows the prompt whatever the fill and the remove-ads switch;
 // keeping on leaves everything where it was, quitting asks the engine to quit.
@@ -160,7 +160,7 @@ Strings ManagerLines(tessoro::platform::testing::LogCapture& logs) {
   return out;
 }
 
-using ServicesAdLog = ServicesFixture;
+using ServicesAdLog = ConsoleFixture;
 
 TEST_F(ServicesAdLog, EachKindOfAdLogsItsLinesInOrder) {
   tessoro::platform::testing::LogCapture logs;
@@ -218,4 +218,4 @@ TEST_F(ServicesAdLog, ErrorsAreLoggedWithTheirCodes) {
 }
 
 }  // namespace
-}  // namespace tessoro_services
+}  // namespace tessoro_test

@@ -1,12 +1,12 @@
 // What the game reports outward: Normal-mode records to the leaderboard
 // stand-in, and the analytics log in the data folder.
+#include "console_fixture.h"
 #include "platform/app/application.h"
-#include "tests/game/services_support.h"
 
-namespace tessoro_services {
+namespace tessoro_test {
 namespace {
 
-class RecordsFixture : public ServicesFixture {
+class RecordsFixture : public ConsoleFixture {
  protected:
   // Plays a game of `merges` merges in `mode` from the home or end screen,
   // ends it, and waits for a post to arrive. Returns the final score.
@@ -162,4 +162,4 @@ TEST_F(ServicesAnalytics, LogHoldsTheEventsInOrder) {
 }
 
 }  // namespace
-}  // namespace tessoro_services
+}  // namespace tessoro_test

@@ -1,17 +1,17 @@
 // The store screen through the purchasing stand-in: coin packs, the two
 // owned switches, a cancelled purchase, and a store that is offline — with
 // the design and business events each step sends.
+#include "console_fixture.h"
 #include "platform/app/application.h"
 #include "platform/core/scene.h"
 #include "services/purchaser.h"
-#include "tests/game/services_support.h"
 
-namespace tessoro_services {
+namespace tessoro_test {
 namespace {
 
 const char* const kBuyLabels[] = {"RemoveAdBtn", "DoubleCoinsBtn", "CoinsSBtn", "CoinsMBtn", "CoinsLBtn"};
 
-class StoreFixture : public ServicesFixture {
+class StoreFixture : public ConsoleFixture {
  protected:
   void OpenStore() {
     Press("UIBeginViewShopAction");
@@ -29,7 +29,7 @@ class StoreFixture : public ServicesFixture {
     ASSERT_EQ(State()["purchase"], "none");
   }
   Common::Purchaser* Purchaser() {
-    tessoro::platform::Object* o = Engine().scene().Find("Purchaser");
+    tessoro::platform::Object* o = Find("Purchaser");
     return o ? o->GetComponent<Common::Purchaser>() : nullptr;
   }
 };
@@ -109,8 +109,8 @@ TEST_P(ServicesStoreSwitches, BuyingSetsTheKeyAndRetiresTheButton) {
   EXPECT_FALSE(Raw(std::string("press ") + s.button).value("ok", true)) << "an owned switch cannot be bought again";
 
   Stop();
-  EXPECT_EQ(json::parse(ReadText(SettingsFile())).value(s.key, -1), 1);
-  ASSERT_NO_FATAL_FAILURE(Start({.keepData = true}));
+  EXPECT_EQ(json::parse(ReadFile(SettingsFile())).value(s.key, -1), 1);
+  ASSERT_NO_FATAL_FAILURE(Start());
   Cmd("iap init fail");
   ASSERT_NO_FATAL_FAILURE(OpenStore());
   EXPECT_EQ(Label(s.label, "Text"), "Purchased");
@@ -132,7 +132,7 @@ using ServicesStore = StoreFixture;
 TEST_F(ServicesStore, CancellingChangesNothing) {
   ASSERT_NO_FATAL_FAILURE(Start());
   ASSERT_NO_FATAL_FAILURE(OpenStore());
-  const std::string settings = ReadText(SettingsFile());
+  const std::string settings = ReadFile(SettingsFile());
   const int coins = Coins();
   Drain();
   Press("BuyCoinsSuitThree");
@@ -145,7 +145,7 @@ TEST_F(ServicesStore, CancellingChangesNothing) {
   EXPECT_TRUE(TakeBusiness().empty());
   EXPECT_EQ(Stored("remove_ad"), 0);
   EXPECT_EQ(Stored("double_coins"), 0);
-  EXPECT_EQ(ReadText(SettingsFile()), settings);
+  EXPECT_EQ(ReadFile(SettingsFile()), settings);
 }
 
 // A store that never came up: every buy button reads "Unavailable" and is
@@ -209,16 +209,16 @@ TEST_F(ServicesStore, OfflineAfterLaunchFailsThePurchase) {
 TEST_F(ServicesStore, RestoreOnlyLogsThatItIsNotSupported) {
   ASSERT_NO_FATAL_FAILURE(Start());
   ASSERT_NO_FATAL_FAILURE(OpenStore());
-  const std::string settings = ReadText(SettingsFile());
+  const std::string settings = ReadFile(SettingsFile());
   Drain();
   Press("RestorePurchases");
   Advance(1);
   EXPECT_TRUE(TakeEvents().empty());
   EXPECT_TRUE(TakeBusiness().empty());
-  EXPECT_EQ(ReadText(SettingsFile()), settings);
+  EXPECT_EQ(ReadFile(SettingsFile()), settings);
   Stop();
   EXPECT_NE(LogText().find("RestorePurchases FAIL. Not supported on this platform. Current = "), std::string::npos);
 }
 
 }  // namespace
-}  // namespace tessoro_services
+}  // namespace tessoro_test

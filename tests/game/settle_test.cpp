@@ -2,13 +2,13 @@
 // the eye: at a bonus milestone the gift bobs again and again until tapped.
 #include <gtest/gtest.h>
 
-#include "services_support.h"
+#include "console_fixture.h"
 
 namespace {
 
-using tessoro_services::ServicesFixture;
+using tessoro_test::ConsoleFixture;
 
-class Settle : public ServicesFixture {};
+class Settle : public ConsoleFixture {};
 
 TEST_F(Settle, ReturnsWhileTheBonusGiftKeepsBobbing) {
   Start();

@@ -5,27 +5,27 @@
 #include <string>
 #include <vector>
 
+#include "console_fixture.h"
 #include "economy/sound_mng.h"
 #include "platform/audio/audio.h"
-#include "screens_support.h"
 
-namespace tessoro_screens {
+namespace tessoro_test {
 namespace {
 
-using Sound = GameFixture;
+using Sound = ConsoleFixture;
 
 struct Step {
   std::string what;
-  std::function<void(GameFixture&)> act;
+  std::function<void(ConsoleFixture&)> act;
   std::vector<std::string> sounds;  // with the sound on
 };
 
-class SoundWalk : public GameFixture {
+class SoundWalk : public ConsoleFixture {
  protected:
   // A walk over the home screen, its panels and a game, each step with the
   // effects it must start, in order.
   std::vector<Step> Walk() {
-    auto press = [](std::string name) { return [name](GameFixture& f) { f.Cmd("press " + name); }; };
+    auto press = [](std::string name) { return [name](ConsoleFixture& f) { f.Cmd("press " + name); }; };
     return {
         {"open the settings", press("UIBeginViewSettingsAction"), {"WINDOW_OPEN"}},
         {"close the settings", press("CloseSettingsView"), {"WINDOW_CLOSE"}},
@@ -37,14 +37,14 @@ class SoundWalk : public GameFixture {
         {"pause", press("UIGamingViewPauseAction"), {"CLICK"}},
         {"close the pause panel", press("UIGamingViewClosePauseView"), {"CLICK"}},
         {"drop a piece",
-         [](GameFixture& f) {
+         [](ConsoleFixture& f) {
            f.Cmd("set piece single 1");
            f.Cmd("settle");
            f.DropOn(0, 0);
          },
          {"DROP"}},
         {"delete the piece on offer", press("UIGamingViewDeleteAction"), {"CLICK", "COIN_OUT", "DELETE"}},
-        {"let the deletion finish", [](GameFixture& f) { f.Cmd("advance 1.2"); }, {}},
+        {"let the deletion finish", [](ConsoleFixture& f) { f.Cmd("advance 1.2"); }, {}},
         {"pause again", press("UIGamingViewPauseAction"), {"CLICK"}},
         {"go home from the pause panel", press("PauseViewHomeAction"), {"CLICK"}},
     };
@@ -73,8 +73,7 @@ TEST_F(SoundWalk, WithTheSoundOnEachPressPlaysItsEffectsInOrder) {
 }
 
 TEST_F(SoundWalk, WithTheSoundOffNoPressPlaysAnything) {
-  WriteJsonFile(SettingsFile(), json{{"music", 0}});
-  ASSERT_NO_FATAL_FAILURE(Start());
+  ASSERT_NO_FATAL_FAILURE(Start({.settings = {{"music", 0}}}));
   json s = State();
   ASSERT_EQ(s["music"], 0) << "a stored 0 is kept";
   EXPECT_FALSE(MusicPlaying()) << "no music at start-up with the sound off";
@@ -84,8 +83,8 @@ TEST_F(SoundWalk, WithTheSoundOffNoPressPlaysAnything) {
     EXPECT_EQ(State()["sounds"], json::array());
   }
   // A game over pays coins and offers nothing audible either.
-  StartMode(0);
-  ASSERT_NO_FATAL_FAILURE(FillLastCell());
+  StartGame(0);
+  ASSERT_NO_FATAL_FAILURE(FillBoard());
   s = State();
   EXPECT_EQ(s["status"], "END");
   EXPECT_EQ(s["sounds"], json::array());
@@ -154,4 +153,4 @@ TEST_F(Sound, TheSoundButtonSwitchesOffAndOnSavesAtOnceAndShowsTheState) {
 }
 
 }  // namespace
-}  // namespace tessoro_screens
+}  // namespace tessoro_test

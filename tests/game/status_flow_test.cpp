@@ -3,12 +3,12 @@
 #include <string>
 #include <vector>
 
-#include "game_session.h"
+#include "console_fixture.h"
 
 namespace tessoro_test {
 namespace {
 
-using StatusFlow = GameSession;
+using StatusFlow = ConsoleFixture;
 
 void ExpectFreshGame(const json& s) {
   EXPECT_EQ(s["status"], "GAMING");
@@ -32,7 +32,7 @@ void ExpectFreshGame(const json& s) {
 }
 
 TEST_F(StatusFlow, HomePlayPauseAndHomeAgain) {
-  ASSERT_NO_FATAL_FAILURE(Launch());
+  ASSERT_NO_FATAL_FAILURE(Start());
   json s = State();
   EXPECT_EQ(s["status"], "BEGIN");
   EXPECT_EQ(s["screens"], json({"beginView"}));
@@ -46,19 +46,19 @@ TEST_F(StatusFlow, HomePlayPauseAndHomeAgain) {
   ExpectFreshGame(s);
   EXPECT_EQ(s["mode"], "Normal");
   EXPECT_EQ(s["events"], json({"beginview:mode:normal"}));
-  EXPECT_TRUE(Contains(s["screens"], "gamingView")) << s["screens"];
-  EXPECT_FALSE(Contains(s["screens"], "beginView")) << s["screens"];
+  EXPECT_TRUE(Has(s["screens"], "gamingView")) << s["screens"];
+  EXPECT_FALSE(Has(s["screens"], "beginView")) << s["screens"];
   EXPECT_EQ(Count().cells, 25);
   EXPECT_EQ(Count().pieces, 1);
 
   // The pause panel opens over the game without changing its status.
   Cmd("press UIGamingViewPauseAction");
   s = State();
-  EXPECT_TRUE(Contains(s["screens"], "pauseView")) << s["screens"];
+  EXPECT_TRUE(Has(s["screens"], "pauseView")) << s["screens"];
   EXPECT_EQ(s["status"], "GAMING");
   Cmd("press UIGamingViewClosePauseView");
   s = State();
-  EXPECT_FALSE(Contains(s["screens"], "pauseView")) << s["screens"];
+  EXPECT_FALSE(Has(s["screens"], "pauseView")) << s["screens"];
   EXPECT_EQ(s["status"], "GAMING");
   EXPECT_EQ(Count().pieces, 1);
 
@@ -74,7 +74,7 @@ TEST_F(StatusFlow, HomePlayPauseAndHomeAgain) {
 }
 
 TEST_F(StatusFlow, EachStartButtonSetsItsModeAndSendsItsEvent) {
-  ASSERT_NO_FATAL_FAILURE(Launch());
+  ASSERT_NO_FATAL_FAILURE(Start());
   struct Case {
     int arg;
     const char* mode;
@@ -95,8 +95,8 @@ TEST_F(StatusFlow, EachStartButtonSetsItsModeAndSendsItsEvent) {
 }
 
 TEST_F(StatusFlow, ReplayTwiceGivesOneFreshGame) {
-  ASSERT_NO_FATAL_FAILURE(Launch());
-  StartNormal();
+  ASSERT_NO_FATAL_FAILURE(Start());
+  StartGame();
   // A chain first, so that score, merges and maxType have something to reset.
   SetBoard({".....",
             ".....",
@@ -115,14 +115,14 @@ TEST_F(StatusFlow, ReplayTwiceGivesOneFreshGame) {
   }
   s = State();
   ExpectFreshGame(s);
-  EXPECT_FALSE(Contains(s["screens"], "pauseView")) << s["screens"];
+  EXPECT_FALSE(Has(s["screens"], "pauseView")) << s["screens"];
   EXPECT_EQ(Count().cells, 25);
   EXPECT_EQ(Count().pieces, 1);
 }
 
 TEST_F(StatusFlow, EndScreenReplayAndHome) {
-  ASSERT_NO_FATAL_FAILURE(Launch());
-  StartNormal();
+  ASSERT_NO_FATAL_FAILURE(Start());
+  StartGame();
   const Picture lastCellOpen = {"34343",
                                 "43434",
                                 "34.43",
@@ -133,15 +133,15 @@ TEST_F(StatusFlow, EndScreenReplayAndHome) {
   ASSERT_NO_FATAL_FAILURE(DropOn(0, 0));
   json s = State();
   ASSERT_EQ(s["status"], "END");
-  EXPECT_TRUE(Contains(s["screens"], "endView")) << s["screens"];
+  EXPECT_TRUE(Has(s["screens"], "endView")) << s["screens"];
   EXPECT_EQ(Count().cells, 0);
   EXPECT_EQ(Count().pieces, 0);
 
   Cmd("press UIOverViewReplayAction");
   s = State();
   ExpectFreshGame(s);
-  EXPECT_FALSE(Contains(s["screens"], "endView")) << s["screens"];
-  EXPECT_TRUE(Contains(s["events"], "endview:replayaction")) << s["events"];
+  EXPECT_FALSE(Has(s["screens"], "endView")) << s["screens"];
+  EXPECT_TRUE(Has(s["events"], "endview:replayaction")) << s["events"];
 
   SetBoard(lastCellOpen);
   SetSingle(1);
@@ -164,10 +164,10 @@ TEST_F(StatusFlow, LeavingMidMergeStartsACleanGame) {
       {"home, then start", {"press UIGamingViewPauseAction", "press PauseViewHomeAction", "press UIBeginViewStartGameAction 0"}},
       {"replay from the pause panel", {"press UIGamingViewPauseAction", "press UIOverViewReplayAction"}},
   };
-  ASSERT_NO_FATAL_FAILURE(Launch());
+  ASSERT_NO_FATAL_FAILURE(Start());
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    StartNormal();
+    StartGame();
     // Two merges to come: 1s into a 2, then that 2 with the 2s.
     SetBoard({".....",
               ".....",
@@ -175,7 +175,7 @@ TEST_F(StatusFlow, LeavingMidMergeStartsACleanGame) {
               ".....",
               "....."});
     SetSingle(1);
-    ASSERT_NO_FATAL_FAILURE(DragPiece(Locate("piece:1"), Cell(0, 0)));
+    ASSERT_NO_FATAL_FAILURE(DragTo(Locate("piece:1"), Cell(0, 0)));
     Cmd("frames 5");
     json s = State();
     ASSERT_EQ(s["resolving"], true) << "the merge should still be playing";

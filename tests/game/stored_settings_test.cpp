@@ -4,12 +4,12 @@
 #include <string>
 #include <vector>
 
-#include "game_session.h"
+#include "console_fixture.h"
 
 namespace tessoro_test {
 namespace {
 
-using StoredSettings = GameSession;
+using StoredSettings = ConsoleFixture;
 using Keys = std::map<std::string, int>;
 
 const Keys kDefaults = {{"music", 1},          {"remove_ad", 0},         {"double_coins", 0}, {"coins", 1000},
@@ -17,9 +17,9 @@ const Keys kDefaults = {{"music", 1},          {"remove_ad", 0},         {"doubl
 
 Keys ReadKeys(const fs::path& file) {
   Keys out;
-  const nlohmann::json j = nlohmann::json::parse(ReadBytes(file), nullptr, false);
+  const nlohmann::json j = nlohmann::json::parse(ReadFile(file), nullptr, false);
   if (!j.is_object()) {
-    ADD_FAILURE() << file << " is not a JSON object: " << ReadBytes(file);
+    ADD_FAILURE() << file << " is not a JSON object: " << ReadFile(file);
     return out;
   }
   for (auto it = j.begin(); it != j.end(); ++it) {
@@ -51,23 +51,23 @@ TEST_F(StoredSettings, LaunchFillsInMissingKeysAndKeepsPresentOnes) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const fs::path file = dir_.path() / "settings.json";
+    const fs::path file = SettingsFile();
     fs::remove(file);
-    if (!c.before.empty()) WriteBytes(file, c.before);
-    ASSERT_NO_FATAL_FAILURE(Launch());
+    if (!c.before.empty()) WriteFile(file, c.before);
+    ASSERT_NO_FATAL_FAILURE(Start());
     // Saved at start-up: the file holds the keys while the game runs.
     ASSERT_TRUE(fs::exists(file));
     EXPECT_EQ(ReadKeys(file), c.after);
     EXPECT_EQ(State()["coins"], c.after.at("coins"));
-    session_.reset();
+    Stop();
   }
 }
 
 TEST_F(StoredSettings, CorruptFileIsKeptAsideAndTheGameStartsWithDefaults) {
-  const fs::path file = dir_.path() / "settings.json";
+  const fs::path file = SettingsFile();
   const std::string bad = "{not json";
-  WriteBytes(file, bad);
-  ASSERT_NO_FATAL_FAILURE(Launch());
+  WriteFile(file, bad);
+  ASSERT_NO_FATAL_FAILURE(Start());
 
   const json s = State();
   EXPECT_EQ(s["status"], "BEGIN");
@@ -75,13 +75,13 @@ TEST_F(StoredSettings, CorruptFileIsKeptAsideAndTheGameStartsWithDefaults) {
   EXPECT_EQ(ReadKeys(file), kDefaults);
 
   std::vector<fs::path> aside;
-  for (const auto& e : fs::directory_iterator(dir_.path()))
+  for (const auto& e : fs::directory_iterator(DataDir()))
     if (e.path().filename().string().starts_with("settings.json.corrupt-")) aside.push_back(e.path());
   ASSERT_EQ(aside.size(), 1u) << "the bad file should be kept beside the store, once";
-  EXPECT_EQ(ReadBytes(aside[0]), bad);
+  EXPECT_EQ(ReadFile(aside[0]), bad);
 
   // The game plays on with the fresh store.
-  StartNormal();
+  StartGame();
   EXPECT_EQ(State()["status"], "GAMING");
 }
 

@@ -6,13 +6,13 @@
 #include <string>
 #include <vector>
 
+#include "console_fixture.h"
 #include "platform/core/input.h"
-#include "screens_support.h"
 
-namespace tessoro_screens {
+namespace tessoro_test {
 namespace {
 
-using Tools = GameFixture;
+using Tools = ConsoleFixture;
 
 constexpr std::int32_t kMax = std::numeric_limits<std::int32_t>::max();
 
@@ -31,7 +31,7 @@ TEST_F(Tools, DeleteIsChargedWhenThePieceHasFlownAwayOrOpensTheStore) {
   for (const Case& c : cases) {
     SCOPED_TRACE("coins " + std::to_string(c.coins));
     ASSERT_NO_FATAL_FAILURE(Start());
-    StartMode(0);
+    StartGame(0);
     SetSingle(2);
     Cmd("set coins " + std::to_string(c.coins));
     Drain();
@@ -73,7 +73,7 @@ TEST_F(Tools, DeleteIsChargedWhenThePieceHasFlownAwayOrOpensTheStore) {
 
 TEST_F(Tools, PricesDoubleWithEachDeleteAndStartAgainInANewGame) {
   ASSERT_NO_FATAL_FAILURE(Start());
-  StartMode(0);
+  StartGame(0);
   Cmd("set coins 5000");
   EXPECT_EQ(State()["labels"]["DeletePrice"], "-250");
   const int prices[] = {250, 500, 1000};
@@ -99,13 +99,13 @@ TEST_F(Tools, PricesDoubleWithEachDeleteAndStartAgainInANewGame) {
   EXPECT_EQ(State()["labels"]["DeletePrice"], "-500");
   Press("UIGamingViewPauseAction");
   Press("PauseViewHomeAction");
-  StartMode(1);
+  StartGame(1);
   EXPECT_EQ(State()["labels"]["DeletePrice"], "-250");
 }
 
 TEST_F(Tools, ADeletePressWithNothingToDeleteOnlyClicks) {
   ASSERT_NO_FATAL_FAILURE(Start());
-  StartMode(0);
+  StartGame(0);
   Cmd("set coins 5000");
 
   // A second press while the piece is still flying.
@@ -154,7 +154,7 @@ TEST_F(Tools, ADeletePressWithNothingToDeleteOnlyClicks) {
 
 TEST_F(Tools, TheDeletePriceStopsAtTheLargest32BitValue) {
   ASSERT_NO_FATAL_FAILURE(Start());
-  StartMode(0);
+  StartGame(0);
   std::int64_t expected = 250;
   for (int n = 0; n < 26; ++n) {
     SCOPED_TRACE("delete " + std::to_string(n + 1));
@@ -184,7 +184,7 @@ TEST_F(Tools, ABombCostsItsPriceOrOpensTheStore) {
   for (const Case& c : cases) {
     SCOPED_TRACE("coins " + std::to_string(c.coins));
     ASSERT_NO_FATAL_FAILURE(Start());
-    StartMode(0);
+    StartGame(0);
     std::vector<int> board(25, 0);
     board[CellIndex(1, 1)] = 3;
     board[CellIndex(2, 2)] = 2;
@@ -232,7 +232,7 @@ TEST_F(Tools, ABombCostsItsPriceOrOpensTheStore) {
 
 TEST_F(Tools, ABombReleasedOffTheCellsChargesNothing) {
   ASSERT_NO_FATAL_FAILURE(Start());
-  StartMode(0);
+  StartGame(0);
   std::vector<int> board(25, 0);
   board[CellIndex(0, 0)] = 2;
   board[CellIndex(1, 0)] = 3;
@@ -283,7 +283,7 @@ TEST_F(Tools, ABombReleasedOffTheCellsChargesNothing) {
 
 TEST_F(Tools, ABombOnTheMiddleCellScoresItsEightNeighbours) {
   ASSERT_NO_FATAL_FAILURE(Start());
-  StartMode(0);
+  StartGame(0);
   std::vector<int> board(25, 0);
   for (int x = -1; x <= 1; ++x)
     for (int y = -1; y <= 1; ++y) board[CellIndex(x, y)] = 1;
@@ -308,7 +308,7 @@ TEST_F(Tools, ABombOnTheMiddleCellScoresItsEightNeighbours) {
 
 TEST_F(Tools, ABombWhoseBalanceRunsOutDuringTheDragIsPutBackUncharged) {
   ASSERT_NO_FATAL_FAILURE(Start());
-  StartMode(0);
+  StartGame(0);
   std::vector<int> board(25, 0);
   board[CellIndex(0, 0)] = 3;
   SetBoard(board);
@@ -320,7 +320,7 @@ TEST_F(Tools, ABombWhoseBalanceRunsOutDuringTheDragIsPutBackUncharged) {
   Drain();
 
   // One drag, split so that the balance can change half-way.
-  auto& engine = session_->engine();
+  auto& engine = Engine();
   const float h = engine.screenSize().y;
   auto push = [&](tessoro::platform::PointerEvent::Type t, Pt p) {
     engine.input().Push({t, {static_cast<float>(p.x), h - static_cast<float>(p.y)}});
@@ -352,7 +352,7 @@ TEST_F(Tools, ABombWhoseBalanceRunsOutDuringTheDragIsPutBackUncharged) {
 
 TEST_F(Tools, TheBombPriceStopsAtTheLargest32BitValue) {
   ASSERT_NO_FATAL_FAILURE(Start());
-  StartMode(0);
+  StartGame(0);
   const Pt target = Cell(0, 0);
   std::int64_t expected = 1000;
   for (int n = 0; n < 23; ++n) {
@@ -371,4 +371,4 @@ TEST_F(Tools, TheBombPriceStopsAtTheLargest32BitValue) {
 }
 
 }  // namespace
-}  // namespace tessoro_screens
+}  // namespace tessoro_test

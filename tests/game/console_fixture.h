@@ -1,11 +1,10 @@
-// Shared by the coin, ad, store, leaderboard and analytics tests: the real
-// game run headless through the automation console, with the ad stand-in's
-// fill and the stored settings chosen at launch, and the design events,
-// business events and sounds of every `state` reply gathered in order so
-// that no helper's own `state` call loses any.
+// The in-process game tests' fixture: the real game run headless through the
+// automation console, with the launch options each test chooses; the design
+// events, business events and sounds of every `state` reply gathered in
+// order, so that no helper's own `state` call loses any; drags of pieces and
+// of the bomb through the real pointer path; board pictures; and the set-ups
+// that several tests share (merges, a full board, a playable video).
 #pragma once
-
-#include <stdlib.h>
 
 #include <algorithm>
 #include <cmath>
@@ -14,7 +13,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
-#include <ostream>
+#include <optional>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -27,25 +26,40 @@
 #include "../platform/service_test_support.h"
 #include "app/headless.h"
 #include "board/board.h"
+#include "game/cube.h"
+#include "game/double_cubes.h"
+#include "game/single_cube.h"
 #include "platform/app/application.h"
 #include "platform/core/engine.h"
+#include "platform/core/object.h"
+#include "platform/core/scene.h"
 #include "platform/store/settings_store.h"
 
-namespace tessoro_services {
+namespace tessoro_test {
 
 using json = nlohmann::ordered_json;
 namespace fs = std::filesystem;
 using Strings = std::vector<std::string>;
 
-// A fresh directory, removed with everything in it at the end.
-using ScratchDir = tessoro::platform::testing::ScratchDir;
+using tessoro::platform::testing::ReadFile;
+using tessoro::platform::testing::ScratchDir;
+using tessoro::platform::testing::WriteFile;
 
-inline std::string ReadText(const fs::path& p) { return tessoro::platform::testing::ReadFile(p); }
+// The file as JSON; null when it is missing or does not parse.
+inline json ReadJsonFile(const fs::path& p) {
+  std::ifstream in(p);
+  if (!in) return json();
+  try {
+    return json::parse(in);
+  } catch (const std::exception&) {
+    return json();
+  }
+}
 
 // One JSON value per non-empty line; a line that does not parse fails the test.
 inline std::vector<json> ReadJsonLines(const fs::path& p) {
   std::vector<json> out;
-  std::istringstream in(ReadText(p));
+  std::istringstream in(ReadFile(p));
   std::string line;
   while (std::getline(in, line)) {
     if (line.empty()) continue;
@@ -72,17 +86,6 @@ inline std::string Joined(const Strings& v) {
   return out + "]";
 }
 
-inline int CellIndex(int x, int y) { return tessoro::board::CoordinateToCubeListIndex(x, y); }
-
-struct Pt {
-  double x = 0, y = 0;
-};
-
-inline Pt Centre(const json& rect) {
-  return {rect.at("x").get<double>() + rect.at("w").get<double>() / 2,
-          rect.at("y").get<double>() + rect.at("h").get<double>() / 2};
-}
-
 // A "+N" amount label as N; -1 when the label is missing or malformed.
 inline int PlusAmount(const std::string& label) {
   if (label.size() < 2 || label[0] != '+') return -1;
@@ -94,16 +97,93 @@ inline int PlusAmount(const std::string& label) {
   return v;
 }
 
-struct Launch {
-  std::string ads = "off";     // the ad stand-in's fill
-  std::uint64_t seed = 11;
-  json settings = json::object();  // written to settings.json before the launch
-  bool keepData = false;           // reuse the data folder of the previous launch
-  bool online = true;              // whether the device counts as online
+inline int CellIndex(int x, int y) { return tessoro::board::CoordinateToCubeListIndex(x, y); }
+
+// Board pictures: five rows, the top row (y = 2) first, each read left
+// (x = -2) to right; '.' is an empty cell, '1'..'7' a value.
+using Picture = std::vector<std::string>;
+
+inline std::vector<int> FromPicture(const Picture& rows) {
+  if (rows.size() != 5) throw std::invalid_argument("a board picture has five rows");
+  std::vector<int> v(25, 0);
+  for (int r = 0; r < 5; ++r) {
+    if (rows[r].size() != 5) throw std::invalid_argument("picture row " + std::to_string(r) + " is not 5 wide");
+    for (int c = 0; c < 5; ++c) {
+      const char ch = rows[r][c];
+      const int value = ch == '.' ? 0 : ch - '0';
+      if (value < 0 || value > 7) throw std::invalid_argument(std::string("bad picture cell '") + ch + "'");
+      v[CellIndex(c - 2, 2 - r)] = value;
+    }
+  }
+  return v;
+}
+
+// The board of a state reply as a picture, rows joined by '/'.
+inline std::string PictureOf(const json& board) {
+  if (!board.is_array() || board.size() != 25) return "<no board: " + board.dump() + ">";
+  std::string out;
+  for (int y = 2; y >= -2; --y) {
+    for (int x = -2; x <= 2; ++x) {
+      const int v = board[CellIndex(x, y)].get<int>();
+      out += v == 0 ? '.' : static_cast<char>('0' + v);
+    }
+    if (y > -2) out += '/';
+  }
+  return out;
+}
+// A picture written the same way.
+inline std::string PictureOf(const Picture& rows) {
+  std::string out;
+  for (std::size_t i = 0; i < rows.size(); ++i) out += (i ? "/" : "") + rows[i];
+  return out;
+}
+
+// Full but for cell (2, 2), holding no group of three, and with no 1 next to
+// that cell: a single 1 dropped there fills the board without a merge.
+inline const Picture kAlmostFullBoard = {"2323.", "32323", "23232", "32323", "23232"};
+
+struct Pt {
+  double x = 0, y = 0;
 };
 
-class ServicesFixture : public ::testing::Test {
- protected:
+inline Pt Centre(const json& rect) {
+  return {rect.at("x").get<double>() + rect.at("w").get<double>() / 2,
+          rect.at("y").get<double>() + rect.at("h").get<double>() / 2};
+}
+
+// Two `locate` replies that name the same place, to a hundredth of a pixel.
+inline bool SameRect(const json& a, const json& b) {
+  for (const char* k : {"x", "y", "w", "h"})
+    if (!a.contains(k) || !b.contains(k) || std::abs(a[k].get<double>() - b[k].get<double>()) > 0.01) return false;
+  return true;
+}
+
+// What lives in the scene, counted from the objects themselves rather than
+// from the controller's own references.
+struct SceneCount {
+  int pieces = 0;  // live SingleCube / DoubleCubes objects
+  int cells = 0;   // live Cube objects that are not tiles of a piece
+};
+
+inline void CountInto(const tessoro::platform::Object& o, bool insidePiece, SceneCount& n) {
+  if (o.destroyed()) return;
+  const bool piece = o.GetComponent<SingleCube>() || o.GetComponent<DoubleCubes>();
+  if (piece) ++n.pieces;
+  if (!insidePiece && !piece && o.GetComponent<Cube>()) ++n.cells;
+  for (const auto& ch : o.children()) CountInto(*ch, insidePiece || piece, n);
+}
+
+struct Launch {
+  std::string ads = "off";  // the ad stand-in's fill
+  std::uint64_t seed = 11;
+  json settings = json::object();  // written to settings.json before the launch
+  bool freshData = false;          // an empty data folder instead of the one of the previous launch
+  bool online = true;              // whether the device counts as online
+  std::string systemLanguage = "en-US";
+};
+
+class ConsoleFixture : public ::testing::Test {
+ public:
   void TearDown() override {
     session_.reset();
     tessoro::platform::OverrideInternetReachable(std::nullopt);
@@ -112,17 +192,14 @@ class ServicesFixture : public ::testing::Test {
   // Call through ASSERT_NO_FATAL_FAILURE.
   void Start(const Launch& l = {}) {
     session_.reset();
-    if (!l.keepData || !dir_) dir_ = std::make_unique<ScratchDir>();
-    if (!l.settings.empty()) {
-      std::ofstream out(SettingsFile(), std::ios::trunc);
-      out << l.settings.dump(2) << "\n";
-    }
+    if (l.freshData) dir_ = std::make_unique<ScratchDir>();
+    if (!l.settings.empty()) WriteFile(SettingsFile(), l.settings.dump(2) + "\n");
     Options o;
-    o.dataDir = dir_->path();
+    o.dataDir = DataDir();
     o.seed = l.seed;
     o.seedGiven = true;
     o.ads = l.ads;
-    o.systemLanguage = "en-US";
+    o.systemLanguage = l.systemLanguage;
     events_.clear();
     business_.clear();
     sounds_.clear();
@@ -133,11 +210,14 @@ class ServicesFixture : public ::testing::Test {
   // Ends the session; the store commits what it holds.
   void Stop() { session_.reset(); }
 
-  fs::path Data(const std::string& name) const { return dir_->path() / name; }
+  const fs::path& DataDir() const { return dir_->path(); }
+  fs::path Data(const std::string& name) const { return DataDir() / name; }
   fs::path SettingsFile() const { return Data("settings.json"); }
-  std::string LogText() const { return ReadText(Data("tessoro.log")); }
+  std::string LogText() const { return ReadFile(Data("tessoro.log")); }
   tessoro::platform::Engine& Engine() { return session_->engine(); }
   int Stored(const char* key) { return Engine().store().GetInt(key, -12345); }
+  // The live scene object at `path` (names joined by '/', from the root).
+  tessoro::platform::Object* Find(const std::string& path) { return Engine().scene().Find(path); }
 
   // A console command that is expected to succeed.
   json Cmd(const std::string& line) {
@@ -170,6 +250,7 @@ class ServicesFixture : public ::testing::Test {
     State();
     return std::exchange(sounds_, {});
   }
+  // Forgets what was gathered so far and what the next `state` would report.
   void Drain() {
     State();
     events_.clear();
@@ -190,6 +271,11 @@ class ServicesFixture : public ::testing::Test {
     return "";
   }
   bool Visible(const std::string& button) { return Raw("locate " + button).value("ok", false); }
+  SceneCount Count() {
+    SceneCount n;
+    CountInto(Engine().scene().root(), false, n);
+    return n;
+  }
 
   void Press(const std::string& what) { Cmd("press " + what); }
   void Advance(double seconds) { Cmd("advance " + std::to_string(seconds)); }
@@ -212,20 +298,37 @@ class ServicesFixture : public ::testing::Test {
     Settle();
   }
 
+  void SetBoard(const std::vector<int>& v) {
+    std::string line = "set board";
+    for (int x : v) line += " " + std::to_string(x);
+    Cmd(line);
+  }
+  void SetBoard(const Picture& rows) { SetBoard(FromPicture(rows)); }
+  void SetSingle(int v) {
+    Cmd("set piece single " + std::to_string(v));
+    Settle();
+  }
+  void SetDouble(int v1, int v2) {
+    Cmd("set piece double " + std::to_string(v1) + " " + std::to_string(v2));
+    Settle();
+  }
+
   Pt Locate(const std::string& what) { return Centre(Cmd("locate " + what)); }
   Pt Cell(int x, int y) { return Locate("cell:" + std::to_string(x) + "," + std::to_string(y)); }
 
+  // How far above the finger a dragged piece or the bomb stands, in design px.
   double LiftPx() {
     const Pt a = Cell(0, 0), b = Cell(1, 0);
     return 1.8 * std::hypot(b.x - a.x, b.y - a.y) / 1.075;
   }
 
-  // Drags the single piece so that it is released over cell (x, y), then lets
-  // the drop resolve. The press starts one step before the tile, so the move
-  // that begins the drag lands on it and the lift is measured from there.
-  void DropOn(int x, int y) {
-    const Pt grab = Locate("piece:1"), target = Cell(x, y);
-    const Pt to{target.x, target.y + LiftPx()};
+  // Drags from `grab` so that the dragged thing ends over `target` (design
+  // pixels). A drag only begins once the finger has moved past the engine's
+  // threshold, so the press starts one step before `grab`: the move that
+  // begins the drag lands on it exactly and the lift is measured from there.
+  void DragTo(Pt grab, Pt target) {
+    const double lift = LiftPx();
+    const Pt to{target.x, target.y + lift};
     const double dx = to.x - grab.x, dy = to.y - grab.y;
     const double d = std::hypot(dx, dy);
     ASSERT_GE(d, 10.0) << "the drop point is too close to drag to";
@@ -235,26 +338,22 @@ class ServicesFixture : public ::testing::Test {
     line.precision(10);
     line << "drag " << from.x << " " << from.y << " " << to.x << " " << to.y << " " << rest + 1;
     Cmd(line.str());
-    Settle();
   }
 
-  void SetBoard(const std::vector<int>& v) {
-    std::string line = "set board";
-    for (int x : v) line += " " + std::to_string(x);
-    Cmd(line);
-  }
-  void SetSingle(int v) {
-    Cmd("set piece single " + std::to_string(v));
+  // Drops the single piece (or tile 1 of a double piece, the other tile
+  // going where the piece's shape puts it) on cell (x, y), then lets the
+  // drop resolve.
+  void DropOn(int x, int y) {
+    ASSERT_NO_FATAL_FAILURE(DragTo(Locate("piece:1"), Cell(x, y)));
     Settle();
   }
+  // Drags the bomb so that it is released over `target`.
+  void BombTo(Pt target) { ASSERT_NO_FATAL_FAILURE(DragTo(Locate("bomb"), target)); }
 
   // One merge of three 1s at the bottom row, on an otherwise empty board.
   void MergeOnce() {
     const int before = State()["merged"].get<int>();
-    std::vector<int> v(25, 0);
-    v[CellIndex(-2, -2)] = 1;
-    v[CellIndex(-1, -2)] = 1;
-    SetBoard(v);
+    SetBoard({".....", ".....", ".....", ".....", "11..."});
     SetSingle(1);
     ASSERT_NO_FATAL_FAILURE(DropOn(0, -2));
     ASSERT_EQ(State()["merged"].get<int>(), before + 1) << "the set-up drop did not merge";
@@ -264,13 +363,9 @@ class ServicesFixture : public ::testing::Test {
   }
 
   // Fills the last empty cell without a merge: the board is full and the
-  // game-over offer runs.
+  // game ends, or its game-over offer opens.
   void FillBoard() {
-    std::vector<int> v(25, 0);
-    for (int x = -2; x <= 2; ++x)
-      for (int y = -2; y <= 2; ++y) v[CellIndex(x, y)] = ((x + y) % 2 == 0) ? 2 : 3;
-    v[CellIndex(2, 2)] = 0;
-    SetBoard(v);
+    SetBoard(kAlmostFullBoard);
     SetSingle(1);
     ASSERT_NO_FATAL_FAILURE(DropOn(2, 2));
   }
@@ -308,9 +403,9 @@ class ServicesFixture : public ::testing::Test {
     Cmd("frames 2");
   }
 
-  std::unique_ptr<ScratchDir> dir_;
+  std::unique_ptr<ScratchDir> dir_ = std::make_unique<ScratchDir>();
   std::unique_ptr<HeadlessSession> session_;
   Strings events_, business_, sounds_;
 };
 
-}  // namespace tessoro_services
+}  // namespace tessoro_test
