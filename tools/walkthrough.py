@@ -123,9 +123,20 @@ class Walk:
     def cell_index(self, x, y):
         return y + x * 5 + 12  # the board's cell-list order
 
+    def resting(self, name):
+        """Where `name` is once it has stopped moving (a new piece flies in)."""
+        last = None
+        for _ in range(50):
+            here = self.where(name)
+            if here == last:
+                return here
+            last = here
+            time.sleep(0.1)
+        raise Failed(f"{name} never came to rest")
+
     def drop_single_on(self, x, y):
         """Drags the offered single tile so that it lands on cell (x, y)."""
-        grab = self.where("piece:1")
+        grab = self.resting("piece:1")
         cx, cy = self.where(f"cell:{x},{y}")
         nx, ny = self.where(f"cell:{x - 1 if x > -2 else x + 1},{y}")
         lift = 1.8 * math.hypot(cx - nx, cy - ny) / 1.075  # the tile rides above the finger
@@ -146,11 +157,17 @@ class Walk:
         v = [0] * 25
         v[self.cell_index(-2, -2)] = 1
         v[self.cell_index(-1, -2)] = 1
-        self.board(v)
-        self.single(1)
-        self.drop_single_on(0, -2)
-        if self.state()["merged"] != before + 1:
-            raise Failed("a set-up drop did not merge")
+        # A drag the X server delivers too late to count as one leaves the
+        # tile where it was; the player would simply drag it again.
+        for attempt in range(3):
+            if attempt:
+                print("    (the drag did not take; dragging again)")
+            self.board(v)
+            self.single(1)
+            self.drop_single_on(0, -2)
+            if self.state()["merged"] == before + 1:
+                return
+        raise Failed("a set-up drop did not merge")
 
     def reach_merged(self, n):
         while self.state()["merged"] < n:
