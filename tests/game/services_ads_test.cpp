@@ -2,6 +2,7 @@
 // end (or not, when ads are removed or a video was requested), the exit
 // prompt behind the back key, played through the ad stand-in's own screens.
 #include "console_fixture.h"
+#include "services/ads_manager.h"
 
 namespace tessoro_test {
 namespace {
@@ -147,6 +148,21 @@ INSTANTIATE_TEST_SUITE_P(Services, ServicesExitPrompt,
                          ::testing::Values(ExitCase{"Home", false, "on", 0}, ExitCase{"InGame", true, "on", 0},
                                            ExitCase{"InGameNoFillAdsRemoved", true, "off", 1}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Without an exit prompt (not yet made, or its placement not set) the back
+// key quits at once.
+using ServicesNoExitPrompt = ConsoleFixture;
+
+TEST_F(ServicesNoExitPrompt, TheBackKeyQuitsAtOnce) {
+  ASSERT_NO_FATAL_FAILURE(Start({.ads = "on"}));
+  AdsManager* ads = AdsManager::Instance();
+  ASSERT_NE(ads, nullptr);
+  ads->exitAdInit = false;
+  Cmd("key back");
+  Cmd("frames 1");
+  EXPECT_TRUE(Engine().quitRequested());
+  EXPECT_NE(AdShowing(), "exit");
+}
 
 // ---------------------------------------------------------------- the manager's log
 
