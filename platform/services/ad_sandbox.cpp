@@ -266,24 +266,13 @@ void AdSandbox::ShowScreen(ObjectRef& view, const char* kind, std::function<void
 
 void AdSandbox::PlayVideo(bool rewarded, std::function<void(bool)> ended, std::function<void()> failed) {
   if (LocalizedText* t = videoTitle.get()) t->key = rewarded ? "UI.Ad.Rewarded" : "UI.Ad.Video";
-  Open(rewardedView, true);
-  auto cur = std::make_shared<Current>();
-  cur->kind = "rewarded";
-  cur->rewarded = rewarded;
-  cur->videoEnds = engine().clock().realTime + videoSeconds;
-  cur->close = [this, ended] {
-    Open(rewardedView, false);
-    ended(true);
-  };
-  cur->other = [this, ended] {
-    Open(rewardedView, false);
-    ended(false);
-  };
-  cur->fail = [this, failed = std::move(failed)] {
+  ShowScreen(rewardedView, "rewarded", [ended] { ended(true); }, [ended] { ended(false); });
+  current->rewarded = rewarded;
+  current->videoEnds = engine().clock().realTime + videoSeconds;
+  current->fail = [this, failed = std::move(failed)] {
     Open(rewardedView, false);
     failed();
   };
-  current = cur;
 }
 
 bool AdSandbox::NeedsFrames() const {
