@@ -19,6 +19,8 @@ struct CrashCase {
   const char* fault;
 };
 
+void PrintTo(const CrashCase& c, std::ostream* os) { *os << c.command; }
+
 std::string Slurp(const fs::path& p) {
   std::ifstream in(p);
   std::stringstream s;
