@@ -7,10 +7,12 @@
 
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
+#include "services/service_settings.h"
 
 void AnalyticsManager::GameSetup() {
   PersistentSingleton::GameSetup();
-  service_ = std::make_unique<tessoro::platform::FileAnalytics>(engine().config().dataDir / "analytics.jsonl");
+  service_ = std::make_unique<tessoro::platform::FileAnalytics>(engine().config().dataDir / "analytics.jsonl",
+                                                                 services::ServiceSettings::Get().analyticsGameKey);
   service_->Initialize();
 }
 

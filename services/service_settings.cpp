@@ -67,6 +67,8 @@ int ServiceSettings::Load(const std::filesystem::path& file) {
   text_("videoNetworkGameId", fresh.videoNetworkGameId, std::regex(R"(\d{7})"), "must be seven digits");
   text_("leaderboardId", fresh.leaderboardId, std::regex(R"([A-Za-z0-9_\-]{4,64})"), "must be a leaderboard ID");
   text_("crashReportAppId", fresh.crashReportAppId, std::regex(R"([0-9a-f]{10})"), "must be ten hexadecimal digits");
+  text_("analyticsGameKey", fresh.analyticsGameKey, std::regex(R"([0-9a-f]{32})"),
+        "must be thirty-two hexadecimal digits");
   text_("feedbackAddress", fresh.feedbackAddress, std::regex(R"([^@\s?&]+@[^@\s?&]+\.[^@\s?&]+)"),
         "must be an e-mail address");
   text_("storePageAddress", fresh.storePageAddress, std::regex(R"(https://[^\s]+)"), "must be an https:// address");

@@ -1,8 +1,8 @@
 // The build's settings for the outside services, read from
 // assets/config/services.json at start-up. A value that is missing or of the
 // wrong form is named in the log and left empty (0 for numbers); the service
-// that needs it stays off and the game runs on. Keys and secrets of the
-// services are not kept in this file.
+// that needs it stays off and the game runs on. Only public identifiers live
+// here: a service's secret key never goes into the repository.
 #pragma once
 
 #include <filesystem>
@@ -18,6 +18,7 @@ struct ServiceSettings {
   std::string admobBannerUnit, admobInterstitialUnit, videoNetworkGameId;
   std::string leaderboardId;
   std::string crashReportAppId;
+  std::string analyticsGameKey;
   std::string feedbackAddress;
   std::string storePageAddress;
 

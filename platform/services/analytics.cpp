@@ -18,6 +18,10 @@ long long NowMs() {
 }  // namespace
 
 void FileAnalytics::Initialize() {
+  if (gameKey_.empty()) {
+    log::Warn("analytics stays off: no game key is set");
+    return;
+  }
   // One ID per run, so the lines of one session can be told apart.
   std::random_device rd;
   session_ = fmt::format("{:08x}{:08x}", rd(), rd());
@@ -32,14 +36,20 @@ void FileAnalytics::Write(const std::string& line) {
 }
 
 void FileAnalytics::DesignEvent(const std::string& eventId) {
-  Write(nlohmann::json{{"t", NowMs()}, {"session", session_}, {"kind", "design"}, {"id", eventId}}.dump());
+  Write(nlohmann::json{{"t", NowMs()}, {"game", gameKey_}, {"session", session_}, {"kind", "design"}, {"id", eventId}}.dump());
 }
 
 void FileAnalytics::BusinessEvent(const std::string& currency, long long amount, const std::string& itemType,
                                   const std::string& itemId, const std::string& cartType) {
-  Write(nlohmann::json{{"t", NowMs()},         {"session", session_}, {"kind", "business"},
-                       {"currency", currency}, {"amount", amount},    {"itemType", itemType},
-                       {"itemId", itemId},     {"cartType", cartType}}
+  Write(nlohmann::json{{"t", NowMs()},
+                       {"game", gameKey_},
+                       {"session", session_},
+                       {"kind", "business"},
+                       {"currency", currency},
+                       {"amount", amount},
+                       {"itemType", itemType},
+                       {"itemId", itemId},
+                       {"cartType", cartType}}
             .dump());
 }
 

@@ -1,6 +1,7 @@
 // The analytics service: design events by ID and business events. Its
 // stand-in appends every event as a line of JSON to a log in the player's
-// data folder, where it can be read while the game runs.
+// data folder, where it can be read while the game runs. Without a game key
+// the service stays off and keeps nothing.
 #pragma once
 
 #include <filesystem>
@@ -20,7 +21,8 @@ class AnalyticsService {
 
 class FileAnalytics : public AnalyticsService {
  public:
-  explicit FileAnalytics(std::filesystem::path file) : file_(std::move(file)) {}
+  FileAnalytics(std::filesystem::path file, std::string gameKey)
+      : file_(std::move(file)), gameKey_(std::move(gameKey)) {}
   void Initialize() override;
   void DesignEvent(const std::string& eventId) override;
   void BusinessEvent(const std::string& currency, long long amount, const std::string& itemType,
@@ -29,6 +31,7 @@ class FileAnalytics : public AnalyticsService {
  private:
   void Write(const std::string& line);
   std::filesystem::path file_;
+  std::string gameKey_;
   std::ofstream out_;
   std::string session_;
 };

@@ -63,6 +63,7 @@ TEST_F(ServiceSettingsFile, ABadValueIsNamedAndOnlyItsServiceGoesOff) {
       {"interstitialPlacementId", -5},        {"crashReportAppId", "xyz"},
       {"feedbackAddress", "no-at-sign"},      {"feedbackAddress", "a@b.c?cc=evil@x.y"},
       {"storePageAddress", "http://plain"},   {"leaderboardId", 12},
+      {"analyticsGameKey", "4E1B-not-hex"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.key) + " = " + c.value.dump());

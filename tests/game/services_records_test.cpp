@@ -2,6 +2,7 @@
 // stand-in, and the analytics log in the data folder.
 #include "console_fixture.h"
 #include "platform/app/application.h"
+#include "services/service_settings.h"
 
 namespace tessoro_test {
 namespace {
@@ -146,6 +147,7 @@ TEST_F(ServicesAnalytics, LogHoldsTheEventsInOrder) {
   for (const json& line : ReadJsonLines(Data("analytics.jsonl"))) {
     ASSERT_TRUE(line.is_object()) << line.dump();
     EXPECT_TRUE(line.contains("t") && line["t"].is_number_integer()) << line.dump();
+    EXPECT_EQ(line.value("game", ""), services::ServiceSettings::Get().analyticsGameKey) << line.dump();
     if (line.value("kind", "") == "design") design.push_back(line.value("id", "?"));
     else if (line.value("kind", "") == "business") sales.push_back(line);
     else ADD_FAILURE() << "an event of no known kind: " << line.dump();

@@ -1,0 +1,54 @@
+// The analytics stand-in: each event is one JSON line tagged with the game
+// key and the run's session; without a key nothing is kept.
+#include "platform/services/analytics.h"
+
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+#include "service_test_support.h"
+
+namespace tessoro::platform {
+namespace {
+
+using testing::LogCapture;
+using testing::ReadFile;
+using testing::ScratchDir;
+
+std::vector<nlohmann::json> Lines(const std::filesystem::path& file) {
+  std::vector<nlohmann::json> out;
+  std::istringstream in(ReadFile(file));
+  for (std::string line; std::getline(in, line);) out.push_back(nlohmann::json::parse(line));
+  return out;
+}
+
+TEST(FileAnalytics, EachRunAppendsItsEventsUnderOneSession) {
+  ScratchDir dir;
+  const auto file = dir / "analytics.jsonl";
+  for (int run = 0; run < 2; ++run) {
+    FileAnalytics a(file, "0123456789abcdef0123456789abcdef");
+    a.Initialize();
+    a.DesignEvent("run" + std::to_string(run));
+    a.BusinessEvent("EUR", 99, "Consumable", "pack", "1800coins");
+  }
+  const auto lines = Lines(file);
+  ASSERT_EQ(lines.size(), 4u);
+  for (const auto& l : lines) EXPECT_EQ(l.value("game", ""), "0123456789abcdef0123456789abcdef") << l.dump();
+  EXPECT_EQ(lines[0]["session"], lines[1]["session"]);
+  EXPECT_NE(lines[1]["session"], lines[2]["session"]) << "a new run is a new session";
+  EXPECT_EQ(lines[2].value("id", ""), "run1");
+  EXPECT_EQ(lines[3].value("amount", -1), 99);
+  EXPECT_EQ(lines[3].value("cartType", ""), "1800coins");
+}
+
+TEST(FileAnalytics, WithoutAGameKeyItStaysOffAndSaysSo) {
+  ScratchDir dir;
+  LogCapture log;
+  FileAnalytics a(dir / "analytics.jsonl", "");
+  a.Initialize();
+  a.DesignEvent("beginview:mode:normal");
+  EXPECT_FALSE(std::filesystem::exists(dir / "analytics.jsonl"));
+  EXPECT_TRUE(log.WaitFor({"analytics stays off", "game key"}, std::chrono::milliseconds(0)));
+}
+
+}  // namespace
+}  // namespace tessoro::platform
