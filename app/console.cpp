@@ -39,6 +39,7 @@
 #include "services/admob.h"
 #include "services/ads_manager.h"
 #include "services/analytics_manager.h"
+#include "services/events_log_view.h"
 #include "platform/services/ad_sandbox.h"
 #include "platform/services/leaderboard_sandbox.h"
 #include "platform/services/purchase_sandbox.h"
@@ -236,9 +237,10 @@ class Console {
   }
 
   json Key(const std::vector<std::string>& a) {
-    Args(a, 2, 2, "key back");
-    if (a[1] != "back") Fail(fmt::format("unknown key \"{}\" (known: back)", a[1]));
-    e_.input().PressBack();
+    Args(a, 2, 2, "key back|events");
+    if (a[1] == "back") e_.input().PressKey(Key::Back);
+    else if (a[1] == "events") e_.input().PressKey(Key::Events);
+    else Fail(fmt::format("unknown key \"{}\" (known: back, events)", a[1]));
     Step();
     return Ok();
   }
@@ -411,6 +413,7 @@ class Console {
                 {"business", Business()},
                 {"signedIn", Common::GameCenter::loginSuccessful},
                 {"leaderboard", BoardScores()},
+                {"eventsLog", EventsLog()},
                 {"gainCoins", g.gainCoins},
                 {"rewardVideoType", static_cast<int>(g._rewardVideoType)},
                 {"isShowedVideo", g.isShowedVideo},
@@ -440,6 +443,16 @@ class Console {
     if (s)
       for (auto v : s->Scores(Common::GPGSIds::leaderboard_tessoro_block)) out.push_back(v);
     return out;
+  }
+
+  // The on-screen events log: whether it shows and what its rows say.
+  json EventsLog() {
+    Object* o = e_.scene().Find("EventsLog");
+    auto* v = o ? o->GetComponent<EventsLogView>() : nullptr;
+    json rows = json::array();
+    if (v && v->shown())
+      for (auto& r : v->Rows()) rows.push_back(r);
+    return json{{"shown", v && v->shown()}, {"rows", rows}};
   }
 
   static AdSandbox* SandboxOrNull() {

@@ -33,7 +33,8 @@ void HandleEvent(Engine& engine, const SDL_Event& ev, int& fingers, bool& runnin
   switch (ev.type) {
     case SDL_QUIT: running = false; break;
     case SDL_KEYDOWN:
-      if (ev.key.keysym.sym == SDLK_ESCAPE || ev.key.keysym.sym == SDLK_AC_BACK) in.PressBack();
+      if (ev.key.keysym.sym == SDLK_ESCAPE || ev.key.keysym.sym == SDLK_AC_BACK) in.PressKey(Key::Back);
+      if (ev.key.keysym.sym == SDLK_F3) in.PressKey(Key::Events);
       break;
     case SDL_MOUSEBUTTONDOWN:
       if (ev.button.button == SDL_BUTTON_LEFT)

@@ -155,7 +155,7 @@ void GameMng::OnDestroy() {
 }
 
 void GameMng::Update() {
-  if (engine().input().backKeyDown())
+  if (engine().input().keyDown(Key::Back))
     if (AdsManager* ads = AdsManager::Instance(); ads && ads->isActiveAndEnabled()) ads->ShowExitAd();
   if (IsActive(bonusBtn) || IsActive(bonusView)) return;
   if (merged >= 1 && merged % (10 * (bonusTimes + 1)) == 0) ShowBonusBtn();

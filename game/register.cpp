@@ -15,6 +15,7 @@
 #include "services/admob.h"
 #include "services/ads_manager.h"
 #include "services/analytics_manager.h"
+#include "services/events_log_view.h"
 #include "services/crash_manager.h"
 #include "services/game_center.h"
 #include "services/video_network_ad.h"
@@ -48,6 +49,7 @@ void RegisterGameComponents(tessoro::platform::ComponentRegistry& reg) {
   reg.Register<SoundMng>("SoundMng");
   reg.Register<AdsManager>("AdsManager");
   reg.Register<AnalyticsManager>("AnalyticsManager");
+  reg.Register<EventsLogView>("EventsLogView");
   reg.Register<CrashManager>("CrashManager");
   reg.Register<Common::GameCenter>("GameCenter");
   reg.Register<Common::Admob>("Admob");

@@ -20,6 +20,7 @@ void AnalyticsManager::LogCustom(const std::string& eventName) {
   tessoro::platform::log::Debug("analytics: {}", eventName);
   if (service_) service_->DesignEvent(eventName);
   sent_.push_back(eventName);
+  Remember(false, eventName);
 }
 
 void AnalyticsManager::LogPurchase(double price, const std::string& currency, bool, const std::string& itemName,
@@ -27,6 +28,13 @@ void AnalyticsManager::LogPurchase(double price, const std::string& currency, bo
   const auto amount = static_cast<long long>(std::trunc(price));
   if (service_) service_->BusinessEvent(currency, amount, itemType, itemId, itemName);
   business_.push_back(fmt::format("{}:{}:{}:{}:{}", currency, amount, itemType, itemId, itemName));
+  Remember(true, fmt::format("{} {} {} {}", itemId, amount, currency, itemName));
+}
+
+void AnalyticsManager::Remember(bool business, std::string text) {
+  recent_.push_front({engine().clock().realTime, business, std::move(text)});
+  if (recent_.size() > kRecentKept) recent_.pop_back();
+  ++sentCount_;
 }
 
 std::vector<std::string> AnalyticsManager::TakeEvents() { return std::exchange(sent_, {}); }

@@ -1,8 +1,10 @@
 // The analytics manager: every design event and every sale passes here on
 // its way to the analytics service. The events are also kept in order for
-// the console to read.
+// the console to read, and the latest few for the events log on screen.
 #pragma once
 
+#include <cstdint>
+#include <deque>
 #include <memory>
 #include <string>
 #include <vector>
@@ -20,6 +22,17 @@ class AnalyticsManager : public tessoro::platform::PersistentSingleton<Analytics
   std::vector<std::string> TakeEvents();
   std::vector<std::string> TakeBusinessEvents();
 
+  struct Sent {
+    double at;  // seconds since start
+    bool business;
+    std::string text;
+  };
+  static constexpr std::size_t kRecentKept = 12;
+  // The latest events, newest first, and how many were sent in all (it
+  // changes whenever the list does).
+  const std::deque<Sent>& Recent() const { return recent_; }
+  std::uint64_t sentCount() const { return sentCount_; }
+
  protected:
   void GameSetup() override;
 
@@ -27,4 +40,7 @@ class AnalyticsManager : public tessoro::platform::PersistentSingleton<Analytics
   std::unique_ptr<tessoro::platform::AnalyticsService> service_;
   std::vector<std::string> sent_;
   std::vector<std::string> business_;
+  void Remember(bool business, std::string text);
+  std::deque<Sent> recent_;
+  std::uint64_t sentCount_ = 0;
 };

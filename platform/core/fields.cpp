@@ -197,6 +197,21 @@ ObjectRef Fields::ObjectAt(std::string_view key, bool required) {
   return o->ref();
 }
 
+std::vector<ObjectRef> Fields::ObjectsAt(std::string_view key) {
+  std::vector<ObjectRef> out;
+  const auto* v = Get(key);
+  if (!v || !v->is_array()) {
+    Error(key, "expected a list of object paths");
+    return out;
+  }
+  for (auto& e : *v) {
+    Object* o = e.is_string() ? Resolve(self_, e.get<std::string>()) : nullptr;
+    if (!o) Error(key, fmt::format("no object at {}", e.dump()));
+    else out.push_back(o->ref());
+  }
+  return out;
+}
+
 std::shared_ptr<const Template> Fields::TemplateAt(std::string_view key, bool required) {
   const auto* v = Get(key);
   if (!v) {

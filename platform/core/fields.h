@@ -48,6 +48,17 @@ class Fields {
     }
     return Ref<T>(o.owner(), c);
   }
+  // A required list of paths, each to an object carrying a T.
+  std::vector<ObjectRef> ObjectsAt(std::string_view key);
+  template <class T>
+  std::vector<Ref<T>> ComponentsAt(std::string_view key) {
+    std::vector<Ref<T>> out;
+    for (ObjectRef& o : ObjectsAt(key)) {
+      if (T* c = o->GetComponent<T>()) out.emplace_back(o.owner(), c);
+      else Error(key, "an object of the list has no component of the wanted type");
+    }
+    return out;
+  }
   std::shared_ptr<const Template> TemplateAt(std::string_view key, bool required = true);
 
   // A component of this object's handler table, by handler name (buttons).

@@ -1,6 +1,7 @@
 #include "platform/core/input.h"
 
 #include <cmath>
+#include <utility>
 
 #include "platform/core/collider.h"
 #include "platform/core/engine.h"
@@ -81,10 +82,7 @@ Component* Input::HitTest(Scene& scene, Engine& engine, Vec2 screen, int wants) 
 }
 
 void Input::Dispatch(Scene& scene, Engine& engine) {
-  if (backPending_) {
-    backThisFrame_ = true;
-    backPending_ = false;
-  }
+  keysThisFrame_ = std::exchange(keysPending_, 0u);
   auto events = std::move(queue_);
   queue_.clear();
   for (const PointerEvent& e : events) {

@@ -17,17 +17,22 @@ struct PointerEvent {
   Vec2 screen;  // design pixels, y up, origin bottom-left
 };
 
+// The keys the game listens to: the phone's back key (Escape on a
+// keyboard) and the key that shows the analytics events (F3).
+enum class Key : unsigned { Back = 1, Events = 2 };
+
 class Input {
  public:
   // Backend side.
   void Push(PointerEvent e) { queue_.push_back(e); }
   void SetTouchCount(int n) { touchCount_ = n; }
-  void PressBack() { backPending_ = true; }
+  void PressKey(Key k) { keysPending_ |= static_cast<unsigned>(k); }
 
   // Game side (what components read during a frame).
   Vec2 mousePosition() const { return pointer_; }
   int touchCount() const { return touchCount_; }
-  bool backKeyDown() const { return backThisFrame_; }
+  // Pressed since the last frame.
+  bool keyDown(Key k) const { return (keysThisFrame_ & static_cast<unsigned>(k)) != 0; }
   bool pointerHeld() const { return pressed_; }
   bool dragging() const { return dragging_; }
 
@@ -39,8 +44,8 @@ class Input {
 
   // Engine side: runs the queued events through hit tests on the scene.
   void Dispatch(Scene& scene, class Engine& engine);
-  bool HasPending() const { return !queue_.empty() || backPending_; }
-  void EndFrame() { backThisFrame_ = false; }
+  bool HasPending() const { return !queue_.empty() || keysPending_ != 0; }
+  void EndFrame() { keysThisFrame_ = 0; }
 
   // Pixels a press must travel before it becomes a drag.
   static constexpr float kDragThreshold = 8.f;
@@ -51,8 +56,8 @@ class Input {
   Vec2 pointer_{};
   Vec2 pressAt_{};
   int touchCount_ = 0;
-  bool backPending_ = false;
-  bool backThisFrame_ = false;
+  unsigned keysPending_ = 0;
+  unsigned keysThisFrame_ = 0;
   bool pressed_ = false;
   bool dragging_ = false;
   Ref<Component> pressTarget_;

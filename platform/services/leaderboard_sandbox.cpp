@@ -22,13 +22,7 @@ void LeaderboardSandbox::Bind(Fields& f) {
   view_ = f.ObjectAt("view");
   status_ = f.ComponentAt<Text>("status");
   boardId_ = f.StringOr("boardId", "");
-  const auto& raw = f.raw();
-  if (raw.contains("rows") && raw["rows"].is_array())
-    for (auto& r : raw["rows"]) {
-      Object* o = r.is_string() ? Fields::Resolve(object(), r.get<std::string>()) : nullptr;
-      if (!o || !o->GetComponent<Text>()) f.Error("rows", fmt::format("no text label at {}", r.dump()));
-      else rows_.push_back(o->ref());
-    }
+  rows_ = f.ComponentsAt<Text>("rows");
 }
 
 void LeaderboardSandbox::Initialize(const LeaderboardClientConfig&) {
@@ -73,7 +67,7 @@ void LeaderboardSandbox::Refresh() {
     t->SetText(Localization::Format(signedIn_ ? "UI.Leaderboard.SignedIn" : "UI.Leaderboard.NotSignedIn"));
   const auto scores = Scores(boardId_);
   for (std::size_t i = 0; i < rows_.size(); ++i) {
-    Text* t = rows_[i] ? rows_[i]->GetComponent<Text>() : nullptr;
+    Text* t = rows_[i].get();
     if (!t) continue;
     if (i < scores.size() && i < kShown)
       t->SetText(fmt::format("{}.   {}   {}", i + 1, Localization::Format("UI.Leaderboard.You"), scores[i]));

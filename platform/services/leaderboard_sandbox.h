@@ -42,7 +42,7 @@ class LeaderboardSandbox : public Component, public LeaderboardService {
 
   ObjectRef view_;
   Ref<Text> status_;
-  std::vector<ObjectRef> rows_;
+  std::vector<Ref<Text>> rows_;
   std::string boardId_;
   std::map<std::string, std::vector<int64_t>> boards_;
   bool signedIn_ = false, active_ = false, debugLog_ = true, initialised_ = false;

@@ -1,6 +1,9 @@
 // What the game reports outward: Normal-mode records to the leaderboard
 // stand-in, and the analytics log in the data folder.
+#include <gmock/gmock.h>
+
 #include "console_fixture.h"
+#include "game/game_mng.h"
 #include "platform/app/application.h"
 #include "services/service_settings.h"
 
@@ -19,6 +22,17 @@ class RecordsFixture : public ConsoleFixture {
     EndGame();
     Advance(1);
     return score;
+  }
+  // Ends the game in play and buys the 3400-coin pack from the end screen's
+  // shop, leaving the shop open.
+  void EndGameAndBuyTheMiddlePack() {
+    ASSERT_NO_FATAL_FAILURE(EndGame());
+    Press("UIOverViewShopAction");
+    Advance(1);
+    Press("BuyCoinsSuitTwo");
+    Press("PurchaseBuy");
+    Advance(0.5);
+    Press("PurchaseDone");
   }
   std::vector<long long> Board() {
     std::vector<long long> out;
@@ -118,13 +132,7 @@ TEST_F(ServicesAnalytics, LogHoldsTheEventsInOrder) {
   Advance(0.5);
   Press("BonusBtnAction");
   Press("BonusGetAction");
-  ASSERT_NO_FATAL_FAILURE(EndGame());
-  Press("UIOverViewShopAction");
-  Advance(1);
-  Press("BuyCoinsSuitTwo");
-  Press("PurchaseBuy");
-  Advance(0.5);
-  Press("PurchaseDone");
+  ASSERT_NO_FATAL_FAILURE(EndGameAndBuyTheMiddlePack());
   Press("UIShopViewCloseAction");
   Press("UIOverViewReplayAction");
   Settle();
@@ -161,6 +169,40 @@ TEST_F(ServicesAnalytics, LogHoldsTheEventsInOrder) {
   EXPECT_EQ(sale.value("itemType", ""), "Consumable");
   EXPECT_EQ(sale.value("itemId", ""), "com.plimsoft.tessoro.coins_m_pack");
   EXPECT_EQ(sale.value("cartType", ""), "3400coins");
+}
+
+// F3 shows the latest events newest first, sales marked "$ ", without taking
+// the taps meant for the board beneath it; pressed again it hides.
+TEST_F(ServicesAnalytics, EventsLogShowsTheLatestEventsOverAPlayableGame) {
+  ASSERT_NO_FATAL_FAILURE(Start());
+  EXPECT_FALSE(State()["eventsLog"]["shown"].get<bool>());
+  Cmd("key events");
+  json log = State()["eventsLog"];
+  EXPECT_TRUE(log["shown"].get<bool>());
+  EXPECT_TRUE(log["rows"].empty()) << log.dump();
+
+  StartGame(0);
+  SetSingle(1);
+  ASSERT_NO_FATAL_FAILURE(DropOn(0, 2));  // the top row lies under the log
+  Settle();
+  EXPECT_EQ(State()["board"][GameMng::CoordinateToCubeListIndex(0, 2)].get<int>(), 1)
+      << "the log took the drop meant for the board";
+
+  ASSERT_NO_FATAL_FAILURE(EndGameAndBuyTheMiddlePack());
+  Cmd("frames 1");
+  log = State()["eventsLog"];
+  ASSERT_GE(log["rows"].size(), 3u) << log.dump();
+  const auto row = [&](std::size_t i) { return log["rows"][i].get<std::string>(); };
+  // The sale goes out after the design event that names the pack.
+  EXPECT_THAT(row(1), ::testing::MatchesRegex("[0-9][0-9]:[0-9][0-9]  BuyCoinsSuitTwo3400"));
+  EXPECT_THAT(row(0), ::testing::MatchesRegex(
+                          "[0-9][0-9]:[0-9][0-9]  \\$ com.plimsoft.tessoro.coins_m_pack 199 USD 3400coins"));
+  EXPECT_THAT(row(log["rows"].size() - 1), ::testing::EndsWith("  beginview:mode:normal"));
+
+  Cmd("key events");
+  log = State()["eventsLog"];
+  EXPECT_FALSE(log["shown"].get<bool>());
+  EXPECT_TRUE(log["rows"].empty());
 }
 
 }  // namespace
