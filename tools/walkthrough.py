@@ -95,9 +95,12 @@ class Walk:
         self.xdo("click", "1")
         time.sleep(0.25)
 
-    def key_back(self):
-        self.xdo("key", "--window", self.window, "Escape")
+    def key(self, name):
+        self.xdo("key", "--window", self.window, name)
         time.sleep(0.3)
+
+    def key_back(self):
+        self.key("Escape")
 
     def drag(self, start, end, steps=16):
         (x0, y0), (x1, y1) = start, end
@@ -189,6 +192,10 @@ class Walk:
         shutil.rmtree(self.data, ignore_errors=True)
 
 
+def coin_count(n):
+    return f"{n} coin" if n == 1 else f"{n} coins"
+
+
 def expect(ok, what):
     if not ok:
         raise Failed(what)
@@ -236,7 +243,7 @@ def run(w):
     w.fill_board()
     w.wait(lambda s: "gainCoinsView" in s["screens"], 3, "the game-over offer")
     gain = w.state()["gainCoins"]
-    w.shot("08-game-over-offer", f"Board full: {gain} coins, or double with a video")
+    w.shot("08-game-over-offer", f"Board full: {coin_count(gain)}, or double with a video")
     coins = w.state()["coins"]
     w.tap("UIGamingGainCoinsOKAction")
     w.wait(lambda s: s["ad"] == "rewarded", 3, "the video")
@@ -244,7 +251,7 @@ def run(w):
     w.tap("AdClose")
     s = w.wait(lambda s: s["status"] == "END", 3, "the game to end")
     expect(s["coins"] - coins == 2 * gain, f"the watched video pays {2 * gain}, not {s['coins'] - coins}")
-    w.shot("09-game-over-doubled", f"Video watched: {2 * gain} coins paid; the offer stays over the end screen until closed")
+    w.shot("09-game-over-doubled", f"Video watched: {coin_count(2 * gain)} paid; the offer stays over the end screen until closed")
     score = s["score"]
 
     # Game over again: decline the video.
@@ -261,7 +268,7 @@ def run(w):
     s = w.wait(lambda s: s["status"] == "END", 3, "the game to end")
     expect(s["coins"] - coins == gain, "declining pays the plain gain")
     w.wait(lambda s: s["ad"] == "interstitial", 5, "the interstitial after a declined offer")
-    w.shot("10-game-over-declined", f"Declined: {gain} coins paid, then an interstitial")
+    w.shot("10-game-over-declined", f"Declined: {coin_count(gain)} paid, then an interstitial")
     w.tap("AdClose")
 
     # The store: each product bought through the purchase dialog.
@@ -302,6 +309,14 @@ def run(w):
     w.wait(lambda s: score in s["leaderboard"], 5, f"the score {score} on the leaderboard")
     w.shot("15-leaderboard", f"The leaderboard with the score just posted ({score})")
     w.tap("LeaderboardClose")
+
+    # F3: the analytics events the walk-through sent, newest first.
+    w.key("F3")
+    s = w.wait(lambda s: s["eventsLog"]["shown"], 3, "the events log")
+    expect(any("$ " in row for row in s["eventsLog"]["rows"]), "the sales are among the latest events")
+    w.shot("16-events-log", "F3 lists the latest analytics events, sales marked $")
+    w.key("F3")
+    w.wait(lambda s: not s["eventsLog"]["shown"], 3, "the events log to hide")
 
     w.key_back()
     w.wait(lambda s: s["ad"] == "exit", 3, "the exit prompt")
