@@ -48,14 +48,15 @@ class Fields {
     }
     return Ref<T>(o.owner(), c);
   }
-  // A required list of paths, each to an object carrying a T.
+  // A required list of object paths; each one that resolves nowhere is named.
   std::vector<ObjectRef> ObjectsAt(std::string_view key);
+  // The same list, each object's T.
   template <class T>
   std::vector<Ref<T>> ComponentsAt(std::string_view key) {
     std::vector<Ref<T>> out;
     for (ObjectRef& o : ObjectsAt(key)) {
       if (T* c = o->GetComponent<T>()) out.emplace_back(o.owner(), c);
-      else Error(key, "an object of the list has no component of the wanted type");
+      else Error(key, o->name() + " lacks the component this list needs");
     }
     return out;
   }

@@ -34,6 +34,7 @@ class Linker : public Component {
   int count = 0;
   std::string label;
   std::shared_ptr<const Template> spawn;
+  std::vector<Ref<class Clicker>> clickers;
   bool bound = false;
   int awakes = 0;
   bool boundAtAwake = false;
@@ -45,6 +46,7 @@ class Linker : public Component {
     count = f.IntOr("count", 0);
     label = f.StringOr("label", "");
     spawn = f.TemplateAt("spawn", false);
+    if (f.raw().contains("clickers")) clickers = f.ComponentsAt<Clicker>("clickers");
     bound = true;
   }
   void Awake() override {
@@ -282,6 +284,14 @@ TEST(EngineSceneLoader, FaultsRefuseTheWholeSceneNamingFileObjectAndField) {
       {"an absolute reference to a missing object",
        R"([{"name": "Root", "children": [{"name": "Kid", "components": [{"type": "Linker", "target": "/Root/Nope"}]}]}])",
        {"Root/Kid", "target", "/Root/Nope"}},
+      {"a list naming a missing object",
+       R"([{"name": "Root", "components": [{"type": "Clicker"}], "children": [{"name": "Kid",
+           "components": [{"type": "Linker", "clickers": ["/Root", "Ghost"]}]}]}])",
+       {"Root/Kid", "clickers", "Ghost"}},
+      {"a list naming an object without the component",
+       R"([{"name": "Root", "children": [{"name": "Plain"}, {"name": "Kid",
+           "components": [{"type": "Linker", "clickers": ["../Plain"]}]}]}])",
+       {"Root/Kid", "clickers", "Plain"}},
       {"a button handler no component has",
        R"([{"name": "Root", "components": [{"type": "Clicker"}], "children": [{"name": "Kid", "rect": {},
            "components": [{"type": "Button", "onClick": {"target": "/Root", "handler": "Missing", "arg": 1}}]}]}])",
