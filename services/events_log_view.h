@@ -21,11 +21,11 @@ class EventsLogView : public tessoro::platform::Component {
   bool NeedsFrames() const override;
 
   bool shown() const;
-  void Show(bool on);
   // What the rows say now, top to bottom; empty rows left out.
   std::vector<std::string> Rows() const;
 
  private:
+  void Show(bool on);
   void Refresh();
   std::uint64_t Sent() const;
 

@@ -29,28 +29,25 @@ void FileAnalytics::Initialize() {
   if (!out_) log::Warn("analytics: cannot open {}; events are not kept", file_.string());
 }
 
-void FileAnalytics::Write(const std::string& line) {
+void FileAnalytics::Write(const char* kind, nlohmann::json fields) {
   if (!out_) return;
-  out_ << line << '\n';
+  fields["t"] = NowMs();
+  fields["game"] = gameKey_;
+  fields["session"] = session_;
+  fields["kind"] = kind;
+  out_ << fields.dump() << '\n';
   out_.flush();
 }
 
-void FileAnalytics::DesignEvent(const std::string& eventId) {
-  Write(nlohmann::json{{"t", NowMs()}, {"game", gameKey_}, {"session", session_}, {"kind", "design"}, {"id", eventId}}.dump());
-}
+void FileAnalytics::DesignEvent(const std::string& eventId) { Write("design", {{"id", eventId}}); }
 
 void FileAnalytics::BusinessEvent(const std::string& currency, long long amount, const std::string& itemType,
                                   const std::string& itemId, const std::string& cartType) {
-  Write(nlohmann::json{{"t", NowMs()},
-                       {"game", gameKey_},
-                       {"session", session_},
-                       {"kind", "business"},
-                       {"currency", currency},
-                       {"amount", amount},
-                       {"itemType", itemType},
-                       {"itemId", itemId},
-                       {"cartType", cartType}}
-            .dump());
+  Write("business", {{"currency", currency},
+                     {"amount", amount},
+                     {"itemType", itemType},
+                     {"itemId", itemId},
+                     {"cartType", cartType}});
 }
 
 }  // namespace tessoro::platform

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <nlohmann/json_fwd.hpp>
 #include <string>
 
 namespace tessoro::platform {
@@ -29,7 +30,8 @@ class FileAnalytics : public AnalyticsService {
                      const std::string& itemId, const std::string& cartType) override;
 
  private:
-  void Write(const std::string& line);
+  // One line: the fields plus the time, game key, session and kind.
+  void Write(const char* kind, nlohmann::json fields);
   std::filesystem::path file_;
   std::string gameKey_;
   std::ofstream out_;

@@ -42,6 +42,7 @@ namespace fs = std::filesystem;
 using Strings = std::vector<std::string>;
 
 using tessoro::platform::testing::ReadFile;
+using tessoro::platform::testing::ReadJsonLines;
 using tessoro::platform::testing::ScratchDir;
 using tessoro::platform::testing::WriteFile;
 
@@ -54,22 +55,6 @@ inline json ReadJsonFile(const fs::path& p) {
   } catch (const std::exception&) {
     return json();
   }
-}
-
-// One JSON value per non-empty line; a line that does not parse fails the test.
-inline std::vector<json> ReadJsonLines(const fs::path& p) {
-  std::vector<json> out;
-  std::istringstream in(ReadFile(p));
-  std::string line;
-  while (std::getline(in, line)) {
-    if (line.empty()) continue;
-    try {
-      out.push_back(json::parse(line));
-    } catch (const std::exception& e) {
-      ADD_FAILURE() << p << ": a line is not JSON (" << e.what() << "): " << line;
-    }
-  }
-  return out;
 }
 
 inline bool Has(const Strings& v, const std::string& s) { return std::find(v.begin(), v.end(), s) != v.end(); }

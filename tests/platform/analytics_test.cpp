@@ -2,24 +2,14 @@
 // key and the run's session; without a key nothing is kept.
 #include "platform/services/analytics.h"
 
-#include <nlohmann/json.hpp>
-#include <sstream>
-
 #include "service_test_support.h"
 
 namespace tessoro::platform {
 namespace {
 
 using testing::LogCapture;
-using testing::ReadFile;
+using testing::ReadJsonLines;
 using testing::ScratchDir;
-
-std::vector<nlohmann::json> Lines(const std::filesystem::path& file) {
-  std::vector<nlohmann::json> out;
-  std::istringstream in(ReadFile(file));
-  for (std::string line; std::getline(in, line);) out.push_back(nlohmann::json::parse(line));
-  return out;
-}
 
 TEST(FileAnalytics, EachRunAppendsItsEventsUnderOneSession) {
   ScratchDir dir;
@@ -30,7 +20,7 @@ TEST(FileAnalytics, EachRunAppendsItsEventsUnderOneSession) {
     a.DesignEvent("run" + std::to_string(run));
     a.BusinessEvent("EUR", 99, "Consumable", "pack", "1800coins");
   }
-  const auto lines = Lines(file);
+  const auto lines = ReadJsonLines(file);
   ASSERT_EQ(lines.size(), 4u);
   for (const auto& l : lines) EXPECT_EQ(l.value("game", ""), "0123456789abcdef0123456789abcdef") << l.dump();
   EXPECT_EQ(lines[0]["session"], lines[1]["session"]);

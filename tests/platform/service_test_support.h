@@ -20,6 +20,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "platform/core/log.h"
 
@@ -72,6 +73,24 @@ inline std::string ReadFile(const std::filesystem::path& file) {
   text << in.rdbuf();
   return text.str();
 }
+
+// One JSON value per non-empty line, keys in the order written; a line that
+// does not parse fails the test.
+inline std::vector<nlohmann::ordered_json> ReadJsonLines(const std::filesystem::path& p) {
+  std::vector<nlohmann::ordered_json> out;
+  std::istringstream in(ReadFile(p));
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.empty()) continue;
+    try {
+      out.push_back(nlohmann::ordered_json::parse(line));
+    } catch (const std::exception& e) {
+      ADD_FAILURE() << p << ": a line is not JSON (" << e.what() << "): " << line;
+    }
+  }
+  return out;
+}
+
 
 // Collects log lines while alive.
 class LogCapture {
