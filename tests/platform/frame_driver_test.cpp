@@ -170,6 +170,13 @@ struct PixelRig : Rig {
     const auto* p = static_cast<const std::uint32_t*>(surface->pixels);
     return {p, p + 540 * 960};
   }
+  // A canvas to draw in; null (with a failed assertion) without a renderer.
+  Object& MakeCanvas() {
+    EXPECT_NE(sdl, nullptr) << SDL_GetError();
+    Object& canvas = engine.scene().CreateObject("Canvas");
+    canvas.AddComponent<Canvas>();
+    return canvas;
+  }
   // The engine's input path with a pointer move that touches nothing.
   void Nudge() {
     engine.input().Push({PointerEvent::Type::Move, {1, 1}});
@@ -179,8 +186,7 @@ struct PixelRig : Rig {
 
 TEST(FrameDriver, WhatIsDueDecidesHowLongTheLoopSleeps) {
   PixelRig rig;
-  Object& canvas = rig.engine.scene().CreateObject("Canvas");
-  canvas.AddComponent<Canvas>();
+  Object& canvas = rig.MakeCanvas();
   Object& shown = rig.engine.scene().CreateObject("Shown", &canvas);
   shown.AddComponent<Box>();
   Object& hidden = rig.engine.scene().CreateObject("Hidden");
@@ -220,8 +226,7 @@ TEST(FrameDriver, WhatIsDueDecidesHowLongTheLoopSleeps) {
 TEST(FrameDriver, AFrameIsDrawnOnlyWhenItsPictureChangesAndMatchesAWholeRedraw) {
   PixelRig rig;
   ASSERT_NE(rig.sdl, nullptr) << SDL_GetError();
-  Object& canvas = rig.engine.scene().CreateObject("Canvas");
-  canvas.AddComponent<Canvas>();
+  Object& canvas = rig.MakeCanvas();
   Object& a = rig.engine.scene().CreateObject("A", &canvas);
   Object& b = rig.engine.scene().CreateObject("B", &canvas);
   a.SetPosition({100, 100, 0});
@@ -258,8 +263,7 @@ TEST(FrameDriver, AFrameIsDrawnOnlyWhenItsPictureChangesAndMatchesAWholeRedraw) 
 TEST(FrameDriver, TheStillLayerBelowMotionGivesTheSamePicture) {
   PixelRig rig;
   ASSERT_NE(rig.sdl, nullptr) << SDL_GetError();
-  Object& canvas = rig.engine.scene().CreateObject("Canvas");
-  canvas.AddComponent<Canvas>();
+  Object& canvas = rig.MakeCanvas();
   Object& back = rig.engine.scene().CreateObject("Back", &canvas);
   Box& backBox = back.AddComponent<Box>();
   backBox.size = 960;
@@ -296,8 +300,7 @@ TEST(FrameDriver, TheStillLayerBelowMotionGivesTheSamePicture) {
 TEST(FrameDriver, ScaledAndSeeThroughSpritesLookAsIfDrawnStraight) {
   PixelRig rig;
   ASSERT_NE(rig.sdl, nullptr) << SDL_GetError();
-  Object& canvas = rig.engine.scene().CreateObject("Canvas");
-  canvas.AddComponent<Canvas>();
+  Object& canvas = rig.MakeCanvas();
   struct Case {
     const char* sprite;
     Rect rect;
