@@ -169,16 +169,18 @@ bool Purchaser::ProcessPurchase(const Product& purchase) {
       log::Info("ProcessPurchase: '{0}' ({1}) was granted before; finishing it", id, purchase.transactionID);
       return true;
     }
-    if (g.key) {
-      store.SetInt(g.key, 1);
-    } else {
-      store.SetInt(Macros::kUserSettingsCoins,
-                   tessoro::board::SatAdd(store.GetInt(Macros::kUserSettingsCoins, 0), g.coins));
-    }
+    const char* key = g.key ? g.key : Macros::kUserSettingsCoins;
+    const int32_t was = store.GetInt(key, 0);
+    const int32_t receiptWas = store.GetInt(kLastGrantedPurchase, 0);
+    store.SetInt(key, g.key ? 1 : tessoro::board::SatAdd(was, g.coins));
     // The grant and its receipt reach the disk in one save, or the purchase
     // stays pending and the store delivers it again.
     if (receipt != 0) store.SetInt(kLastGrantedPurchase, receipt);
     if (!store.Save()) {
+      // Undone in memory too, so that no later save commits a grant whose
+      // receipt a newer purchase may have replaced by then.
+      store.SetInt(key, was);
+      store.SetInt(kLastGrantedPurchase, receiptWas);
       log::Error("ProcessPurchase: the grant of '{0}' could not be saved; the purchase stays pending", id);
       return false;
     }

@@ -35,7 +35,11 @@ const std::string kRemoveAd = "com.plimsoft.tessoro.removead";
 // The console as a child process: a command goes in, its one reply comes out.
 class Game {
  public:
-  explicit Game(const fs::path& data) {
+  // The headless console on `data`.
+  explicit Game(const fs::path& data)
+      : Game(std::vector<std::string>{TESSORO_BINARY, "--headless", "--data-dir", data.string(), "--seed", "1"}) {}
+  // Any command line whose standard input and output are the console's.
+  explicit Game(std::vector<std::string> args) {
     int in[2], out[2];
     if (::pipe(in) != 0 || ::pipe(out) != 0) return;
     posix_spawn_file_actions_t fa;
@@ -44,8 +48,6 @@ class Game {
     posix_spawn_file_actions_adddup2(&fa, out[1], 1);
     posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
     for (int fd : {in[0], in[1], out[0], out[1]}) posix_spawn_file_actions_addclose(&fa, fd);
-    const std::string dataDir = data.string();
-    std::vector<std::string> args = {TESSORO_BINARY, "--headless", "--data-dir", dataDir, "--seed", "1"};
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
@@ -55,7 +57,7 @@ class Game {
     std::vector<char*> envp;
     for (auto& e : env) envp.push_back(e.data());
     envp.push_back(nullptr);
-    if (posix_spawn(&pid_, TESSORO_BINARY, &fa, nullptr, argv.data(), envp.data()) != 0) pid_ = -1;
+    if (posix_spawnp(&pid_, argv[0], &fa, nullptr, argv.data(), envp.data()) != 0) pid_ = -1;
     posix_spawn_file_actions_destroy(&fa);
     ::close(in[0]);
     ::close(out[1]);
@@ -80,9 +82,10 @@ class Game {
     if (!std::fgets(buf, sizeof buf, from_)) return json();
     return json::parse(buf, nullptr, false);
   }
-  // Sends a signal and waits for the end; returns the wait status.
-  int Signal(int sig) {
-    ::kill(pid_, sig);
+  // Sends a signal (to `to`, a process of its own, when given) and waits for
+  // the end; returns the wait status.
+  int Signal(int sig, pid_t to = 0) {
+    ::kill(to > 0 ? to : pid_, sig);
     int status = 0;
     ::waitpid(pid_, &status, 0);
     reaped_ = true;
@@ -170,6 +173,31 @@ INSTANTIATE_TEST_SUITE_P(Quit, SavedProgressOnSignal,
                          ::testing::Values(QuitCase{"SIGHUP", SIGHUP}, QuitCase{"SIGQUIT", SIGQUIT},
                                            QuitCase{"SIGTERM", SIGTERM}, QuitCase{"SIGINT", SIGINT}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The window takes the same way out: a hang-up (the terminal closed, the
+// session ended) quits it cleanly, with the store committed.
+TEST(SavedProgress, TheWindowQuitsCleanlyOnAHangUp) {
+  if (::access("/usr/bin/xvfb-run", X_OK) != 0 || ::access("/usr/bin/Xvfb", X_OK) != 0)
+    GTEST_SKIP() << "needs xvfb-run and Xvfb";
+  ScratchDir dir;
+  const fs::path pidFile = dir / "game.pid";
+  // The game writes its own ID so that the signal goes to it, not to xvfb-run.
+  Game g({"/usr/bin/xvfb-run", "-a", "/bin/sh", "-c", "echo $$ > \"$0\"; exec \"$@\"", pidFile.string(),
+          TESSORO_BINARY, "--console", "--data-dir", (dir / "data").string(), "--seed", "1"});
+  ASSERT_TRUE(g.running());
+  // The window loads its game scene first; until then commands are refused.
+  bool up = false;
+  for (int i = 0; i < 200 && !up; ++i) {
+    up = g.Cmd("state").value("ok", false);
+    if (!up) ::usleep(50'000);
+  }
+  ASSERT_TRUE(up) << "the game scene never came up in the window";
+  ASSERT_NO_FATAL_FAILURE(RunAll(g, {"set coins 4321"}));
+  const pid_t game = static_cast<pid_t>(std::stol(ReadFile(pidFile)));
+  ASSERT_GT(game, 0);
+  g.Signal(SIGHUP, game);
+  EXPECT_EQ(Settings(dir / "data").value("coins", -1), 4321);
+}
 
 // ---------------------------------------------------------------- a crash right after a change
 

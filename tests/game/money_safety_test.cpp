@@ -117,6 +117,7 @@ TEST_F(Money, AGrantThatCannotBeSavedStaysPendingUntilTheNextStart) {
   Advance(0.5);
   EXPECT_TRUE(Logged(logs, "could not be saved; the purchase stays pending"));
   EXPECT_NE(ReadFile(PendingFile()).find(kLargePack), std::string::npos) << "still unfinished";
+  EXPECT_EQ(Coins(), 1000) << "no coins on screen that are not on disk";
   Stop();
 
   fs::remove(SettingsFile());
