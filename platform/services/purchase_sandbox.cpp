@@ -61,7 +61,11 @@ void PurchaseSandbox::LoadUnfinished() {
       return depth <= 3;
     });
   } catch (const nlohmann::json::exception& e) {
-    fault = fmt::format("is not valid JSON ({})", e.what());
+    std::string what = e.what();
+    // The library's "[json.exception.…] " prefix says nothing to a reader of the log.
+    if (const auto close = what.find("] "); !what.empty() && what.front() == '[' && close != std::string::npos)
+      what.erase(0, close + 2);
+    fault = fmt::format("is not valid JSON ({})", what);
   }
   std::vector<Unfinished> found;
   long long next = 1;

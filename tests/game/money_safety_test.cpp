@@ -128,6 +128,36 @@ TEST_F(Money, AGrantThatCannotBeSavedStaysPendingUntilTheNextStart) {
   EXPECT_EQ(ReadJsonFile(PendingFile())["unfinished"], json::array());
 }
 
+// The store's file of unfinished purchases, damaged: named in the log, kept
+// aside rather than overwritten, and the store goes on selling.
+TEST_F(Money, ADamagedFileOfUnfinishedPurchasesIsNamedAndKeptAside) {
+  struct Case {
+    const char* name;
+    std::string text;
+    const char* fault;
+  };
+  const Case cases[] = {
+      {"not JSON", "{\"unfinished\": [", "is not valid JSON"},
+      {"wrong shape", "[1, 2, 3]", "does not hold"},
+      {"a bad entry", R"({"nextTransaction": 3, "unfinished": [{"product": 7}]})", "has an unfinished purchase that is not {\"product\", \"transaction\"}"},
+      {"nested deep", std::string(5000, '[') + std::string(5000, ']'), "does not hold"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    dir_ = std::make_unique<ScratchDir>();
+    WriteFile(PendingFile(), c.text);
+    LogCapture logs;
+    ASSERT_NO_FATAL_FAILURE(Start());
+    ASSERT_NO_FATAL_FAILURE(OpenStore());
+    EXPECT_TRUE(Logged(logs, "purchases_pending.json " + std::string(c.fault))) << Joined(logs.Texts());
+    EXPECT_EQ(ReadFile(Data("purchases_pending.json.corrupt")), c.text) << "kept as it was";
+    PayForLargePack();
+    Advance(0.5);
+    EXPECT_EQ(Coins(), 9000) << "the store still sells";
+    Stop();
+  }
+}
+
 // ---------------------------------------------------------------- full-screen ads
 
 TEST_F(Money, AnInterstitialClosesOnTheBackKeyAndNoExitPromptOpens) {
