@@ -146,6 +146,43 @@ TEST(SavedProgress, APurchaseKilledBetweenPaymentAndGrantIsGrantedOnceAtTheNextS
   }
 }
 
+// Kills at moments nobody chose, while the player buys pack after pack: each
+// payment the store took (its transaction count, on disk before any grant)
+// ends up granted exactly once, whatever step the kill cut short.
+TEST(SavedProgress, EveryPaidPurchaseIsGrantedExactlyOnceAcrossRandomKills) {
+  ScratchDir dir;
+  std::string script = "advance 1\n";
+  for (int i = 0; i < 400; ++i) script += "iap buy " + kLargePack + "\niap answer buy\nadvance 0.35\n";
+  tessoro::platform::testing::WriteFile(dir / "buy.txt", script);
+  const std::string run = "ASAN_OPTIONS=detect_leaks=0 '" + std::string(TESSORO_BINARY) + "' --headless --data-dir '" +
+                          (dir / "data").string() + "' --seed 1 < '" + (dir / "buy.txt").string() + "' > /dev/null 2>&1";
+  const int delaysMs[] = {130, 260, 390, 520, 650, 780, 910, 1040, 1170, 1300, 1430, 1560};
+  long long paid = 0;
+  for (int delay : delaysMs) {
+    SCOPED_TRACE("killed after " + std::to_string(delay) + " ms");
+    const std::string line = run + " & pid=$!; sleep " + std::to_string(delay / 1000.0) +
+                             "; kill -9 $pid 2>/dev/null; wait $pid 2>/dev/null; true";
+    ASSERT_EQ(std::system(line.c_str()), 0);
+    // A quiet launch takes whatever was left unfinished.
+    Game g(dir / "data");
+    ASSERT_TRUE(g.running());
+    ASSERT_NO_FATAL_FAILURE(RunAll(g, {"advance 2"}));
+    // No file yet: the kill came before the first payment.
+    const json pending = json::parse(ReadFile(dir / "data" / "purchases_pending.json"), nullptr, false);
+    long long nowPaid = 0;
+    if (!pending.is_discarded()) {
+      EXPECT_EQ(pending["unfinished"], json::array()) << pending.dump();
+      nowPaid = pending["nextTransaction"].get<long long>() - 1;
+    }
+    EXPECT_GE(nowPaid, paid);
+    paid = nowPaid;
+    EXPECT_EQ(g.Cmd("state").value("coins", -1LL), 1000 + 8000 * paid);
+    g.Last("quit");
+    EXPECT_EQ(Settings(dir / "data").value("coins", -1LL), 1000 + 8000 * paid);
+  }
+  EXPECT_GT(paid, 3) << "the kills came before most purchases; the test saw too little";
+}
+
 // ---------------------------------------------------------------- the quit signals
 
 struct QuitCase {
