@@ -172,8 +172,9 @@ const Product* PurchaseSandbox::WithID(const std::string& id) const {
 }
 
 void PurchaseSandbox::InitiatePurchase(const Product& product) {
-  if (!pending_.empty()) {
-    // One purchase at a time, as the stores do.
+  if (!pending_.empty() || !unfinished_.empty()) {
+    // One purchase at a time, as the stores do, until the last one paid for
+    // is finished: the game keeps the receipt of its last grant only.
     const Product copy = product;
     Later(0, [this, copy] {
       if (listener_ && alive_ && alive_()) listener_->OnPurchaseFailed(copy, "ExistingPurchasePending");

@@ -118,6 +118,13 @@ TEST_F(Money, AGrantThatCannotBeSavedStaysPendingUntilTheNextStart) {
   EXPECT_TRUE(Logged(logs, "could not be saved; the purchase stays pending"));
   EXPECT_NE(ReadFile(PendingFile()).find(kLargePack), std::string::npos) << "still unfinished";
   EXPECT_EQ(Coins(), 1000) << "no coins on screen that are not on disk";
+  // With one purchase unfinished the store takes no other: the game's
+  // receipt of its last grant must stay that purchase's.
+  fs::remove(SettingsFile());
+  Cmd(std::string("iap buy ") + kLargePack);
+  Cmd("frames 2");
+  EXPECT_TRUE(Logged(logs, "PurchaseFailureReason: ExistingPurchasePending"));
+  EXPECT_NE(State()["purchase"], "confirm") << "no payment asked for";
   Stop();
 
   fs::remove(SettingsFile());
