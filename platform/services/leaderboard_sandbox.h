@@ -45,6 +45,7 @@ class LeaderboardSandbox : public Component, public LeaderboardService {
   std::vector<Ref<Text>> rows_;
   std::string boardId_;
   std::map<std::string, std::vector<int64_t>> boards_;
+  std::string saveBlocked_;  // why the file on disk must not be replaced
   bool signedIn_ = false, active_ = false, debugLog_ = true, initialised_ = false;
 };
 
