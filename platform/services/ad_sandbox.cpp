@@ -364,8 +364,10 @@ void AdSandbox::ShowRatingDialog() {
   const auto file = engine().config().dataDir / "rating_prompt.json";
   const auto nowSec = std::chrono::duration_cast<std::chrono::seconds>(
                           std::chrono::system_clock::now().time_since_epoch()).count();
-  nlohmann::json state = ReadRatingState(file, nowSec);
-  auto save = [file](const nlohmann::json& s) {
+  RatingState read = ReadRatingState(file, nowSec);
+  nlohmann::json& state = read.values;
+  auto save = [file, canSave = read.canSave](const nlohmann::json& s) {
+    if (!canSave) return;
     std::string e;
     if (!WriteFileAtomically(file, s.dump(), &e)) log::Warn("{}", e);
   };

@@ -28,19 +28,21 @@ std::string Fault(const nlohmann::json& state, int64_t nowSec) {
 
 }  // namespace
 
-nlohmann::json ReadRatingState(const std::filesystem::path& file, int64_t nowSec) {
+RatingState ReadRatingState(const std::filesystem::path& file, int64_t nowSec) {
+  RatingState read;
   nlohmann::json state;
   std::string fault;
   switch (ReadJsonFile(file, &state, &fault)) {
-    case ReadResult::Missing: return nlohmann::json::object();
+    case ReadResult::Missing: return read;
     case ReadResult::Ok: fault = Fault(state, nowSec); break;
     case ReadResult::Failed: break;
   }
-  if (fault.empty()) return state;
-  // If it cannot be moved, the prompt's next save replaces it: the file
-  // holds no coins or scores, only when to ask again.
-  KeepAsideAndLog("rating prompt", file, fault, "starting over");
-  return nlohmann::json::object();
+  if (fault.empty()) {
+    read.values = std::move(state);
+    return read;
+  }
+  read.canSave = KeepAsideAndLog("rating prompt", file, fault, "starting over").empty();
+  return read;
 }
 
 }  // namespace tessoro::platform

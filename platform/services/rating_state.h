@@ -9,11 +9,18 @@
 
 namespace tessoro::platform {
 
-// The file's content, checked: an object whose "firstRun", when present, is
-// a whole number of seconds no later than a day after nowSec and whose
-// "rated", when present, is true or false. A file not of that form is kept
-// aside under a new name (one log line) and the prompt starts over with an
-// empty object; a missing file is an empty object too.
-nlohmann::json ReadRatingState(const std::filesystem::path& file, int64_t nowSec);
+struct RatingState {
+  // An object whose "firstRun", when present, is a whole number of seconds
+  // no later than a day after now, and whose "rated", when present, is true
+  // or false.
+  nlohmann::json values = nlohmann::json::object();
+  // False when a bad file could not be moved aside: it is not saved over.
+  bool canSave = true;
+};
+
+// The file's content, checked. A file not of that form is kept aside under
+// a new name (one log line) and the prompt starts over with no values; a
+// missing file has no values either.
+RatingState ReadRatingState(const std::filesystem::path& file, int64_t nowSec);
 
 }  // namespace tessoro::platform
