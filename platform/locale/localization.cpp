@@ -126,8 +126,10 @@ const std::string* Lookup(State& s, std::string_view key, std::string_view langu
   if (s.reported.insert(std::move(id)).second) {
     if (fallback != nullptr) {
       log::Warn("locale: {} has no text for \"{}\"; showing the {} text", language, Shorten(key), base);
+    } else if (base == language) {
+      log::Warn("locale: {} has no text for \"{}\"; showing none", language, Shorten(key));
     } else {
-      log::Warn("locale: no language has a text for \"{}\" (asked in {})", Shorten(key), language);
+      log::Warn("locale: neither {} nor {} has a text for \"{}\"; showing none", language, base, Shorten(key));
     }
   }
   return fallback;

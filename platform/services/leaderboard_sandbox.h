@@ -1,6 +1,7 @@
 // The leaderboard service's stand-in: sign-in succeeds after a moment unless
 // the console takes the service offline; reported scores are kept in a file
-// of the player's data folder; the leaderboard screen lists the best ones.
+// of the player's data folder (one it cannot read is kept aside, never saved
+// over); the leaderboard screen lists the best ones.
 #pragma once
 
 #include <cstdint>

@@ -157,14 +157,23 @@ TEST_F(LocalizationTest, AnEmptyLanguageFileShowsTheFirstLanguageAndNamesEachMis
   EXPECT_EQ(capture.Texts().size(), 4u);
 }
 
-TEST_F(LocalizationTest, AHugeBrokenLanguageFileIsNamedInAShortMessage) {
-  // Unterminated text of a megabyte, and a key of a megabyte.
+TEST_F(LocalizationTest, AHugeOrDeepBrokenLanguageFileIsNamedInAShortMessage) {
+  // Unterminated text of almost a megabyte, a key as long, and nesting deep
+  // enough to overflow the stack wherever the value is walked.
   const std::string big(size_t{900} * 1024, 'x');
-  for (const std::string& content : {"{\"QMX.Normal\": \"" + big + "\n\"}", "{\"" + big + "\": 5}"}) {
+  const std::string deep = "{\"QMX.Normal\": " + std::string(400000, '[') + std::string(400000, ']') + "}";
+  const std::pair<std::string, const char*> cases[] = {
+      {"{\"QMX.Normal\": \"" + big + "\n\"}", "not valid JSON"},
+      {"{\"" + big + "\": 5}", "not a string"},
+      {deep, "deeper than"},
+  };
+  for (const auto& [content, fault] : cases) {
+    SCOPED_TRACE(fault);
     WriteFile(dir / "af.json", content);
     std::string error;
     EXPECT_FALSE(Localization::Load(dir.path(), &error));
     EXPECT_NE(error.find("af.json"), std::string::npos) << error.substr(0, 300);
+    EXPECT_NE(error.find(fault), std::string::npos) << error.substr(0, 300);
     EXPECT_LT(error.size(), 400u) << error.substr(0, 300);
   }
 }
