@@ -176,7 +176,9 @@ int OpenForAppend(const std::filesystem::path& file, std::string* error, bool re
   Fd fd(::open(file.c_str(), access | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | O_NOCTTY,
                0600));
   if (fd.fd < 0) {
-    SetError(error, fmt::format("cannot open {}: {}", file.string(), Errno(errno)));
+    // ENXIO: a FIFO nobody reads, which a blocking open would wait on forever.
+    SetError(error, errno == ENXIO ? fmt::format("{} is a FIFO, not a regular file", file.string())
+                                   : fmt::format("cannot open {}: {}", file.string(), Errno(errno)));
     return -1;
   }
   struct stat info {};

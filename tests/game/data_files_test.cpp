@@ -88,7 +88,7 @@ TEST_F(DataFiles, AKeptAsideLeaderboardIsNotReplacedByTheNextPost) {
 
 TEST_F(DataFiles, FifosInPlaceOfTheDataFilesDoNotHangStartUp) {
   const Strings names = {"settings.json", "leaderboard.json", "rating_prompt.json", "language.json",
-                         "analytics.jsonl"};
+                         "analytics.jsonl", "tessoro.log"};
   std::vector<fs::path> fifos;
   for (const auto& n : names) {
     fifos.push_back(Data(n));

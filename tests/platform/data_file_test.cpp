@@ -155,7 +155,7 @@ TEST(AppendFile, ALinkOrAFifoIsRefusedAndNamed) {
   EXPECT_NE(error.find("link.log"), std::string::npos) << error;
   EXPECT_NE(error.find("symbolic link"), std::string::npos) << error;
   EXPECT_EQ(OpenForAppend(dir / "fifo.log", &error), -1);  // and does not wait for a reader
-  EXPECT_NE(error.find("fifo.log"), std::string::npos) << error;
+  EXPECT_NE(error.find("fifo.log is a FIFO"), std::string::npos) << error;
   EXPECT_EQ(ReadFile(dir / "victim"), "not yours");
   const int fd = OpenForAppend(dir / "new.log", &error);
   ASSERT_GE(fd, 0) << error;
