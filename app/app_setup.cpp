@@ -16,7 +16,9 @@
 using namespace tessoro::platform;
 
 const char* UsageText() {
-  return "usage: tessoro [--headless | --console] [--data-dir DIR] [--seed N] [--lang NAME] [--system-language TAG]\n"
+  return "Usage: tessoro [OPTION]...\n"
+         "Play Tessoro Block, a tile-merging puzzle, in a window.\n"
+         "\n"
          "  --headless            run the automation console on standard input (no window)\n"
          "  --console             open the window and also take console commands on standard input\n"
          "  --data-dir DIR        keep the player's data in DIR (default $XDG_DATA_HOME/tessoro)\n"
@@ -24,8 +26,12 @@ const char* UsageText() {
          "  --lang NAME           start in this language: English or Chinese(Simplified)\n"
          "  --system-language TAG act as if the system language were TAG (e.g. zh-TW)\n"
          "  --ads on|off          whether the ad stand-in has ads to show (window: on, console: off)\n"
-         "  --renderer NAME       the window's renderer: auto (default), software or opengl\n";
+         "  --renderer NAME       the window's renderer: auto (default), software or opengl\n"
+         "  -h, --help            show this help and exit\n"
+         "  --version             show the version and exit\n";
 }
+
+const char* VersionText() { return "tessoro " TESSORO_VERSION "\n"; }
 
 bool ParseOptions(int argc, char** argv, Options& o, std::string* error) {
   for (int i = 1; i < argc; ++i) {
@@ -45,6 +51,8 @@ bool ParseOptions(int argc, char** argv, Options& o, std::string* error) {
       o.console = true;
     } else if (a == "--help" || a == "-h") {
       o.help = true;
+    } else if (a == "--version") {
+      o.version = true;
     } else if (a == "--data-dir") {
       if (!value(v)) return false;
       // An empty path would silently mean the default folder, or the
@@ -86,7 +94,7 @@ bool ParseOptions(int argc, char** argv, Options& o, std::string* error) {
     } else if (a == "--system-language") {
       if (!value(o.systemLanguage)) return false;
     } else {
-      if (error) *error = "unknown argument \"" + a + "\"";
+      if (error) *error = (a.size() > 1 && a[0] == '-' ? "unrecognized option '" : "unexpected argument '") + a + "'";
       return false;
     }
   }

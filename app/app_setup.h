@@ -20,6 +20,7 @@ struct Options {
   std::string lang;            // a language name: "English", "Chinese(Simplified)"
   std::string systemLanguage;  // stands in for the system's language tag
   bool help = false;
+  bool version = false;
   // Whether the ad stand-in fills; "" leaves the default (on in the window,
   // off in the console so scripts are not covered by ads they did not ask for).
   std::string ads;
@@ -30,6 +31,7 @@ struct Options {
 // Parses the command line; false with a message naming the bad argument.
 bool ParseOptions(int argc, char** argv, Options& out, std::string* error);
 const char* UsageText();
+const char* VersionText();
 
 // Creates the engine (SDL must be initialised). Null and a message on failure.
 std::unique_ptr<tessoro::platform::Engine> MakeEngine(const Options& o, std::string* error);

@@ -334,7 +334,9 @@ class Console {
       if (!t) Fail("that tile is gone");
       return RectJson(WorldToScreen(t->HitArea()));
     }
-    Object* o = FindVisible(e_.scene().root(), n == "bomb" ? "BombBtn" : n);
+    // A path names one of several objects of the same name.
+    Object* o = n.find('/') != std::string::npos ? e_.scene().Find(n) : FindVisible(e_.scene().root(), n == "bomb" ? "BombBtn" : n);
+    if (o && !o->activeInHierarchy()) o = nullptr;
     if (!o) {
       if (Button* b = FindButton(n, std::nullopt)) o = &b->object();
     }

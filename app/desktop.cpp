@@ -1,10 +1,14 @@
-// The desktop front end: a portrait window (540 × 960 by default, resizable,
-// the picture scaled and letterboxed, HiDPI aware) on SDL2. The frame driver
+// The desktop front end: a portrait window (the largest 9:16 that fits the
+// screen, or where the player left it; resizable, F11 for fullscreen, the
+// picture scaled and letterboxed, HiDPI aware) on SDL2. The frame driver
 // decides when to tick and draw; between its wake-ups the loop sleeps on
 // events, so an idle screen costs no CPU.
 #include <SDL.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <chrono>
 #include <cmath>
 #include <deque>
@@ -18,6 +22,7 @@
 #include "app/game_window.h"
 #include "app/headless.h"
 #include "app/sdl_session.h"
+#include "app/window_state.h"
 #include "game/game_mng.h"
 #include "platform/core/frame_driver.h"
 #include "platform/core/log.h"
@@ -38,14 +43,122 @@ double MsSinceStart() {
 
 Vec2 ToScreen(const Engine& e, float x, float y) { return {x, e.screenSize().y - y}; }
 
-void HandleEvent(Engine& engine, FrameDriver& driver, Renderer& renderer, const SDL_Event& ev, int& fingers,
-                 bool& running) {
+ScreenRect FromSdl(const SDL_Rect& r) { return {r.x, r.y, r.w, r.h}; }
+
+// The window's size, place and fullscreen state: chosen before it opens,
+// followed while the player moves and resizes it, written back on F11 and
+// at the end.
+class WindowKeeper {
+ public:
+  explicit WindowKeeper(std::filesystem::path dataDir) : dataDir_(std::move(dataDir)) {}
+
+  ScreenRect Choose() {
+    WindowState saved;
+    restored_ = LoadWindowState(dataDir_, &saved, &canSave_);
+    if (restored_) {
+      for (int i = 0; i < SDL_GetNumVideoDisplays(); ++i) {
+        SDL_Rect u;
+        if (SDL_GetDisplayUsableBounds(i, &u) == 0 && FitsIn(saved.rect, {}, FromSdl(u))) {
+          state_ = saved;
+          return state_.rect;
+        }
+      }
+      log::Info("window: the saved {} x {} at {}, {} fits no display now; opening at the size that fits",
+                saved.rect.w, saved.rect.h, saved.rect.x, saved.rect.y);
+      restored_ = false;
+      state_.fullscreen = saved.fullscreen;
+    }
+    state_.rect = FitOn(0, {});
+    return state_.rect;
+  }
+
+  void Opened(SDL_Window* w) {
+    window_ = w;
+    SDL_SetWindowMinimumSize(w, kMinWindowWidth, kMinWindowHeight);
+    if (state_.fullscreen) SetFullscreen(true);
+  }
+
+  void ToggleFullscreen() {
+    SetFullscreen(!state_.fullscreen);
+    Save();
+  }
+
+  void OnWindowEvent(const SDL_WindowEvent& e) {
+    // The frame is known once the window manager has mapped the window: a
+    // fresh fit is made again to leave room for it.
+    if (e.event == SDL_WINDOWEVENT_SHOWN && !restored_ && !refitted_) {
+      refitted_ = true;
+      Borders b;
+      if (SDL_GetWindowBordersSize(window_, &b.top, &b.left, &b.bottom, &b.right) == 0 &&
+          b.top + b.left + b.bottom + b.right > 0 && !state_.fullscreen) {
+        const ScreenRect r = FitOn(SDL_GetWindowDisplayIndex(window_), b);
+        SDL_SetWindowSize(window_, r.w, r.h);
+        SDL_SetWindowPosition(window_, r.x, r.y);
+        state_.rect = r;
+      }
+    }
+    if (e.event == SDL_WINDOWEVENT_MOVED || e.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+      // Fullscreen and maximised sizes are not the window's own: the size
+      // kept is the one it returns to.
+      const Uint32 flags = SDL_GetWindowFlags(window_);
+      if (!(flags & (SDL_WINDOW_FULLSCREEN | SDL_WINDOW_MAXIMIZED | SDL_WINDOW_MINIMIZED)) && !state_.fullscreen) {
+        SDL_GetWindowPosition(window_, &state_.rect.x, &state_.rect.y);
+        SDL_GetWindowSize(window_, &state_.rect.w, &state_.rect.h);
+      }
+    }
+  }
+
+  void Save() {
+    if (!canSave_) return;
+    std::string error;
+    if (!SaveWindowState(dataDir_, state_, &error)) log::Warn("window: cannot save its size and place: {}", error);
+  }
+
+  // For the console's `window` line.
+  nlohmann::json Json() const {
+    int x = 0, y = 0, w = 0, h = 0;
+    SDL_GetWindowPosition(window_, &x, &y);
+    SDL_GetWindowSize(window_, &w, &h);
+    const Uint32 flags = SDL_GetWindowFlags(window_);
+    return {{"ok", true},
+            {"fullscreen", (flags & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0},
+            {"x", x}, {"y", y}, {"w", w}, {"h", h},
+            {"windowed", {{"x", state_.rect.x}, {"y", state_.rect.y}, {"w", state_.rect.w}, {"h", state_.rect.h}}}};
+  }
+
+ private:
+  ScreenRect FitOn(int display, const Borders& b) const {
+    SDL_Rect u;
+    if (display < 0 || SDL_GetDisplayUsableBounds(display, &u) != 0) {
+      log::Warn("window: the display's usable area is unknown ({}); opening at 540 x 960", SDL_GetError());
+      return {SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 540, 960};
+    }
+    return FitPortrait(FromSdl(u), b);
+  }
+
+  void SetFullscreen(bool on) {
+    if (SDL_SetWindowFullscreen(window_, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) {
+      log::Warn("window: cannot {} fullscreen: {}", on ? "enter" : "leave", SDL_GetError());
+      return;
+    }
+    state_.fullscreen = on;
+  }
+
+  std::filesystem::path dataDir_;
+  SDL_Window* window_ = nullptr;
+  WindowState state_;
+  bool restored_ = false, refitted_ = false, canSave_ = true;
+};
+
+void HandleEvent(Engine& engine, FrameDriver& driver, Renderer& renderer, WindowKeeper& keeper, const SDL_Event& ev,
+                 int& fingers, bool& running) {
   Input& in = engine.input();
   switch (ev.type) {
     case SDL_QUIT: running = false; break;
     case SDL_KEYDOWN:
       if (ev.key.keysym.sym == SDLK_ESCAPE || ev.key.keysym.sym == SDLK_AC_BACK) in.PressKey(Key::Back);
       if (ev.key.keysym.sym == SDLK_F3) in.PressKey(Key::Events);
+      if (ev.key.keysym.sym == SDLK_F11 && !ev.key.repeat) keeper.ToggleFullscreen();
       break;
     case SDL_MOUSEBUTTONDOWN:
       if (ev.button.button == SDL_BUTTON_LEFT) {
@@ -71,8 +184,13 @@ void HandleEvent(Engine& engine, FrameDriver& driver, Renderer& renderer, const 
       in.SetTouchCount(fingers);
       break;
     case SDL_WINDOWEVENT:
-      if (ev.window.event == SDL_WINDOWEVENT_MINIMIZED) engine.SendPause(true);
-      if (ev.window.event == SDL_WINDOWEVENT_RESTORED) engine.SendPause(false);
+      keeper.OnWindowEvent(ev.window);
+      // A window the player left, by focus or by minimising, pauses a game
+      // in play; coming back leaves it to the player to resume.
+      if (ev.window.event == SDL_WINDOWEVENT_MINIMIZED || ev.window.event == SDL_WINDOWEVENT_FOCUS_LOST)
+        engine.SendPause(true);
+      if (ev.window.event == SDL_WINDOWEVENT_RESTORED || ev.window.event == SDL_WINDOWEVENT_FOCUS_GAINED)
+        engine.SendPause(false);
       // A new size gets a new surface; an uncovered window shows it whole again.
       if (ev.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) renderer.Invalidate();
       if (ev.window.event == SDL_WINDOWEVENT_SIZE_CHANGED || ev.window.event == SDL_WINDOWEVENT_EXPOSED ||
@@ -124,9 +242,30 @@ class StdinLines {
 }  // namespace
 
 int RunDesktop(const Options& o) {
+  const char* asked = std::getenv("SDL_VIDEODRIVER");
+  const bool x11 = std::getenv("DISPLAY") && *std::getenv("DISPLAY");
+  const bool wayland = std::getenv("WAYLAND_DISPLAY") && *std::getenv("WAYLAND_DISPLAY");
+  if (!asked || !*asked) {
+    if (!x11 && !wayland) {
+      std::fputs("tessoro: no display to open a window on (DISPLAY and WAYLAND_DISPLAY are unset); "
+                 "use --headless to play on the console\n", stderr);
+      return 1;
+    }
+    // A compositor that is not there would only complain on the terminal.
+    if (!wayland) SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+  }
   SdlSession sdl;
   if (!sdl.ok()) {
-    log::Error("{}", sdl.error());
+    std::fprintf(stderr, "tessoro: cannot open a window: %s\n", sdl.error().c_str());
+    return 1;
+  }
+  // Without a display SDL falls back to drivers that draw nowhere: a window
+  // nobody sees, waiting for input that never comes.
+  const std::string video = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+  if ((video == "offscreen" || video == "dummy" || video == "evdev") && !(asked && video == asked)) {
+    std::fprintf(stderr, "tessoro: no display to open a window on (DISPLAY and WAYLAND_DISPLAY are %s); "
+                         "use --headless to play on the console\n",
+                 x11 || wayland ? "set, but none answers" : "unset");
     return 1;
   }
   std::string error;
@@ -135,15 +274,18 @@ int RunDesktop(const Options& o) {
     log::Error("{}", error);
     return 1;
   }
+  if (!sdl.audioNote().empty()) log::Info("{}", sdl.audioNote());
+  log::Info("video driver: {}", video);
   const Vec2 design = engine->screenSize();
+  WindowKeeper keeper(engine->config().dataDir);
+  const ScreenRect at = keeper.Choose();
   GameWindow window;
-  if (!OpenGameWindow(o.renderer, "Tessoro Block", static_cast<int>(design.x), static_cast<int>(design.y), window,
-                      &error)) {
+  if (!OpenGameWindow(o.renderer, "Tessoro Block", at, window, &error)) {
     log::Error("{}", error);
     return 1;
   }
-  log::Info("renderer: {} ({})", window.name, window.reason);
-  SDL_SetWindowMinimumSize(window.window, 270, 480);
+  keeper.Opened(window.window);
+  log::Info("renderer: {} ({}); window {} x {} at {}, {}", window.name, window.reason, at.w, at.h, at.x, at.y);
   SDL_EventState(SDL_MOUSEMOTION, SDL_IGNORE);
   int rc = 0;
   {
@@ -170,9 +312,9 @@ int RunDesktop(const Options& o) {
         if (wait > 0) {
           const int ms = std::isinf(wait) ? -1 : static_cast<int>(std::min(3.6e6, std::ceil(wait * 1000)));
           if (ms < 0 ? SDL_WaitEvent(&ev) : SDL_WaitEventTimeout(&ev, std::max(1, ms)))
-            HandleEvent(*engine, driver, renderer, ev, fingers, running);
+            HandleEvent(*engine, driver, renderer, keeper, ev, fingers, running);
         }
-        while (SDL_PollEvent(&ev)) HandleEvent(*engine, driver, renderer, ev, fingers, running);
+        while (SDL_PollEvent(&ev)) HandleEvent(*engine, driver, renderer, keeper, ev, fingers, running);
         driver.Pump();
         if (!adsApplied && AdsManager::Instance()) {
           ApplyAdsOption(o, true);
@@ -182,6 +324,10 @@ int RunDesktop(const Options& o) {
           bool ran = false;
           for (const std::string& line : lines->Take()) {
             if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
+            if (line == "window") {
+              std::cout << keeper.Json().dump() << std::endl;
+              continue;
+            }
             std::cout << console->Command(line).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)
                       << std::endl;
             if (console->quitRequested()) running = false;
@@ -202,6 +348,7 @@ int RunDesktop(const Options& o) {
         }
       }
     }
+    keeper.Save();
     engine->SendQuit();
     engine.reset();
   }

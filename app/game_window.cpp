@@ -36,12 +36,12 @@ std::string GlRendererString() {
   return s ? reinterpret_cast<const char*>(s) : "";
 }
 
-bool Open(GameWindow& w, bool software, const char* title, int width, int height, std::string* error) {
+bool Open(GameWindow& w, bool software, const char* title, const ScreenRect& at, std::string* error) {
   // The software renderer draws into the window's own surface (shared
   // memory on X11), not into a texture of an OpenGL renderer behind it.
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, software ? "0" : "1");
   const Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | (software ? 0 : SDL_WINDOW_OPENGL);
-  w.window = SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, flags);
+  w.window = SDL_CreateWindow(title, at.x, at.y, at.w, at.h, flags);
   if (!w.window) {
     if (error) *error = std::string("cannot open a window: ") + SDL_GetError();
     return false;
@@ -78,24 +78,24 @@ bool IsSoftwareRasteriser(const std::string& glRenderer) {
   return false;
 }
 
-bool OpenGameWindow(const std::string& want, const char* title, int width, int height, GameWindow& out,
+bool OpenGameWindow(const std::string& want, const char* title, const ScreenRect& at, GameWindow& out,
                     std::string* error) {
   if (want == "software" || want == "opengl") {
     out.reason = "asked for with --renderer";
-    return Open(out, want == "software", title, width, height, error);
+    return Open(out, want == "software", title, at, error);
   }
   std::string device;
   const char* forced = std::getenv("LIBGL_ALWAYS_SOFTWARE");
   if (forced && *forced && std::string(forced) != "0") {
     out.reason = "LIBGL_ALWAYS_SOFTWARE is set, so OpenGL would be a software rasteriser";
-    return Open(out, true, title, width, height, error);
+    return Open(out, true, title, at, error);
   }
   if (!HasGpuDevice(&device)) {
     out.reason = "no GPU device under /dev/dri or /dev/nvidia*, so OpenGL would be a software rasteriser";
-    return Open(out, true, title, width, height, error);
+    return Open(out, true, title, at, error);
   }
   std::string glError;
-  if (Open(out, false, title, width, height, &glError)) {
+  if (Open(out, false, title, at, &glError)) {
     const std::string gl = GlRendererString();
     if (!IsSoftwareRasteriser(gl)) {
       out.reason = "GPU " + device + ", OpenGL renderer \"" + gl + "\"";
@@ -111,5 +111,5 @@ bool OpenGameWindow(const std::string& want, const char* title, int width, int h
   } else {
     out.reason = "OpenGL failed (" + glError + ")";
   }
-  return Open(out, true, title, width, height, error);
+  return Open(out, true, title, at, error);
 }

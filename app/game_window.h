@@ -6,6 +6,8 @@
 
 #include <string>
 
+#include "app/window_state.h"
+
 struct SDL_Window;
 struct SDL_Renderer;
 
@@ -23,7 +25,7 @@ struct GameWindow {
 
 // `want` is "auto", "software" or "opengl". False with a message when no
 // window or renderer could be made.
-bool OpenGameWindow(const std::string& want, const char* title, int width, int height, GameWindow& out,
+bool OpenGameWindow(const std::string& want, const char* title, const ScreenRect& at, GameWindow& out,
                     std::string* error);
 
 // Whether an OpenGL renderer string names a software rasteriser.

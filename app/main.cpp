@@ -38,11 +38,15 @@ int main(int argc, char** argv) {
   Options o;
   std::string error;
   if (!ParseOptions(argc, argv, o, &error)) {
-    std::fprintf(stderr, "tessoro: %s\n%s", error.c_str(), UsageText());
+    std::fprintf(stderr, "tessoro: %s\nTry 'tessoro --help' for more information.\n", error.c_str());
     return 2;
   }
   if (o.help) {
     std::fputs(UsageText(), stdout);
+    return 0;
+  }
+  if (o.version) {
+    std::fputs(VersionText(), stdout);
     return 0;
   }
   // Before SDL starts: it leaves handlers it finds in place.

@@ -11,8 +11,11 @@ class SdlSession {
   SdlSession& operator=(const SdlSession&) = delete;
   bool ok() const { return ok_; }
   const std::string& error() const { return error_; }
+  // Which sound drivers SDL was told to try and why, for the log ("" when
+  // SDL_AUDIODRIVER chose).
+  const std::string& audioNote() const { return audioNote_; }
 
  private:
   bool ok_ = false;
-  std::string error_;
+  std::string error_, audioNote_;
 };

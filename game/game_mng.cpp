@@ -155,14 +155,46 @@ void GameMng::OnDestroy() {
 }
 
 void GameMng::Update() {
-  // A full-screen ad takes the back key itself, as it does on a phone.
-  if (engine().input().keyDown(Key::Back))
-    if (AdsManager* ads = AdsManager::Instance(); ads && ads->isActiveAndEnabled() && !ads->AdOnScreen())
-      ads->ShowExitAd();
+  if (engine().input().keyDown(Key::Back)) OnBackKey();
   // The pending gain belongs to the game-over offer once it is up.
   if (!InPlay()) return;
   if (IsActive(bonusBtn) || IsActive(bonusView)) return;
   if (merged >= 1 && merged % (10 * (bonusTimes + 1)) == 0) ShowBonusBtn();
+}
+
+void GameMng::OnBackKey() {
+  AdsManager* ads = AdsManager::Instance();
+  // A full-screen ad takes the back key itself, as it does on a phone.
+  if (ads && ads->AdOnScreen()) return;
+  auto shown = [](const ObjectRef& o) {
+    const Object* obj = o.get();
+    return obj && obj->activeInHierarchy();
+  };
+  // The top-most panel closes first, as a phone's back does; the exit
+  // prompt is asked for only over a bare screen.
+  const std::pair<const ObjectRef*, void (GameMng::*)()> panels[] = {
+      {&languageView, &GameMng::UIBeginViewCloseLanguageView},
+      {&settingsView, &GameMng::CloseSettingsView},
+      {&shopView, &GameMng::UIShopViewCloseAction},
+      {&bonusView, &GameMng::UIOverViewCloseBonusDialogAction},
+      {&pauseView, &GameMng::UIGamingViewClosePauseView},
+  };
+  for (const auto& [view, close] : panels) {
+    if (!shown(*view)) continue;
+    engine().input().TakeKey(Key::Back);
+    (this->*close)();
+    return;
+  }
+  if (ads && ads->isActiveAndEnabled()) {
+    engine().input().TakeKey(Key::Back);
+    ads->ShowExitAd();
+  }
+}
+
+void GameMng::OnApplicationPause(bool paused) {
+  // A game in play left behind (focus lost, window minimised) waits on its
+  // pause panel; only the player resumes it.
+  if (paused && InPlay() && !pause) PauseGame();
 }
 
 void GameMng::SetActive(const ObjectRef& o, bool on) {

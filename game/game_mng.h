@@ -78,6 +78,8 @@ class GameMng : public tessoro::platform::Component {
   bool IsGaming() const { return gameStatus == Common::GAME_STATUS::GAMING; }
   // A game is in play and its end has not begun: no game-over offer is up.
   bool InPlay() const { return IsGaming() && !gameOver_; }
+  void OnBackKey();
+  void OnApplicationPause(bool paused) override;
   void PauseGame();
   void ResumeGame();
 

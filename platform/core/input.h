@@ -33,6 +33,13 @@ class Input {
   int touchCount() const { return touchCount_; }
   // Pressed since the last frame.
   bool keyDown(Key k) const { return (keysThisFrame_ & static_cast<unsigned>(k)) != 0; }
+  // keyDown, and the press is used up: the screen that answers a back
+  // press is the only one that sees it this frame.
+  bool TakeKey(Key k) {
+    const bool down = keyDown(k);
+    keysThisFrame_ &= ~static_cast<unsigned>(k);
+    return down;
+  }
   bool pointerHeld() const { return pressed_; }
   bool dragging() const { return dragging_; }
 

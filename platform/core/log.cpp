@@ -106,7 +106,9 @@ void Close() {
   }
 }
 
-void Write(Level level, std::string_view message) {
+namespace {
+
+void WriteTo(Level level, std::string_view message, bool toStderr) {
   Sink& sink = TheSink();
   std::string line = Timestamp();
   line += ' ';
@@ -121,13 +123,13 @@ void Write(Level level, std::string_view message) {
     } else {
       if (sink.repeats > 0) {
         const std::string note = fmt::format("{} {} (the line before, {} times more)\n", Timestamp(), LevelTag(sink.lastLevel), sink.repeats);
-        WriteLine(stderr, note);
+        if (toStderr) WriteLine(stderr, note);
         if (sink.file != nullptr) WriteLine(sink.file, note);
       }
       sink.repeats = 0;
       sink.last.assign(message);
       sink.lastLevel = level;
-      WriteLine(stderr, line);
+      if (toStderr) WriteLine(stderr, line);
       if (sink.file != nullptr) WriteLine(sink.file, line);
     }
   }
@@ -143,6 +145,12 @@ void Write(Level level, std::string_view message) {
   }
   insideCapture = false;
 }
+
+}  // namespace
+
+void Write(Level level, std::string_view message) { WriteTo(level, message, true); }
+
+void WriteFileOnly(Level level, std::string_view message) { WriteTo(level, message, false); }
 
 void SetCapture(std::function<void(Level, std::string_view)> capture) {
   Sink& sink = TheSink();

@@ -24,6 +24,10 @@ void Close();
 // Writes one line. The text is passed through byte for byte (UTF-8 intact).
 void Write(Level level, std::string_view message);
 
+// The same line kept out of the terminal: the libraries' own chatter, which
+// belongs in the log file but would bury the game's lines.
+void WriteFileOnly(Level level, std::string_view message);
+
 // Called with every line (level and message without the timestamp) after it
 // has been written; an empty function turns capturing off. The capture runs
 // on the thread that logged; a line logged from inside the capture itself

@@ -142,6 +142,12 @@ void LeaderboardSandbox::Save() const {
   if (!WriteFileAtomically(file, j.dump(1), &error)) log::Warn("leaderboard: cannot save: {}", error);
 }
 
+// The service's own screen answers the back key, as on a phone.
+void LeaderboardSandbox::Update() {
+  Object* v = view_.get();
+  if (v && v->activeSelf() && engine().input().TakeKey(Key::Back)) v->SetActive(false);
+}
+
 const HandlerTable* LeaderboardSandbox::Handlers() const {
   static const HandlerTable t = {{"LeaderboardClose", [](Component& c, int) {
                                     if (Object* v = static_cast<LeaderboardSandbox&>(c).view_.get()) v->SetActive(false);

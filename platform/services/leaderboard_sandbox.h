@@ -23,6 +23,7 @@ class LeaderboardSandbox : public Component, public LeaderboardService {
 
   void Bind(Fields& f) override;
   const HandlerTable* Handlers() const override;
+  void Update() override;
 
   void Initialize(const LeaderboardClientConfig& config) override;
   void SetDebugLog(bool on) override { debugLog_ = on; }

@@ -216,6 +216,13 @@ std::string PurchaseSandbox::showing() const {
   return confirmPanel_ && confirmPanel_->activeSelf() ? "confirm" : "done";
 }
 
+// Back on the question is "Cancel"; on the answer it closes the dialog.
+void PurchaseSandbox::Update() {
+  if (showing() == "none" || !engine().input().TakeKey(Key::Back)) return;
+  if (showing() == "confirm") Confirm(false);
+  else if (Object* o = dialog_.get()) o->SetActive(false);
+}
+
 const HandlerTable* PurchaseSandbox::Handlers() const {
   static const HandlerTable t = {
       {"PurchaseBuy", [](Component& c, int) { static_cast<PurchaseSandbox&>(c).Confirm(true); }},

@@ -31,6 +31,7 @@ class PurchaseSandbox : public Component, public PurchasingService, public Store
 
   void Bind(Fields& f) override;
   const HandlerTable* Handlers() const override;
+  void Update() override;
 
   void Initialize(StoreListener* listener, std::function<bool()> alive, std::vector<CatalogEntry> catalogue) override;
   const Product* WithID(const std::string& id) const override;
