@@ -291,6 +291,7 @@ int RunDesktop(const Options& o) {
   {
     Renderer renderer(window.renderer, engine->resources(), design);
     renderer.SetWindowSurface(window.window);
+    renderer.SetLetterboxSprite("bg");
     engine->AttachRenderer(&renderer);
     FrameDriver driver(*engine, SteadySeconds);
     if (!engine->LoadScene(0, &error)) {

@@ -502,9 +502,7 @@ bool Renderer::EndFrame(bool full) {
   drawnArea_ = 0;
   if (whole) {
     SDL_RenderSetClipRect(r_, nullptr);
-    // Letterbox bars are black; the design area is cleared to the frame's colour.
-    SDL_SetRenderDrawColor(r_, 0, 0, 0, 255);
-    SDL_RenderClear(r_);
+    FillLetterbox();
     fill(f.clear, screen);
     if (still) CopyLayer(screen, scale);
     for (std::size_t i = still; i < f.recording.size(); ++i) Draw(&f.recording[i], scale);
@@ -571,6 +569,28 @@ std::size_t Renderer::StillLayer(float scale) {
   SDL_SetRenderTarget(r_, target);
   for (std::size_t i = 0; i < n; ++i) f.layerHashes.push_back(f.recording[i].hash);
   return n;
+}
+
+void Renderer::FillLetterbox() {
+  SDL_SetRenderDrawColor(r_, 0, 0, 0, 255);
+  SDL_RenderClear(r_);
+  Sprite* s = letterbox_.empty() ? nullptr : res_.GetSprite(letterbox_);
+  SDL_Texture* t = s ? res_.TextureOf(*s, r_) : nullptr;
+  int w = 0, h = 0;
+  SDL_GetRendererOutputSize(r_, &w, &h);
+  // A window of the design's shape has no bars to fill.
+  if (!t || s->width <= 0 || s->height <= 0 || std::abs(w * design_.y - h * design_.x) < design_.x) return;
+  // The art covers the whole output at its own aspect, once per whole
+  // redraw (a resize, an exposure); the design area is drawn over it.
+  SDL_RenderSetLogicalSize(r_, 0, 0);
+  SDL_RenderSetScale(r_, 1, 1);
+  SDL_RenderSetViewport(r_, nullptr);
+  const float k = std::max(static_cast<float>(w) / s->width, static_cast<float>(h) / s->height);
+  const SDL_FRect to{(w - s->width * k) / 2, (h - s->height * k) / 2, s->width * k, s->height * k};
+  SDL_SetTextureColorMod(t, 255, 255, 255);
+  SDL_SetTextureAlphaMod(t, 255);
+  SDL_RenderCopyF(r_, t, nullptr, &to);
+  SDL_RenderSetLogicalSize(r_, static_cast<int>(design_.x), static_cast<int>(design_.y));
 }
 
 void Renderer::CopyLayer(const SDL_FRect& area, float scale) {

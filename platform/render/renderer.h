@@ -61,6 +61,9 @@ class Renderer {
   // regions alone are then copied to the screen. Without one, Present shows
   // the whole output.
   void SetWindowSurface(SDL_Window* w) { window_ = w; }
+  // The sprite that fills the bars beside (or above) the design area of a
+  // window of another shape; "" keeps them black. Drawn on whole redraws only.
+  void SetLetterboxSprite(std::string name) { letterbox_ = std::move(name); }
   // The output lost its pixels (window resized, device reset).
   void Invalidate() { lost_ = true; }
   // Output pixels drawn by the last EndFrame, for the frame statistics.
@@ -75,12 +78,14 @@ class Renderer {
   // Brings the still layer up to date; the number of commands it holds (0: none).
   std::size_t StillLayer(float scale);
   void CopyLayer(const SDL_FRect& area, float scale);
+  void FillLetterbox();
   bool DrawAligned(SDL_Texture* texture, const SDL_Vertex* quad, float scale, float unit);
   bool KeepsPixels() const;
   SDL_Rect ToOutput(const SDL_FRect& r) const;
 
   SDL_Renderer* r_;
   Resources& res_;
+  std::string letterbox_;
   Vec2 design_;
   SDL_Window* window_ = nullptr;
   std::unique_ptr<Frames> frames_;
