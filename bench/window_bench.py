@@ -986,7 +986,9 @@ def report(b, table, floor, game_starts, floor_starts, play):
     info["SDL"] = sdl_version()
     lines = ["# Benchmarks", "",
              f"Written by `make bench` (bench/window_bench.py) on {now}. The figures move with the machine and "
-             "with whatever else runs on it; ratios are against the floor measured in the same run.", "",
+             "with whatever else runs on it; ratios are against the floor measured in the same run. "
+             "`make bench RENDERER=software` (or `opengl`) gives the game and the floor that renderer; "
+             "`python3 bench/window_bench.py --help` lists the rest.", "",
              "## Machine", ""]
     lines += [f"- {k}: {v}" for k, v in info.items()]
     lines += ["", "## The game's window against the floor", "", table.markdown(), "", "## How it was measured", ""]
