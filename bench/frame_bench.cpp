@@ -328,8 +328,9 @@ double ThreadSeconds() {
 // Plays one busy drop to its end. Each frame is updated and, with kRender,
 // drawn; `timed` (a frame number, or -1 for every frame) is where the cost of
 // the update, or of the drawing, is taken, by `onTimed(frame, seconds)`.
-// `between(frame)` runs around the timed part, outside it (the benchmark
-// pauses its own timer there). False with the reason on failure.
+// `between(false)` runs just before the timed part and `between(true)` just
+// after it (the benchmark resumes and pauses its own timer there). False with
+// the reason on failure.
 template <bool kRender, class Timed, class Between>
 bool PlayBusyDrop(HeadlessSession& s, int timed, Timed onTimed, Between between, std::string* error) {
   if (!StartBusyDrop(s, error)) return false;

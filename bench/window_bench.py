@@ -667,7 +667,7 @@ class Bench:
         target = self.anim_s + 2
         while total.wall < target and drops < 8:
             s = pl.state()
-            if s["status"] != "GAMING" or s["merged"] >= 8:
+            if s["status"] != "GAMING" or s["merged"] + CHAIN_MERGES >= 10:
                 # A fresh game before the tenth merge, so that the bonus
                 # button's own animation never joins in: every drop the same.
                 if s["status"] == "GAMING":
