@@ -739,9 +739,11 @@ class Bench:
         budget = 30 if self.quick else 150
         goal = min(self.a.games, 50) if self.quick else self.a.games
 
-        def recover(game_no):
+        def recover():
             """Whatever came later than the pipeline expected (an ad, the
-            offer): dealt with one step at a time until a new game is in play."""
+            offer, a drag that did not take): dealt with one step at a time
+            until a game is in play again."""
+            s = {}
             for _ in range(30):
                 s = prog.cmd("state")
                 if not s.get("ok"):
@@ -759,32 +761,36 @@ class Bench:
                 elif s["status"] == "GAMING" and not s["resolving"]:
                     return
                 prog.cmd("frames 10")
-            raise CannotMeasure(f"quick game {game_no} did not come back to a new game: status "
-                                f"{s.get('status')}, screens {s.get('screens')}, ad {s.get('ad')}")
+            raise CannotMeasure(f"after quick game {played} no new game came: status {s.get('status')}, "
+                                f"screens {s.get('screens')}, ad {s.get('ad')}")
 
         def play(n):
+            """Plays until n more games have ended. A game counts once its
+            board was laid out and its end screen's replay was pressed."""
             nonlocal played
+            idle_batches = 0
             while n > 0:
                 k = min(n, 10)
                 replies = prog.cmds(one_game * k)
+                done, trouble, last_error = 0, False, ""
                 for g in range(k):
                     game = replies[g * len(one_game):(g + 1) * len(one_game)]
-                    for i, rep in enumerate(game):
-                        if i in optional:
-                            counts[optional[i]] += rep.get("ok", False)
-                        elif i == replay and not rep.get("ok"):
-                            # The rest of the batch ran on a screen it did not
-                            # expect; settle this game and start the rest again.
-                            recover(played + g + 1)
-                            break
-                        elif not rep.get("ok"):
-                            raise CannotMeasure(f"quick game {played + g + 1}: `{one_game[i]}`: {rep.get('error')}")
+                    for i, name in optional.items():
+                        counts[name] += game[i].get("ok", False)
+                    if game[0].get("ok") and game[replay].get("ok"):
+                        done += 1
                     else:
-                        continue
-                    k = g + 1
-                    break
-                played += k
-                n -= k
+                        trouble = True
+                        last_error = next((f"`{one_game[i]}`: {r.get('error')}" for i, r in enumerate(game)
+                                           if i not in optional and not r.get("ok")), last_error)
+                if trouble:
+                    recover()
+                played += done
+                n -= done
+                idle_batches = 0 if done else idle_batches + 1
+                if idle_batches == 3:
+                    raise CannotMeasure(f"three batches of quick games in a row ended none (after {played}); "
+                                        f"last: {last_error}")
 
         play(10)
         out["rss_10"] = prog.rss_kb()
