@@ -122,12 +122,34 @@ Sprite* Resources::GetSprite(std::string_view name) {
   return s;
 }
 
+namespace {
+
+bool Opaque(SDL_Surface& s) {
+  if (!s.format->Amask) return true;
+  if (s.format->BytesPerPixel != 4 || SDL_LockSurface(&s) != 0) return false;
+  bool opaque = true;
+  for (int y = 0; y < s.h && opaque; ++y) {
+    const auto* row = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(s.pixels) + y * s.pitch);
+    for (int x = 0; x < s.w; ++x)
+      if ((row[x] & s.format->Amask) != s.format->Amask) {
+        opaque = false;
+        break;
+      }
+  }
+  SDL_UnlockSurface(&s);
+  return opaque;
+}
+
+}  // namespace
+
 SDL_Texture* Resources::TextureOf(Sprite& s, SDL_Renderer* r) {
   if (s.texture) return s.texture;
   if (!s.surface) return nullptr;
   s.texture = SDL_CreateTextureFromSurface(r, s.surface);
   if (s.texture) {
-    SDL_SetTextureBlendMode(s.texture, SDL_BLENDMODE_BLEND);
+    // An image without a see-through pixel is marked so by the blend mode
+    // none: the renderer copies it instead of blending it where it can.
+    SDL_SetTextureBlendMode(s.texture, Opaque(*s.surface) ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
     SDL_SetTextureScaleMode(s.texture, SDL_ScaleModeLinear);
   } else {
     log::Error("sprite {}: cannot make a texture: {}", s.name, SDL_GetError());
