@@ -130,6 +130,8 @@ int RunDesktop(const Options& o) {
   {
     Renderer renderer(sdlRenderer, engine->resources(), design);
     engine->AttachRenderer(&renderer);
+    // Images are decoded at the size the window shows them.
+    engine->resources().SetTargetScale(renderer.outputScale());
     if (!engine->LoadScene(0, &error)) {
       log::Error("{}", error);
       rc = 1;
