@@ -62,7 +62,8 @@ std::vector<std::string> AudioSystem::ClipNames() const {
   return out;
 }
 
-bool AudioSystem::Preload(const std::string& name) {
+bool AudioSystem::Preload(const std::string& name, bool* decoded) {
+  if (decoded) *decoded = false;
   std::filesystem::path file;
   bool streamed = false;
   {
@@ -107,6 +108,7 @@ bool AudioSystem::Preload(const std::string& name) {
   c.chunk = chunk;
   c.music = music;
   c.length = length;
+  if (decoded) *decoded = true;
   return true;
 }
 

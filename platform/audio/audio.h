@@ -43,8 +43,9 @@ class AudioSystem {
   bool deviceOpen() const { return open_; }
   std::vector<std::string> ClipNames() const;
   // Decodes (or opens) one clip if not done yet; thread-safe, and clips
-  // decode in parallel. False, with the fault logged, when it cannot.
-  bool Preload(const std::string& name);
+  // decode in parallel. False, with the fault logged, when it cannot;
+  // decoded says whether this call did the work.
+  bool Preload(const std::string& name, bool* decoded = nullptr);
   // The clip, loaded on first use; null for an unknown name or, with a sound
   // device, a file that does not decode (error says which).
   AudioClip* GetClip(std::string_view name, std::string* error = nullptr);

@@ -102,12 +102,14 @@ std::shared_ptr<SceneLoad> Engine::LoadSceneAsync(int buildIndex) {
     publish(1);
     auto work = [&] {
       for (std::size_t i; (i = next++) < jobs;) {
+        bool decoded = false;
         if (i < sprites.size()) {
           std::string e;
-          if (resources_->Decode(sprites[i], &e)) ++spritesDecoded;
-          else log::Error("{}", e);
-        } else if (audio_->Preload(clips[i - sprites.size()])) {
-          ++clipsDecoded;
+          if (!resources_->Decode(sprites[i], &e, &decoded)) log::Error("{}", e);
+          spritesDecoded += decoded;
+        } else {
+          audio_->Preload(clips[i - sprites.size()], &decoded);
+          clipsDecoded += decoded;
         }
         publish(++done);
       }

@@ -16,59 +16,83 @@ namespace tessoro::platform {
 
 namespace {
 
-// One pass of the area average along rows (or columns, with the strides
-// swapped): out[i] covers in[i * step … (i + 1) * step).
-void AverageLine(const float* in, int inCount, std::ptrdiff_t inStride, float* out, int outCount,
-                 std::ptrdiff_t outStride) {
+// Which source pixels (or rows) fall under output pixel i, and how much of
+// each: the first index, then one weight per index, summing to 1.
+struct Span {
+  int first = 0;
+  std::vector<float> weights;
+};
+
+std::vector<Span> Spans(int inCount, int outCount) {
+  std::vector<Span> spans(outCount);
   const double step = double(inCount) / outCount;
   for (int i = 0; i < outCount; ++i) {
     const double from = i * step, to = std::min<double>(inCount, (i + 1) * step);
-    float acc[4] = {0, 0, 0, 0};
-    for (int k = static_cast<int>(from); k < inCount && k < to; ++k) {
-      const float w = static_cast<float>(std::min<double>(k + 1, to) - std::max<double>(k, from));
-      const float* p = in + k * inStride;
-      for (int c = 0; c < 4; ++c) acc[c] += w * p[c];
-    }
-    float* o = out + i * outStride;
-    for (int c = 0; c < 4; ++c) o[c] = acc[c] / static_cast<float>(step);
+    spans[i].first = static_cast<int>(from);
+    for (int k = spans[i].first; k < inCount && k < to; ++k)
+      spans[i].weights.push_back(static_cast<float>((std::min<double>(k + 1, to) - std::max<double>(k, from)) / step));
   }
+  return spans;
 }
 
 }  // namespace
 
 SDL_Surface* ReduceImage(SDL_Surface* src, int w, int h) {
   if (!src || src->format->format != SDL_PIXELFORMAT_ARGB8888 || w < 1 || h < 1) return nullptr;
-  const int sw = src->w, sh = src->h;
-  // Premultiplied, so transparent pixels add nothing to their neighbours' colour.
-  std::vector<float> in(std::size_t(sw) * sh * 4);
-  for (int y = 0; y < sh; ++y) {
-    const auto* row = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(src->pixels) + y * src->pitch);
-    for (int x = 0; x < sw; ++x) {
-      const Uint32 p = row[x];
-      const float a = float(p >> 24) / 255.f;
-      float* o = &in[(std::size_t(y) * sw + x) * 4];
-      o[0] = a;
-      o[1] = float((p >> 16) & 0xff) * a;
-      o[2] = float((p >> 8) & 0xff) * a;
-      o[3] = float(p & 0xff) * a;
-    }
-  }
-  std::vector<float> mid(std::size_t(w) * sh * 4);
-  for (int y = 0; y < sh; ++y) AverageLine(&in[std::size_t(y) * sw * 4], sw, 4, &mid[std::size_t(y) * w * 4], w, 4);
-  in = {};
-  std::vector<float> out(std::size_t(w) * h * 4);
-  for (int x = 0; x < w; ++x) AverageLine(&mid[std::size_t(x) * 4], sh, std::ptrdiff_t(w) * 4, &out[std::size_t(x) * 4], h,
-                                          std::ptrdiff_t(w) * 4);
   SDL_Surface* dst = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
   if (!dst) return nullptr;
+  if (src->w == 2 * w && src->h == 2 * h) {
+    // The common case, exactly half: four pixels each, in whole numbers.
+    for (int y = 0; y < h; ++y) {
+      const auto* a = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(src->pixels) + 2 * y * src->pitch);
+      const auto* b = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(src->pixels) + (2 * y + 1) * src->pitch);
+      auto* out = reinterpret_cast<Uint32*>(static_cast<Uint8*>(dst->pixels) + y * dst->pitch);
+      for (int x = 0; x < w; ++x) {
+        const Uint32 q[4] = {a[2 * x], a[2 * x + 1], b[2 * x], b[2 * x + 1]};
+        Uint32 alpha = 0, r = 0, g = 0, bl = 0;
+        for (Uint32 p : q) {
+          const Uint32 pa = p >> 24;
+          alpha += pa;
+          r += ((p >> 16) & 0xff) * pa;
+          g += ((p >> 8) & 0xff) * pa;
+          bl += (p & 0xff) * pa;
+        }
+        out[x] = alpha == 0 ? 0
+                            : ((alpha + 2) / 4) << 24 | ((r + alpha / 2) / alpha) << 16 | ((g + alpha / 2) / alpha) << 8 |
+                                  ((bl + alpha / 2) / alpha);
+      }
+    }
+    return dst;
+  }
+  const std::vector<Span> cols = Spans(src->w, w), rows = Spans(src->h, h);
+  // One source row reduced across, and the output row being summed; both
+  // premultiplied, so transparent pixels add nothing to their neighbours.
+  std::vector<float> across(std::size_t(w) * 4), sum(std::size_t(w) * 4);
   auto byte = [](float v) { return static_cast<Uint32>(std::clamp(std::lround(v), 0L, 255L)); };
   for (int y = 0; y < h; ++y) {
-    auto* row = reinterpret_cast<Uint32*>(static_cast<Uint8*>(dst->pixels) + y * dst->pitch);
+    std::fill(sum.begin(), sum.end(), 0.f);
+    const Span& r = rows[y];
+    for (std::size_t k = 0; k < r.weights.size(); ++k) {
+      const auto* in = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(src->pixels) + (r.first + k) * src->pitch);
+      for (int x = 0; x < w; ++x) {
+        float acc[4] = {0, 0, 0, 0};
+        const Span& c = cols[x];
+        for (std::size_t j = 0; j < c.weights.size(); ++j) {
+          const Uint32 p = in[c.first + j];
+          const float a = float(p >> 24) * c.weights[j];
+          acc[0] += a;
+          acc[1] += float((p >> 16) & 0xff) * a;
+          acc[2] += float((p >> 8) & 0xff) * a;
+          acc[3] += float(p & 0xff) * a;
+        }
+        for (int i = 0; i < 4; ++i) sum[std::size_t(x) * 4 + i] += acc[i] * r.weights[k];
+      }
+    }
+    auto* out = reinterpret_cast<Uint32*>(static_cast<Uint8*>(dst->pixels) + y * dst->pitch);
     for (int x = 0; x < w; ++x) {
-      const float* p = &out[(std::size_t(y) * w + x) * 4];
-      const float a = p[0];
-      const float inv = a > 0 ? 1.f / a : 0.f;
-      row[x] = byte(a * 255.f) << 24 | byte(p[1] * inv) << 16 | byte(p[2] * inv) << 8 | byte(p[3] * inv);
+      const float* p = &sum[std::size_t(x) * 4];
+      const float inv = p[0] > 0 ? 1.f / p[0] : 0.f;
+      out[x] = byte(p[0]) << 24 | byte(p[1] * inv) << 16 | byte(p[2] * inv) << 8 | byte(p[3] * inv);
     }
   }
   return dst;
@@ -183,7 +207,8 @@ SDL_Surface* Resources::Load(const Entry& e, float scale, int* fileW, int* fileH
   return small;
 }
 
-bool Resources::Decode(const std::string& name, std::string* error) {
+bool Resources::Decode(const std::string& name, std::string* error, bool* decoded) {
+  if (decoded) *decoded = false;
   Entry entry;
   {
     std::lock_guard lock(mutex_);
@@ -224,6 +249,7 @@ bool Resources::Decode(const std::string& name, std::string* error) {
   s.worldW = fileW / entry.ppu;
   s.worldH = fileH / entry.ppu;
   s.decoded = true;
+  if (decoded) *decoded = true;
   return true;
 }
 

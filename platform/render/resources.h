@@ -64,8 +64,9 @@ class Resources {
   void SetTargetScale(float outputPerDesignPixel);
   float targetScale() const { return targetScale_.load(); }
 
-  // Decodes one sprite's image if not done yet (thread-safe).
-  bool Decode(const std::string& name, std::string* error);
+  // Decodes one sprite's image if not done yet (thread-safe); decoded says
+  // whether this call did the work.
+  bool Decode(const std::string& name, std::string* error, bool* decoded = nullptr);
   // The sprite, decoding it on first use; nullptr for an unknown name or an
   // image that cannot be decoded (error says which).
   Sprite* GetSprite(std::string_view name, std::string* error = nullptr);
