@@ -23,7 +23,8 @@ const char* UsageText() {
          "  --seed N              seed of the random source (default: from the clock)\n"
          "  --lang NAME           start in this language: English or Chinese(Simplified)\n"
          "  --system-language TAG act as if the system language were TAG (e.g. zh-TW)\n"
-         "  --ads on|off          whether the ad stand-in has ads to show (window: on, console: off)\n";
+         "  --ads on|off          whether the ad stand-in has ads to show (window: on, console: off)\n"
+         "  --renderer NAME       the window's renderer: auto (default), software or opengl\n";
 }
 
 bool ParseOptions(int argc, char** argv, Options& o, std::string* error) {
@@ -68,6 +69,12 @@ bool ParseOptions(int argc, char** argv, Options& o, std::string* error) {
       if (!value(o.ads)) return false;
       if (o.ads != "on" && o.ads != "off") {
         if (error) *error = "--ads must be on or off, not \"" + o.ads + "\"";
+        return false;
+      }
+    } else if (a == "--renderer") {
+      if (!value(o.renderer)) return false;
+      if (o.renderer != "auto" && o.renderer != "software" && o.renderer != "opengl") {
+        if (error) *error = "--renderer must be auto, software or opengl, not \"" + o.renderer + "\"";
         return false;
       }
     } else if (a == "--system-language") {

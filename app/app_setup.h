@@ -23,6 +23,8 @@ struct Options {
   // Whether the ad stand-in fills; "" leaves the default (on in the window,
   // off in the console so scripts are not covered by ads they did not ask for).
   std::string ads;
+  // The window's renderer: "auto" (by the machine), "software" or "opengl".
+  std::string renderer = "auto";
 };
 
 // Parses the command line; false with a message naming the bad argument.

@@ -28,6 +28,7 @@
 #include "game/single_cube.h"
 #include "platform/app/application.h"
 #include "platform/core/collider.h"
+#include "platform/core/frame_driver.h"
 #include "platform/core/log.h"
 #include "platform/render/camera.h"
 #include "platform/render/renderer.h"
@@ -85,7 +86,7 @@ double ParseNumber(const std::string& s, const char* what) {
 
 class Console {
  public:
-  Console(Engine& e, Renderer& r) : e_(e), r_(r) {}
+  Console(Engine& e, Renderer& r, FrameDriver& d) : e_(e), r_(r), driver_(d) {}
 
   // Runs frames until the game scene is up (or gives up after a while).
   bool WaitForGame() {
@@ -93,7 +94,7 @@ class Console {
     while (std::chrono::steady_clock::now() < until) {
       GameMng* g = GameMng::instance.get();
       if (g && g->beginView && g->beginView->activeSelf()) return true;
-      e_.Frame(kFrame);
+      driver_.Step(kFrame);
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     return false;
@@ -135,7 +136,7 @@ class Console {
  private:
   static json Ok() { return json{{"ok", true}}; }
   void Step(int n = 1) {
-    for (int i = 0; i < n; ++i) e_.Frame(kFrame);
+    for (int i = 0; i < n; ++i) driver_.Step(kFrame);
   }
   GameMng& Game() {
     GameMng* g = GameMng::instance.get();
@@ -399,6 +400,9 @@ class Console {
                 {"music", e_.store().GetInt(Common::Macros::kUserSettingsMusic)},
                 {"language", Localization::CurrentLanguage()},
                 {"countDown", g.countDown},
+                {"realTime", e_.clock().realTime},
+                {"ticks", driver_.ticks()},
+                {"presents", driver_.presents()},
                 {"covered", covered},
                 {"sounds", sounds},
                 {"prices", json{{"delete", g.DeleteNeedCoins()}, {"bomb", g.UseBombNeedCoins()}}},
@@ -711,7 +715,7 @@ class Console {
 
   json Screenshot(const std::vector<std::string>& a) {
     Args(a, 2, 2, "screenshot PATH");
-    e_.Render();
+    e_.Render(true);
     std::string error;
     if (!r_.SavePng(a[1], &error)) Fail(fmt::format("cannot write \"{}\": {}", a[1], error));
     return Ok();
@@ -719,6 +723,7 @@ class Console {
 
   Engine& e_;
   Renderer& r_;
+  FrameDriver& driver_;
 };
 
 std::vector<std::string> Split(const std::string& line) {
@@ -732,12 +737,12 @@ std::vector<std::string> Split(const std::string& line) {
 }  // namespace
 
 struct ConsoleCommands::Impl {
-  explicit Impl(Engine& e, Renderer& r) : console(e, r) {}
+  Impl(Engine& e, Renderer& r, FrameDriver& d) : console(e, r, d) {}
   Console console;
 };
 
-ConsoleCommands::ConsoleCommands(Engine& engine, Renderer& renderer)
-    : impl_(std::make_unique<Impl>(engine, renderer)) {}
+ConsoleCommands::ConsoleCommands(Engine& engine, Renderer& renderer, FrameDriver& driver)
+    : impl_(std::make_unique<Impl>(engine, renderer, driver)) {}
 ConsoleCommands::~ConsoleCommands() = default;
 
 nlohmann::ordered_json ConsoleCommands::Command(const std::string& line) {
@@ -759,6 +764,8 @@ struct HeadlessSession::Impl {
   SDL_Surface* surface = nullptr;
   SDL_Renderer* sdlRenderer = nullptr;
   std::unique_ptr<Renderer> renderer;
+  // Headless time is the frames stepped: the driver reads the engine's clock.
+  std::unique_ptr<FrameDriver> driver;
   std::unique_ptr<ConsoleCommands> console;
 };
 
@@ -782,7 +789,9 @@ HeadlessSession::HeadlessSession(const Options& o) {
   }
   impl_->renderer = std::make_unique<Renderer>(impl_->sdlRenderer, impl_->engine->resources(), design);
   impl_->engine->AttachRenderer(impl_->renderer.get());
-  impl_->console = std::make_unique<ConsoleCommands>(*impl_->engine, *impl_->renderer);
+  Engine& engine = *impl_->engine;
+  impl_->driver = std::make_unique<FrameDriver>(engine, [&engine] { return engine.clock().realTime; });
+  impl_->console = std::make_unique<ConsoleCommands>(engine, *impl_->renderer, *impl_->driver);
   if (!impl_->engine->LoadScene(0, &error_)) return;
   if (!impl_->console->WaitForGame()) {
     error_ = "the game scene did not come up";

@@ -1,7 +1,7 @@
 // The desktop front end: a portrait window (540 × 960 by default, resizable,
-// the picture scaled and letterboxed, HiDPI aware) on SDL2. The loop runs
-// frames only while something moves and otherwise sleeps on events, so an
-// idle screen costs no CPU.
+// the picture scaled and letterboxed, HiDPI aware) on SDL2. The frame driver
+// decides when to tick and draw; between its wake-ups the loop sleeps on
+// events, so an idle screen costs no CPU.
 #include <SDL.h>
 
 #include <algorithm>
@@ -15,8 +15,11 @@
 #include <thread>
 
 #include "app/app_setup.h"
+#include "app/game_window.h"
 #include "app/headless.h"
 #include "app/sdl_session.h"
+#include "game/game_mng.h"
+#include "platform/core/frame_driver.h"
 #include "platform/core/log.h"
 #include "platform/render/renderer.h"
 #include "platform/render/resources.h"
@@ -26,9 +29,17 @@ using namespace tessoro::platform;
 
 namespace {
 
+// Start-up is timed from here, before SDL and the engine are set up.
+const auto gProcessStart = std::chrono::steady_clock::now();
+
+double MsSinceStart() {
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - gProcessStart).count();
+}
+
 Vec2 ToScreen(const Engine& e, float x, float y) { return {x, e.screenSize().y - y}; }
 
-void HandleEvent(Engine& engine, const SDL_Event& ev, int& fingers, bool& running) {
+void HandleEvent(Engine& engine, FrameDriver& driver, Renderer& renderer, const SDL_Event& ev, int& fingers,
+                 bool& running) {
   Input& in = engine.input();
   switch (ev.type) {
     case SDL_QUIT: running = false; break;
@@ -56,9 +67,18 @@ void HandleEvent(Engine& engine, const SDL_Event& ev, int& fingers, bool& runnin
     case SDL_WINDOWEVENT:
       if (ev.window.event == SDL_WINDOWEVENT_MINIMIZED) engine.SendPause(true);
       if (ev.window.event == SDL_WINDOWEVENT_RESTORED) engine.SendPause(false);
+      // A new size gets a new surface; an uncovered window shows it whole again.
+      if (ev.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) renderer.Invalidate();
+      if (ev.window.event == SDL_WINDOWEVENT_SIZE_CHANGED || ev.window.event == SDL_WINDOWEVENT_EXPOSED ||
+          ev.window.event == SDL_WINDOWEVENT_RESTORED)
+        driver.Invalidate();
       break;
     case SDL_RENDER_TARGETS_RESET:
-    case SDL_RENDER_DEVICE_RESET: engine.resources().DropTextures(); break;
+    case SDL_RENDER_DEVICE_RESET:
+      engine.resources().DropTextures();
+      renderer.Invalidate();
+      driver.Invalidate();
+      break;
     default: break;
   }
 }
@@ -109,84 +129,76 @@ int RunDesktop(const Options& o) {
     log::Error("{}", error);
     return 1;
   }
-  const auto started = std::chrono::steady_clock::now();
   const Vec2 design = engine->screenSize();
-  SDL_Window* window = SDL_CreateWindow("Tessoro Block", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                        static_cast<int>(design.x), static_cast<int>(design.y),
-                                        SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
-  if (!window) {
-    log::Error("cannot open a window: {}", SDL_GetError());
+  GameWindow window;
+  if (!OpenGameWindow(o.renderer, "Tessoro Block", static_cast<int>(design.x), static_cast<int>(design.y), window,
+                      &error)) {
+    log::Error("{}", error);
     return 1;
   }
-  SDL_SetWindowMinimumSize(window, 270, 480);
-  SDL_Renderer* sdlRenderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
-  if (!sdlRenderer) sdlRenderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
-  if (!sdlRenderer) {
-    log::Error("cannot create a renderer: {}", SDL_GetError());
-    SDL_DestroyWindow(window);
-    return 1;
-  }
+  log::Info("renderer: {} ({})", window.name, window.reason);
+  SDL_SetWindowMinimumSize(window.window, 270, 480);
   int rc = 0;
   {
-    Renderer renderer(sdlRenderer, engine->resources(), design);
+    Renderer renderer(window.renderer, engine->resources(), design);
+    renderer.SetWindowSurface(window.window);
     engine->AttachRenderer(&renderer);
     // Images are decoded at the size the window shows them.
     engine->resources().SetTargetScale(renderer.outputScale());
+    FrameDriver driver(*engine, SteadySeconds);
     if (!engine->LoadScene(0, &error)) {
       log::Error("{}", error);
       rc = 1;
     } else {
-      bool running = true, firstPresented = false, adsApplied = false;
+      bool running = true, firstPresented = false, homeReady = false, adsApplied = false;
       int fingers = 0;
       std::unique_ptr<ConsoleCommands> console;
       std::unique_ptr<StdinLines> lines;
       if (o.console) {
-        console = std::make_unique<ConsoleCommands>(*engine, renderer);
+        console = std::make_unique<ConsoleCommands>(*engine, renderer, driver);
         lines = std::make_unique<StdinLines>();
       }
-      auto last = std::chrono::steady_clock::now();
       while (running && !engine->quitRequested()) {
         SDL_Event ev;
-        if (!engine->NeedsFrame()) {
-          // Nothing moves: sleep until an event or the next timed wake-up.
-          const double wait = engine->SecondsUntilWake();
-          const int ms = std::isinf(wait) ? -1 : static_cast<int>(std::ceil(wait * 1000));
+        // Sleep until an event or the driver's next wake-up.
+        const double wait = driver.SecondsToSleep();
+        if (wait > 0) {
+          const int ms = std::isinf(wait) ? -1 : static_cast<int>(std::min(3.6e6, std::ceil(wait * 1000)));
           if (ms < 0 ? SDL_WaitEvent(&ev) : SDL_WaitEventTimeout(&ev, std::max(1, ms)))
-            HandleEvent(*engine, ev, fingers, running);
+            HandleEvent(*engine, driver, renderer, ev, fingers, running);
         }
-        while (SDL_PollEvent(&ev)) HandleEvent(*engine, ev, fingers, running);
-        const auto now = std::chrono::steady_clock::now();
-        const double dt = std::min(0.1, std::chrono::duration<double>(now - last).count());
-        last = now;
-        engine->Frame(dt);
+        while (SDL_PollEvent(&ev)) HandleEvent(*engine, driver, renderer, ev, fingers, running);
+        driver.Pump();
         if (!adsApplied && AdsManager::Instance()) {
           ApplyAdsOption(o, true);
           adsApplied = true;
         }
-        if (lines && adsApplied)
+        if (lines && adsApplied) {
+          bool ran = false;
           for (const std::string& line : lines->Take()) {
             if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
             std::cout << console->Command(line).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)
                       << std::endl;
             if (console->quitRequested()) running = false;
+            ran = true;
           }
-        engine->Render();
-        renderer.Present();
-        if (!firstPresented) {
-          firstPresented = true;
-          log::Info("first frame presented after {:.1f} ms",
-                    std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count());
+          if (ran) driver.Present();
         }
-        // Without vsync (some X servers) keep to about 60 frames a second.
-        const auto spent = std::chrono::steady_clock::now() - now;
-        if (spent < std::chrono::milliseconds(16))
-          SDL_Delay(static_cast<Uint32>(16 - std::chrono::duration_cast<std::chrono::milliseconds>(spent).count()));
+        if (!firstPresented && driver.presents() > 0) {
+          firstPresented = true;
+          log::Info("first frame presented after {:.1f} ms", MsSinceStart());
+        }
+        if (!homeReady) {
+          GameMng* g = GameMng::instance.get();
+          if (g && g->beginView && g->beginView->activeInHierarchy() && driver.presents() > 0) {
+            homeReady = true;
+            log::Info("home screen ready after {:.1f} ms", MsSinceStart());
+          }
+        }
       }
     }
     engine->SendQuit();
     engine.reset();
   }
-  SDL_DestroyRenderer(sdlRenderer);
-  SDL_DestroyWindow(window);
   return rc;
 }

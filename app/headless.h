@@ -13,13 +13,15 @@
 namespace tessoro::platform {
 class Engine;
 class Renderer;
+class FrameDriver;
 }  // namespace tessoro::platform
 
 // The console's commands on a running game and its renderer: the headless
 // session's own, or the window's (--console).
 class ConsoleCommands {
  public:
-  ConsoleCommands(tessoro::platform::Engine& engine, tessoro::platform::Renderer& renderer);
+  ConsoleCommands(tessoro::platform::Engine& engine, tessoro::platform::Renderer& renderer,
+                  tessoro::platform::FrameDriver& driver);
   ~ConsoleCommands();
   ConsoleCommands(const ConsoleCommands&) = delete;
   ConsoleCommands& operator=(const ConsoleCommands&) = delete;

@@ -456,6 +456,7 @@ void GameMng::CubesTurnToNormal() {
 void GameMng::CubesTurnInvisible() {
   for (auto& c : cubeList)
     if (Cube* cube = c.get()) cube->TurnInvisible();
+  log::Debug("tiles covered");
 }
 
 // ---------------------------------------------------------------- screen handlers

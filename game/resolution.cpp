@@ -97,6 +97,7 @@ Routine GameMng::DoCalculate() {
   waitingProcessCubeList.clear();
   lastCombinedCubeType = CUBE_TYPE::ZERO;
   RefreshGamingScoreView(false);
+  log::Debug("drop resolved");
   if (gameMode == GAME_MODE::Invisible) {
     co_await WaitRealSeconds{1};
     CubesTurnInvisible();

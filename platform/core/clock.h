@@ -1,5 +1,5 @@
 // Game time and real time of the frame loop. Both advance only by what the
-// backend hands to a frame, so a headless run is exactly repeatable.
+// frame driver hands to a frame, so a run on a fake clock is exactly repeatable.
 #pragma once
 
 #include <cstdint>
@@ -16,13 +16,16 @@ struct Clock {
   double unscaledDeltaTime = 0;
   double timeScale = 1;
 
-  void Advance(double realDt) {
+  // One frame: realDt of wall time, of which gameDt counts as play (the
+  // frame driver caps it after a stall; real time is never capped).
+  void Advance(double realDt, double gameDt) {
     ++frame;
-    unscaledDeltaTime = realDt;
-    deltaTime = realDt * timeScale;
+    unscaledDeltaTime = gameDt;
+    deltaTime = gameDt * timeScale;
     realTime += realDt;
     gameTime += deltaTime;
   }
+  void Advance(double dt) { Advance(dt, dt); }
   RoutineClock routineClock() const { return {frame, gameTime, realTime}; }
 };
 

@@ -174,8 +174,8 @@ Object* Engine::Instantiate(const Template& t, Object* parent) {
   return SceneLoader::Instantiate(*scene_, t, registry_, parent);
 }
 
-void Engine::Frame(double dt) {
-  clock_.Advance(dt);
+void Engine::Frame(double realDt, double gameDt) {
+  clock_.Advance(realDt, gameDt);
   // Components made last frame start before they can see any input.
   scene_->RunStarts();
   input_.Dispatch(*scene_, *this);
@@ -201,8 +201,8 @@ void CollectDrawables(Object& o, std::vector<std::pair<Drawable*, Object*>>& out
 
 }  // namespace
 
-void Engine::Render() {
-  if (!renderer_) return;
+bool Engine::Render(bool full) {
+  if (!renderer_) return false;
   Camera* cam = mainCamera_;
   renderer_->Clear(cam ? cam->background : Color{0, 0, 0, 1});
   std::vector<std::pair<Drawable*, Object*>> world, ui;
@@ -217,6 +217,7 @@ void Engine::Render() {
     for (auto& [d, o] : world) d->Draw(*renderer_, toScreen);
   }
   for (auto& [d, o] : ui) d->Draw(*renderer_, Affine{});
+  return renderer_->EndFrame(full);
 }
 
 bool Engine::VisibleForFrames(const Object& o) const {
@@ -232,35 +233,32 @@ bool Engine::VisibleForFrames(const Object& o) const {
   return shows(o);
 }
 
+Engine::Demand Engine::FrameDemand() const {
+  const auto visible = [this](const Object& o) { return VisibleForFrames(o); };
+  const Scene::Wants w = scene_->FrameWants();
+  const TweenManager::Demand t = scene_->tweens().Wants(visible);
+  Demand d;
+  d.moving = w.moving || t.moving;
+  d.ambient = w.ambient || t.ambient;
+  d.polling = w.polling;
+  d.interacting = input_.HasPending() || input_.pointerHeld() || loading_ != nullptr;
+  const double scale = std::max(1e-6, clock_.timeScale);
+  const double game = std::min(w.nextGame - clock_.gameTime, t.nextChange) / scale;
+  d.wake = std::max(0.0, std::min(game, w.nextReal - clock_.realTime));
+  return d;
+}
+
 bool Engine::NeedsFrame() const {
-  if (input_.HasPending() || input_.pointerHeld()) return true;
-  if (loading_) return true;
-  if (scene_->NeedsEveryFrame()) return true;
-  if (scene_->tweens().AnyVisible([this](const Object& o) { return VisibleForFrames(o); })) return true;
-  return false;
+  const Demand d = FrameDemand();
+  return d.moving || d.ambient || d.polling || d.interacting;
 }
 
 bool Engine::Animating() const {
   if (scene_->tweens().AnyVisible([this](const Object& o) { return VisibleForFrames(o); }, true)) return true;
-  bool animating = false;
-  std::function<void(const Object&)> walk = [&](const Object& o) {
-    if (animating || !o.activeSelf() || o.destroyed()) return;
-    for (auto& c : o.components())
-      if (c->enabled() && c->NeedsFrames() && !c->AmbientMotion()) animating = true;
-    for (auto& ch : o.children()) walk(*ch);
-  };
-  walk(scene_->root());
-  return animating;
+  return scene_->FrameWants().moving;
 }
 
-double Engine::SecondsUntilWake() const {
-  const double g = scene_->NextGameDeadline() - clock_.gameTime;
-  const double r = scene_->NextRealDeadline() - clock_.realTime;
-  double t = std::min(g / std::max(1e-6, clock_.timeScale), r);
-  // Hidden tweens still need an occasional step so they end on time.
-  if (scene_->tweens().Any()) t = std::min(t, 0.25);
-  return std::max(0.0, t);
-}
+double Engine::SecondsUntilWake() const { return FrameDemand().wake; }
 
 void Engine::SendPause(bool paused) {
   scene_->Broadcast([paused](Component& c) { c.OnApplicationPause(paused); });

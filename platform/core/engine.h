@@ -97,10 +97,24 @@ class Engine {
   std::shared_ptr<SceneLoad> LoadSceneAsync(int buildIndex);
   Object* Instantiate(const Template& t, Object* parent = nullptr);
 
-  // One frame of dt seconds of real time.
-  void Frame(double dt);
-  // Draws the current frame (does not present).
-  void Render();
+  // One frame: realDt seconds of wall time, of which gameDt count as play
+  // (the frame driver caps gameDt after a stall). Never blocks.
+  void Frame(double realDt, double gameDt);
+  void Frame(double dt) { Frame(dt, dt); }
+  // Records the current frame and draws what changed since the last one
+  // (everything when `full`). False when the picture did not change, so
+  // nothing needs presenting.
+  bool Render(bool full = false);
+
+  // What the frame loop must do next (see FrameDriver).
+  struct Demand {
+    bool moving = false;       // something shown moves: tick and draw every frame
+    bool ambient = false;      // only endless motion that draws the eye is shown
+    bool polling = false;      // a routine waits for the next frame or a condition
+    bool interacting = false;  // input waiting, a pointer held, a scene loading
+    double wake;               // real seconds until a timed wait or tween is due
+  };
+  Demand FrameDemand() const;
   // Whether the next frame should come at once; otherwise the loop may sleep
   // until an event or for SecondsUntilWake().
   bool NeedsFrame() const;

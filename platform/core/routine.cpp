@@ -10,14 +10,24 @@ constexpr double kTimeEpsilon = 1e-7;
 
 void Routine::Resume(const RoutineClock& clock) {
   if (done()) return;
-  handle_.resume();
   auto& p = handle_.promise();
+  // The wait that just ended, so a timed wait that follows it at once can
+  // keep its schedule: a clock that ticks every second must not lose the
+  // lateness of each wake-up (a slow frame, a loop that slept) to drift.
+  const RoutineWait::Kind endedKind = p.wait.kind;
+  const double endedDeadline = p.wait.deadline;
+  const bool endedOnTime = p.wait.armed && (endedKind == RoutineWait::Kind::Game || endedKind == RoutineWait::Kind::Real);
+  handle_.resume();
   if (p.error) std::rethrow_exception(std::exchange(p.error, nullptr));
   if (handle_.done()) return;
   auto& w = p.wait;
   w.frame = clock.frame;
-  if (w.kind == RoutineWait::Kind::Game) w.deadline = clock.gameTime + w.seconds;
-  if (w.kind == RoutineWait::Kind::Real) w.deadline = clock.realTime + w.seconds;
+  if (w.kind == RoutineWait::Kind::Game || w.kind == RoutineWait::Kind::Real) {
+    const double now = w.kind == RoutineWait::Kind::Game ? clock.gameTime : clock.realTime;
+    w.deadline = now + w.seconds;
+    const double late = now - endedDeadline;
+    if (endedOnTime && endedKind == w.kind && late > 0 && late < w.seconds) w.deadline = endedDeadline + w.seconds;
+  }
   w.armed = true;
 }
 

@@ -219,46 +219,27 @@ void Scene::FlushDestroyed(double gameTime) {
   }
 }
 
-bool Scene::NeedsEveryFrame() const {
-  bool need = false;
-  std::function<void(const Object&)> walk = [&](const Object& o) {
-    if (need || o.destroyed_ || !o.active_) return;
+Scene::Wants Scene::FrameWants() const {
+  Wants w{false, false, false, std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity()};
+  std::function<void(const Object&, bool)> walk = [&](const Object& o, bool parentActive) {
+    if (o.destroyed_) return;
+    const bool active = parentActive && o.active_;
     for (auto& c : o.components_) {
-      if (c->awoken_ && c->enabled_ && c->NeedsFrames()) need = true;
-      for (auto& slot : c->routines_)
-        if (!slot.stopped && slot.routine.NeedsEveryFrame()) need = true;
+      if (active && c->awoken_ && c->enabled_ && c->NeedsFrames()) (c->AmbientMotion() ? w.ambient : w.moving) = true;
+      for (auto& slot : c->routines_) {
+        if (slot.stopped) continue;
+        // Routines of inactive objects keep their time, as they always have.
+        if (active && slot.routine.NeedsEveryFrame()) w.polling = true;
+        w.nextGame = std::min(w.nextGame, slot.routine.GameDeadline());
+        w.nextReal = std::min(w.nextReal, slot.routine.RealDeadline());
+      }
     }
-    for (auto& ch : o.children_) walk(*ch);
+    for (auto& ch : o.children_) walk(*ch, active);
   };
-  walk(*root_);
-  return need || !startQueue_.empty() || !pendingDestroy_.empty() || !pendingComponentRemoval_.empty();
-}
-
-double Scene::NextGameDeadline() const {
-  double t = std::numeric_limits<double>::infinity();
-  std::function<void(const Object&)> walk = [&](const Object& o) {
-    if (o.destroyed_) return;
-    for (auto& c : o.components_)
-      for (auto& slot : c->routines_)
-        if (!slot.stopped) t = std::min(t, slot.routine.GameDeadline());
-    for (auto& ch : o.children_) walk(*ch);
-  };
-  walk(*root_);
-  for (auto& d : delayed_) t = std::min(t, d.at);
-  return t;
-}
-
-double Scene::NextRealDeadline() const {
-  double t = std::numeric_limits<double>::infinity();
-  std::function<void(const Object&)> walk = [&](const Object& o) {
-    if (o.destroyed_) return;
-    for (auto& c : o.components_)
-      for (auto& slot : c->routines_)
-        if (!slot.stopped) t = std::min(t, slot.routine.RealDeadline());
-    for (auto& ch : o.children_) walk(*ch);
-  };
-  walk(*root_);
-  return t;
+  walk(*root_, true);
+  for (auto& d : delayed_) w.nextGame = std::min(w.nextGame, d.at);
+  if (!startQueue_.empty() || !pendingDestroy_.empty() || !pendingComponentRemoval_.empty()) w.polling = true;
+  return w;
 }
 
 void Scene::MovePersistentTo(Scene& other) {

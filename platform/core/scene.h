@@ -58,10 +58,18 @@ class Scene {
   void FlushDestroyed(double gameTime);
   void Broadcast(const std::function<void(Component&)>& call);
 
-  // What the frame loop needs to know to sleep.
-  bool NeedsEveryFrame() const;
-  double NextGameDeadline() const;
-  double NextRealDeadline() const;
+  // What the scene asks of the frame loop, in one walk: components that
+  // animate (`moving`, or `ambient` when the motion only draws the eye),
+  // routines or queued work that need the next frame (`polling`), and the
+  // earliest timed wait in game and real time (infinite when none).
+  struct Wants {
+    bool moving = false;
+    bool ambient = false;
+    bool polling = false;
+    double nextGame;
+    double nextReal;
+  };
+  Wants FrameWants() const;
 
   // Moves the objects that survive scene loads into another scene.
   void MovePersistentTo(Scene& other);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace tessoro::platform {
 
@@ -196,6 +197,28 @@ bool TweenManager::AnyVisible(const std::function<bool(const Object&)>& visible,
     if (const Object* o = t->target_.get(); o && visible(*o)) return true;
   }
   return false;
+}
+
+TweenManager::Demand TweenManager::Wants(const std::function<bool(const Object&)>& visible) const {
+  Demand d{false, false, std::numeric_limits<double>::infinity()};
+  for (auto& t : tweens_) {
+    if (t->killed_) continue;
+    const bool endless = t->loop_ != LoopType::None && t->loops_ < 0;
+    if (t->delay_ > 0) {
+      d.nextChange = std::min(d.nextChange, t->delay_);
+      continue;
+    }
+    // A tween without a target animates through its callbacks: count it as shown.
+    const Object* o = t->target_.get();
+    const bool shown = !t->hasTarget_ || (o && visible(*o));
+    if (shown) {
+      (endless ? d.ambient : d.moving) = true;
+    } else if (!endless) {
+      const double loopsLeft = t->loop_ == LoopType::None ? 0 : std::max(0, t->loops_);
+      d.nextChange = std::min(d.nextChange, std::max(0.0, t->duration_ - t->elapsed_) + loopsLeft * t->duration_);
+    }
+  }
+  return d;
 }
 
 }  // namespace tessoro::platform

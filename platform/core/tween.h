@@ -79,6 +79,17 @@ class TweenManager {
   bool IsRunning(TweenId id) const;
   // True when a running tween moves something that is shown.
   bool AnyVisible(const std::function<bool(const Object&)>& visible, bool finiteOnly = false) const;
+  // What the running tweens ask of the frame loop: `moving`, a finite tween
+  // moves something shown; `ambient`, only endless ones do (a spinning hint);
+  // `nextChange`, game seconds until a waiting or hidden tween next matters
+  // (its delay ends, or it ends and calls back). Hidden endless tweens ask
+  // for nothing: nobody sees them and they never call back.
+  struct Demand {
+    bool moving = false;
+    bool ambient = false;
+    double nextChange;
+  };
+  Demand Wants(const std::function<bool(const Object&)>& visible) const;
   bool Any() const { return !tweens_.empty(); }
 
  private:

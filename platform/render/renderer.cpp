@@ -3,14 +3,38 @@
 #include <SDL.h>
 #include <SDL_image.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
 #include "platform/render/resources.h"
 
 namespace tessoro::platform {
 
-Renderer::Renderer(SDL_Renderer* r, Resources& res, Vec2 designSize) : r_(r), res_(res), design_(designSize) {
+struct Renderer::Frames {
+  struct Command {
+    SDL_Texture* texture = nullptr;
+    SDL_Vertex v[4];
+    std::uint64_t hash = 0;
+    SDL_FRect bounds{};  // design pixels, y down
+  };
+  Color clear{};
+  Color shownClear{-1, -1, -1, -1};
+  std::vector<Command> recording, shown;
+  // Output rectangles that the next Present copies; empty: the whole output.
+  std::vector<SDL_Rect> presentRects;
+  std::uint64_t nextSerial = 1;
+};
+
+Renderer::Renderer(SDL_Renderer* r, Resources& res, Vec2 designSize)
+    : r_(r), res_(res), design_(designSize), frames_(std::make_unique<Frames>()) {
   SDL_RenderSetLogicalSize(r_, static_cast<int>(design_.x), static_cast<int>(design_.y));
   SDL_SetRenderDrawBlendMode(r_, SDL_BLENDMODE_BLEND);
 }
+
+Renderer::~Renderer() = default;
 
 float Renderer::outputScale() const {
   int w = 0, h = 0;
@@ -20,13 +44,8 @@ float Renderer::outputScale() const {
 }
 
 void Renderer::Clear(Color c) {
-  // Letterbox bars are black; the design area is cleared to c.
-  SDL_SetRenderDrawColor(r_, 0, 0, 0, 255);
-  SDL_RenderClear(r_);
-  SDL_FRect all{0, 0, design_.x, design_.y};
-  SDL_SetRenderDrawColor(r_, static_cast<Uint8>(c.r * 255), static_cast<Uint8>(c.g * 255),
-                         static_cast<Uint8>(c.b * 255), 255);
-  SDL_RenderFillRectF(r_, &all);
+  frames_->recording.clear();
+  frames_->clear = c;
 }
 
 namespace {
@@ -47,8 +66,7 @@ void Renderer::DrawTexture(SDL_Texture* t, const Affine& m, Rect l, Color tint) 
   // Local y grows upwards, image v grows downwards.
   SDL_Vertex v[4] = {Vertex(m, l.x, l.yMax(), 0, 0, c, h), Vertex(m, l.xMax(), l.yMax(), 1, 0, c, h),
                      Vertex(m, l.xMax(), l.y, 1, 1, c, h), Vertex(m, l.x, l.y, 0, 1, c, h)};
-  const int idx[6] = {0, 1, 2, 0, 2, 3};
-  SDL_RenderGeometry(r_, t, v, 4, idx, 6);
+  Record(t, v);
 }
 
 void Renderer::DrawSprite(Sprite& s, const Affine& m, Rect l, Color tint, Rect uv) {
@@ -59,8 +77,7 @@ void Renderer::DrawSprite(Sprite& s, const Affine& m, Rect l, Color tint, Rect u
   const float h = design_.y;
   SDL_Vertex v[4] = {Vertex(m, l.x, l.yMax(), uv.x, uv.y, c, h), Vertex(m, l.xMax(), l.yMax(), uv.xMax(), uv.y, c, h),
                      Vertex(m, l.xMax(), l.y, uv.xMax(), uv.yMax(), c, h), Vertex(m, l.x, l.y, uv.x, uv.yMax(), c, h)};
-  const int idx[6] = {0, 1, 2, 0, 2, 3};
-  SDL_RenderGeometry(r_, t, v, 4, idx, 6);
+  Record(t, v);
 }
 
 void Renderer::DrawSliced(Sprite& s, const Affine& m, Rect l, Color tint, float pxPerUnit) {
@@ -85,7 +102,245 @@ void Renderer::DrawSliced(Sprite& s, const Affine& m, Rect l, Color tint, float 
 
 void Renderer::DrawRect(const Affine& m, Rect l, Color c) { DrawTexture(nullptr, m, l, c); }
 
-void Renderer::Present() { SDL_RenderPresent(r_); }
+namespace {
+
+constexpr int kIndices[6] = {0, 1, 2, 0, 2, 3};
+
+std::uint64_t Mix(std::uint64_t h, const void* data, std::size_t n) {
+  // FNV-1a: enough to tell one recorded quad from another.
+  const auto* p = static_cast<const unsigned char*>(data);
+  for (std::size_t i = 0; i < n; ++i) h = (h ^ p[i]) * 1099511628211ull;
+  return h;
+}
+
+bool Overlap(const SDL_FRect& a, const SDL_FRect& b) {
+  return a.x < b.x + b.w && b.x < a.x + a.w && a.y < b.y + b.h && b.y < a.y + a.h;
+}
+
+SDL_FRect Union(const SDL_FRect& a, const SDL_FRect& b) {
+  const float x0 = std::min(a.x, b.x), y0 = std::min(a.y, b.y);
+  const float x1 = std::max(a.x + a.w, b.x + b.w), y1 = std::max(a.y + a.h, b.y + b.h);
+  return {x0, y0, x1 - x0, y1 - y0};
+}
+
+bool SameColor(Color a, Color b) { return a.r == b.r && a.g == b.g && a.b == b.b && a.a == b.a; }
+
+// Changed regions, merged until none overlap; a few at most.
+std::vector<SDL_FRect> Merge(std::vector<SDL_FRect> rects) {
+  bool merged = true;
+  while (merged) {
+    merged = false;
+    for (std::size_t i = 0; i < rects.size() && !merged; ++i)
+      for (std::size_t j = i + 1; j < rects.size() && !merged; ++j)
+        if (Overlap(rects[i], rects[j])) {
+          rects[i] = Union(rects[i], rects[j]);
+          rects.erase(rects.begin() + static_cast<std::ptrdiff_t>(j));
+          merged = true;
+        }
+  }
+  if (rects.size() > 6) {
+    SDL_FRect all = rects.front();
+    for (auto& r : rects) all = Union(all, r);
+    rects = {all};
+  }
+  return rects;
+}
+
+}  // namespace
+
+std::uint64_t Renderer::Serial(SDL_Texture* t) {
+  // A texture made again can land at the address of one that was freed; the
+  // serial in its user data tells them apart.
+  if (!t) return 0;
+  auto serial = reinterpret_cast<std::uintptr_t>(SDL_GetTextureUserData(t));
+  if (serial == 0) {
+    serial = static_cast<std::uintptr_t>(frames_->nextSerial++);
+    SDL_SetTextureUserData(t, reinterpret_cast<void*>(serial));
+  }
+  return serial;
+}
+
+namespace {
+
+// An upright quad (as drawn from the vertices of Vertex() above, top-left
+// first, clockwise) that reaches past the screen is cut to the screen, with
+// its texture coordinates cut alike. SDL's software renderer scales such a
+// quad through a temporary surface of its whole size on every draw, even
+// when only a corner of it is to be drawn again.
+void CropToScreen(SDL_Vertex* v, float w, float h) {
+  const float x0 = v[0].position.x, y0 = v[0].position.y, x1 = v[2].position.x, y1 = v[2].position.y;
+  const bool upright = v[1].position.x == x1 && v[1].position.y == y0 && v[3].position.x == x0 &&
+                       v[3].position.y == y1 && x1 > x0 && y1 > y0 && v[1].tex_coord.y == v[0].tex_coord.y &&
+                       v[3].tex_coord.x == v[0].tex_coord.x && v[1].tex_coord.x == v[2].tex_coord.x &&
+                       v[3].tex_coord.y == v[2].tex_coord.y;
+  if (!upright || (x0 >= 0 && y0 >= 0 && x1 <= w && y1 <= h)) return;
+  const float cx0 = std::max(0.f, x0), cy0 = std::max(0.f, y0), cx1 = std::min(w, x1), cy1 = std::min(h, y1);
+  if (cx1 <= cx0 || cy1 <= cy0) return;
+  const float u0 = v[0].tex_coord.x, u1 = v[2].tex_coord.x, t0 = v[0].tex_coord.y, t1 = v[2].tex_coord.y;
+  auto u = [&](float x) { return u0 + (u1 - u0) * (x - x0) / (x1 - x0); };
+  auto t = [&](float y) { return t0 + (t1 - t0) * (y - y0) / (y1 - y0); };
+  v[0].position = {cx0, cy0};
+  v[1].position = {cx1, cy0};
+  v[2].position = {cx1, cy1};
+  v[3].position = {cx0, cy1};
+  v[0].tex_coord = {u(cx0), t(cy0)};
+  v[1].tex_coord = {u(cx1), t(cy0)};
+  v[2].tex_coord = {u(cx1), t(cy1)};
+  v[3].tex_coord = {u(cx0), t(cy1)};
+}
+
+}  // namespace
+
+void Renderer::Record(SDL_Texture* t, const SDL_Vertex* v) {
+  Frames::Command c;
+  c.texture = t;
+  std::memcpy(c.v, v, sizeof c.v);
+  CropToScreen(c.v, design_.x, design_.y);
+  v = c.v;
+  const std::uint64_t serial = Serial(t);
+  std::uint64_t h = Mix(14695981039346656037ull, &serial, sizeof serial);
+  for (int i = 0; i < 4; ++i) {
+    const SDL_Vertex& x = v[i];
+    h = Mix(h, &x.position, sizeof x.position);
+    h = Mix(h, &x.color, sizeof x.color);
+    h = Mix(h, &x.tex_coord, sizeof x.tex_coord);
+  }
+  c.hash = h;
+  float x0 = v[0].position.x, x1 = x0, y0 = v[0].position.y, y1 = y0;
+  for (int i = 0; i < 4; ++i) {
+    const SDL_Vertex& x = v[i];
+    x0 = std::min(x0, x.position.x);
+    x1 = std::max(x1, x.position.x);
+    y0 = std::min(y0, x.position.y);
+    y1 = std::max(y1, x.position.y);
+  }
+  c.bounds = {x0, y0, x1 - x0, y1 - y0};
+  frames_->recording.push_back(c);
+}
+
+bool Renderer::KeepsPixels() const {
+  // SDL's software renderer draws into a surface that keeps its pixels from
+  // one present to the next; an OpenGL back buffer does not.
+  SDL_RendererInfo info{};
+  return SDL_GetRendererInfo(r_, &info) == 0 && info.name && std::strcmp(info.name, "software") == 0;
+}
+
+SDL_Rect Renderer::ToOutput(const SDL_FRect& r) const {
+  int w = 0, h = 0;
+  SDL_GetRendererOutputSize(r_, &w, &h);
+  const float scale = std::min(w / design_.x, h / design_.y);
+  const float ox = (w - design_.x * scale) / 2, oy = (h - design_.y * scale) / 2;
+  const int x0 = std::max(0, static_cast<int>(std::floor(ox + r.x * scale)) - 2);
+  const int y0 = std::max(0, static_cast<int>(std::floor(oy + r.y * scale)) - 2);
+  const int x1 = std::min(w, static_cast<int>(std::ceil(ox + (r.x + r.w) * scale)) + 2);
+  const int y1 = std::min(h, static_cast<int>(std::ceil(oy + (r.y + r.h) * scale)) + 2);
+  return {x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0)};
+}
+
+bool Renderer::EndFrame(bool full) {
+  Frames& f = *frames_;
+  const SDL_FRect screen{0, 0, design_.x, design_.y};
+  bool whole = full || lost_ || !KeepsPixels() || !SameColor(f.clear, f.shownClear);
+  std::vector<SDL_FRect> damage;
+  if (!whole) {
+    const bool same = f.recording.size() == f.shown.size() &&
+                      std::equal(f.recording.begin(), f.recording.end(), f.shown.begin(),
+                                 [](auto& a, auto& b) { return a.hash == b.hash; });
+    if (same && !lost_) {
+      f.recording.clear();
+      drawnArea_ = 0;
+      return false;
+    }
+    // What was drawn and is gone, and what is new: the regions of both.
+    std::vector<std::uint64_t> was, now;
+    for (auto& c : f.shown) was.push_back(c.hash);
+    for (auto& c : f.recording) now.push_back(c.hash);
+    std::sort(was.begin(), was.end());
+    std::sort(now.begin(), now.end());
+    std::vector<std::uint64_t> gone, added;
+    std::set_difference(was.begin(), was.end(), now.begin(), now.end(), std::back_inserter(gone));
+    std::set_difference(now.begin(), now.end(), was.begin(), was.end(), std::back_inserter(added));
+    auto take = [&damage](const std::vector<Frames::Command>& list, std::vector<std::uint64_t>& hashes) {
+      for (auto& c : list) {
+        auto it = std::lower_bound(hashes.begin(), hashes.end(), c.hash);
+        if (it == hashes.end() || *it != c.hash) continue;
+        hashes.erase(it);
+        // Linear filtering reaches a pixel beyond the quad.
+        damage.push_back({c.bounds.x - 2, c.bounds.y - 2, c.bounds.w + 4, c.bounds.h + 4});
+      }
+    };
+    const bool reordered = gone.empty() && added.empty();
+    take(f.shown, gone);
+    take(f.recording, added);
+    for (auto& d : damage) {
+      const float x0 = std::max(0.f, d.x), y0 = std::max(0.f, d.y);
+      const float x1 = std::min(screen.w, d.x + d.w), y1 = std::min(screen.h, d.y + d.h);
+      d = {x0, y0, std::max(0.f, x1 - x0), std::max(0.f, y1 - y0)};
+    }
+    std::erase_if(damage, [](const SDL_FRect& d) { return d.w <= 0 || d.h <= 0; });
+    damage = Merge(std::move(damage));
+    float area = 0;
+    for (auto& d : damage) area += d.w * d.h;
+    // Only the order changed (nothing to bound), or most of it changed.
+    if (reordered || area > 0.6f * screen.w * screen.h) whole = true;
+    if (!whole && damage.empty()) {
+      f.recording.clear();
+      drawnArea_ = 0;
+      return false;
+    }
+  }
+  auto fill = [this](Color c, const SDL_FRect& r) {
+    SDL_SetRenderDrawColor(r_, static_cast<Uint8>(c.r * 255), static_cast<Uint8>(c.g * 255),
+                           static_cast<Uint8>(c.b * 255), 255);
+    SDL_RenderFillRectF(r_, &r);
+  };
+  f.presentRects.clear();
+  drawnArea_ = 0;
+  if (whole) {
+    SDL_RenderSetClipRect(r_, nullptr);
+    // Letterbox bars are black; the design area is cleared to the frame's colour.
+    SDL_SetRenderDrawColor(r_, 0, 0, 0, 255);
+    SDL_RenderClear(r_);
+    fill(f.clear, screen);
+    for (auto& c : f.recording) SDL_RenderGeometry(r_, c.texture, c.v, 4, kIndices, 6);
+    int w = 0, h = 0;
+    SDL_GetRendererOutputSize(r_, &w, &h);
+    drawnArea_ = static_cast<double>(w) * h;
+  } else {
+    for (auto& d : damage) {
+      const SDL_Rect clip{static_cast<int>(std::floor(d.x)), static_cast<int>(std::floor(d.y)),
+                          static_cast<int>(std::ceil(d.x + d.w) - std::floor(d.x)),
+                          static_cast<int>(std::ceil(d.y + d.h) - std::floor(d.y))};
+      const SDL_FRect area{static_cast<float>(clip.x), static_cast<float>(clip.y), static_cast<float>(clip.w),
+                           static_cast<float>(clip.h)};
+      SDL_RenderSetClipRect(r_, &clip);
+      fill(f.clear, area);
+      for (auto& c : f.recording)
+        if (Overlap(c.bounds, area)) SDL_RenderGeometry(r_, c.texture, c.v, 4, kIndices, 6);
+      const SDL_Rect out = ToOutput(area);
+      f.presentRects.push_back(out);
+      drawnArea_ += static_cast<double>(out.w) * out.h;
+    }
+    SDL_RenderSetClipRect(r_, nullptr);
+  }
+  f.shownClear = f.clear;
+  std::swap(f.shown, f.recording);
+  f.recording.clear();
+  lost_ = false;
+  return true;
+}
+
+void Renderer::Present() {
+  Frames& f = *frames_;
+  if (window_ && !f.presentRects.empty() && KeepsPixels()) {
+    // Only the changed regions go to the screen.
+    SDL_RenderFlush(r_);
+    SDL_UpdateWindowSurfaceRects(window_, f.presentRects.data(), static_cast<int>(f.presentRects.size()));
+  } else {
+    SDL_RenderPresent(r_);
+  }
+  f.presentRects.clear();
+}
 
 bool Renderer::SavePng(const std::filesystem::path& file, std::string* error) {
   int w = 0, h = 0;

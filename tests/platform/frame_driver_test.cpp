@@ -1,0 +1,245 @@
+// The frame driver on a fake clock: real waits end after a sleep of their
+// length, game time keeps the sleeps the driver chose but not a stall, a
+// clock that ticks every second keeps time at any frame rate, and a frame
+// is drawn only when its picture changed, with the same pixels as a whole
+// redraw.
+#include <SDL.h>
+
+#include <cmath>
+#include <cstdint>
+#include <functional>
+#include <limits>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "engine_test_support.h"
+#include "platform/core/engine.h"
+#include "platform/core/frame_driver.h"
+#include "platform/core/routine.h"
+#include "platform/core/scene.h"
+#include "platform/core/tween.h"
+#include "platform/render/drawable.h"
+#include "platform/render/renderer.h"
+#include "platform/render/resources.h"
+#include "platform/ui/canvas.h"
+
+namespace tessoro::platform {
+namespace {
+
+using testing::Config;
+using testing::ScratchDir;
+
+constexpr double kInf = std::numeric_limits<double>::infinity();
+
+// A filled square of the canvas at its object's position.
+class Box : public Component, public Drawable {
+ public:
+  Color color{1, 0.5f, 0.25f, 1};
+  float size = 40;
+  void Draw(Renderer& r, const Affine&) override {
+    const Vec3 p = object().position();
+    r.DrawRect(Affine{}, {p.x, p.y, size, size}, color);
+  }
+  bool drawsSomething() const override { return true; }
+};
+
+class Host : public Component {};
+
+struct Rig {
+  ScratchDir dir;
+  Engine engine{Config(dir.path())};
+  double now = 100;
+  FrameDriver driver{engine, [this] { return now; }};
+
+  // The loop sleeping as the driver says, then pumping; false when the
+  // driver would wait for an event alone.
+  bool SleepAndPump() {
+    const double wait = driver.SecondsToSleep();
+    if (std::isinf(wait)) return false;
+    now += wait;
+    driver.Pump();
+    return true;
+  }
+  Host& MakeHost() { return engine.scene().CreateObject("H").AddComponent<Host>(); }
+};
+
+Routine AfterRealSeconds(double s, bool* done) {
+  co_await WaitRealSeconds{s};
+  *done = true;
+}
+Routine AfterGameSeconds(double s, bool* done) {
+  co_await WaitSeconds{s};
+  *done = true;
+}
+Routine EveryRealSecond(int* ticks) {
+  for (;;) {
+    co_await WaitRealSeconds{1};
+    ++*ticks;
+  }
+}
+Routine PollForever() {
+  for (;;) co_await NextFrame{};
+}
+
+TEST(FrameDriver, ARealWaitHasEndedAfterASleepOfFiveSeconds) {
+  Rig rig;
+  bool done = false;
+  rig.driver.Pump();
+  rig.MakeHost().StartRoutine(AfterRealSeconds(1, &done));
+  rig.SleepAndPump();  // runs the starts
+  EXPECT_NEAR(rig.driver.SecondsToSleep(), 1.0, 0.02);
+  const double real0 = rig.engine.clock().realTime, game0 = rig.engine.clock().gameTime;
+  rig.now += 5;  // the loop overslept: the process was stopped meanwhile
+  rig.driver.Pump();
+  EXPECT_TRUE(done);
+  EXPECT_DOUBLE_EQ(rig.engine.clock().realTime - real0, 5.0);
+  // Game time takes the planned second and a frame's worth of the stall.
+  EXPECT_NEAR(rig.engine.clock().gameTime - game0, 1.1, 0.02);
+}
+
+TEST(FrameDriver, GameTimeKeepsTheSleepTheDriverChoseButNotAStall) {
+  Rig rig;
+  bool done = false;
+  rig.driver.Pump();
+  rig.MakeHost().StartRoutine(AfterGameSeconds(2, &done));
+  rig.SleepAndPump();
+  int wakes = 0;
+  while (!done && wakes < 10 && rig.SleepAndPump()) ++wakes;
+  EXPECT_TRUE(done);
+  EXPECT_EQ(wakes, 1) << "a two-second game wait took several wake-ups: game time was cut";
+
+  // A stall while frames are due every 1/60 s adds at most the cap.
+  rig.MakeHost().StartRoutine(PollForever());
+  rig.SleepAndPump();
+  rig.SleepAndPump();
+  const double planned = rig.driver.SecondsToSleep();
+  const double game0 = rig.engine.clock().gameTime, real0 = rig.engine.clock().realTime;
+  rig.now += 30;
+  rig.driver.Pump();
+  EXPECT_DOUBLE_EQ(rig.engine.clock().realTime - real0, 30.0);
+  EXPECT_LE(rig.engine.clock().gameTime - game0, planned + 0.1 + 1e-9);
+}
+
+TEST(FrameDriver, AClockOfRealSecondsKeepsTimeAtAnyFrameRate) {
+  for (const double step : {1.0 / 60, 1.0 / 7, 0.3, 0.7}) {
+    SCOPED_TRACE(step);
+    Rig rig;
+    int ticks = 0;
+    rig.driver.Pump();
+    rig.MakeHost().StartRoutine(EveryRealSecond(&ticks));
+    // Frames come every `step` seconds, whatever the driver asks for, until
+    // twelve seconds have passed.
+    const double end = rig.now + 12;
+    while (rig.now < end) {
+      rig.now += step;
+      rig.engine.input().Push({PointerEvent::Type::Move, {1, 1}});
+      rig.driver.Pump();
+    }
+    EXPECT_EQ(ticks, 12);
+  }
+}
+
+// Draws into a software surface, as the headless game does.
+struct PixelRig : Rig {
+  SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, 540, 960, 32, SDL_PIXELFORMAT_ARGB8888);
+  SDL_Renderer* sdl = SDL_CreateSoftwareRenderer(surface);
+  std::unique_ptr<Renderer> renderer = std::make_unique<Renderer>(sdl, engine.resources(), Vec2{540, 960});
+  PixelRig() { engine.AttachRenderer(renderer.get()); }
+  ~PixelRig() {
+    engine.AttachRenderer(nullptr);
+    renderer.reset();
+    SDL_DestroyRenderer(sdl);
+    SDL_FreeSurface(surface);
+  }
+  std::vector<std::uint32_t> Pixels() {
+    const auto* p = static_cast<const std::uint32_t*>(surface->pixels);
+    return {p, p + 540 * 960};
+  }
+  // The engine's input path with a pointer move that touches nothing.
+  void Nudge() {
+    engine.input().Push({PointerEvent::Type::Move, {1, 1}});
+    driver.Pump();
+  }
+};
+
+TEST(FrameDriver, WhatIsDueDecidesHowLongTheLoopSleeps) {
+  PixelRig rig;
+  Object& canvas = rig.engine.scene().CreateObject("Canvas");
+  canvas.AddComponent<Canvas>();
+  Object& shown = rig.engine.scene().CreateObject("Shown", &canvas);
+  shown.AddComponent<Box>();
+  Object& hidden = rig.engine.scene().CreateObject("Hidden");
+  rig.driver.Pump();
+  rig.SleepAndPump();
+  EXPECT_EQ(rig.driver.SecondsToSleep(), kInf) << "nothing is due: the loop waits for an event";
+
+  // An endless spin of something nobody sees asks for nothing.
+  rig.engine.scene().tweens().RotateAdd(hidden, -90, 1).Loop(LoopType::Restart);
+  rig.driver.Pump();
+  EXPECT_EQ(rig.driver.SecondsToSleep(), kInf);
+  // An endless spin that is shown runs at the lower rate, a finite move at the full one.
+  const TweenId spin = rig.engine.scene().tweens().RotateAdd(shown, -90, 1).Loop(LoopType::Restart).id();
+  rig.driver.Pump();
+  EXPECT_NEAR(rig.driver.SecondsToSleep(), 1.0 / 30, 1e-9);
+  rig.engine.scene().tweens().Move(shown, {100, 100, 0}, 0.5);
+  rig.driver.Pump();
+  EXPECT_NEAR(rig.driver.SecondsToSleep(), 1.0 / 60, 1e-9);
+  rig.engine.scene().tweens().Kill(spin);
+  for (int i = 0; i < 60; ++i) rig.SleepAndPump();
+  EXPECT_EQ(rig.driver.SecondsToSleep(), kInf);
+  // A finite tween on a hidden object wakes the loop when it ends.
+  rig.engine.scene().tweens().Move(hidden, {5, 5, 0}, 2);
+  rig.driver.Pump();
+  EXPECT_NEAR(rig.driver.SecondsToSleep(), 2.0, 0.02);
+
+  // A routine that polls ticks every frame after input, then slowly once
+  // nothing has happened for a while.
+  rig.SleepAndPump();
+  rig.MakeHost().StartRoutine(PollForever());
+  rig.Nudge();
+  EXPECT_NEAR(rig.driver.SecondsToSleep(), 1.0 / 60, 1e-9);
+  for (int i = 0; i < 120; ++i) rig.SleepAndPump();
+  EXPECT_NEAR(rig.driver.SecondsToSleep(), 0.25, 1e-9);
+}
+
+TEST(FrameDriver, AFrameIsDrawnOnlyWhenItsPictureChangesAndMatchesAWholeRedraw) {
+  PixelRig rig;
+  ASSERT_NE(rig.sdl, nullptr) << SDL_GetError();
+  Object& canvas = rig.engine.scene().CreateObject("Canvas");
+  canvas.AddComponent<Canvas>();
+  Object& a = rig.engine.scene().CreateObject("A", &canvas);
+  Object& b = rig.engine.scene().CreateObject("B", &canvas);
+  a.SetPosition({100, 100, 0});
+  b.SetPosition({300, 600, 0});
+  b.AddComponent<Box>().color = {0.2f, 0.9f, 0.3f, 0.5f};
+  a.AddComponent<Box>();
+  rig.driver.Pump();
+  const std::uint64_t first = rig.driver.presents();
+  EXPECT_GE(first, 1u);
+
+  // Ticks whose picture is the same draw nothing.
+  for (int i = 0; i < 5; ++i) rig.Nudge();
+  EXPECT_EQ(rig.driver.presents(), first);
+
+  // A move draws once, only where the box was and is now.
+  a.SetPosition({110, 130, 0});
+  rig.Nudge();
+  EXPECT_EQ(rig.driver.presents(), first + 1);
+  EXPECT_LT(rig.renderer->lastDrawnArea(), 540.0 * 960 / 10);
+  const auto partial = rig.Pixels();
+  // Over the other box, and a change of its colour.
+  a.SetPosition({290, 590, 0});
+  b.GetComponent<Box>()->color = {0.9f, 0.1f, 0.3f, 0.7f};
+  rig.Nudge();
+  const auto overlapped = rig.Pixels();
+  rig.driver.Invalidate();
+  rig.driver.Pump();
+  EXPECT_EQ(rig.Pixels(), overlapped) << "a redraw of the changed regions differs from a whole redraw";
+  EXPECT_NE(partial, overlapped);
+}
+
+}  // namespace
+}  // namespace tessoro::platform
