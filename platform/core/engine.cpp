@@ -1,5 +1,6 @@
 #include "platform/core/engine.h"
 
+#include <SDL.h>
 #include <fmt/format.h>
 #include <algorithm>
 #include <chrono>
@@ -65,6 +66,14 @@ bool Engine::LoadScene(int buildIndex, std::string* error) {
   return ok;
 }
 
+namespace {
+// SDL keeps error text per thread and frees it by itself only for threads it
+// made; the decoders set it on ours.
+struct ThreadDataCleanup {
+  ~ThreadDataCleanup() { SDL_TLSCleanup(); }
+};
+}  // namespace
+
 std::shared_ptr<SceneLoad> Engine::LoadSceneAsync(int buildIndex) {
   auto load = std::make_shared<SceneLoad>();
   if (buildIndex < 0 || buildIndex >= static_cast<int>(config_.buildScenes.size())) {
@@ -80,6 +89,7 @@ std::shared_ptr<SceneLoad> Engine::LoadSceneAsync(int buildIndex) {
   // sound; textures and objects are made on the main thread when activation
   // is allowed. A fault ends the load at once, with the bar where it was.
   load->worker = std::thread([this, load, file, manifestError] {
+    const ThreadDataCleanup cleanup;
     const auto started = std::chrono::steady_clock::now();
     std::string error;
     if (!manifestError.empty() || !SceneLoader::Parse(file, load->data, &error)) {
@@ -101,6 +111,7 @@ std::shared_ptr<SceneLoad> Engine::LoadSceneAsync(int buildIndex) {
     };
     publish(1);
     auto work = [&] {
+      const ThreadDataCleanup cleanup;
       for (std::size_t i; (i = next++) < jobs;) {
         bool decoded = false;
         if (i < sprites.size()) {
