@@ -11,6 +11,7 @@ void LoadingSceneManager::Bind(Fields& f) {
   progressView = f.ObjectAt("progressView");
   progressBar = f.ComponentAt<Image>("progressBar");
   progressHeader = f.ObjectAt("progressHeader");
+  loadingText = f.ObjectAt("loadingText");
   errorText = f.ComponentAt<Text>("errorText");
 }
 
@@ -35,7 +36,9 @@ Routine LoadingSceneManager::UpdateProgress() {
 }
 
 void LoadingSceneManager::ShowFault(const std::string& fault) {
+  // Nothing is loading any more: the bar and its caption go.
   if (Object* view = progressView.get()) view->SetActive(false);
+  if (Object* caption = loadingText.get()) caption->SetActive(false);
   Text* t = errorText.get();
   if (!t) {
     log::Error("the loading screen has no label for the fault");

@@ -18,6 +18,7 @@ class LoadingSceneManager : public tessoro::platform::Component {
   tessoro::platform::ObjectRef progressView;
   tessoro::platform::Ref<tessoro::platform::Image> progressBar;
   tessoro::platform::ObjectRef progressHeader;
+  tessoro::platform::ObjectRef loadingText;
   tessoro::platform::Ref<tessoro::platform::Text> errorText;
   std::shared_ptr<tessoro::platform::SceneLoad> async;
 

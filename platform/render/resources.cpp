@@ -276,40 +276,42 @@ Sprite* Resources::GetSprite(std::string_view name, std::string* error) {
 SDL_Texture* Resources::TextureOf(Sprite& s, SDL_Renderer* r) {
   if (s.texture) return s.texture;
   SDL_Surface* surf = nullptr;
+  bool hadFailed = false;
   {
     std::lock_guard lock(mutex_);
-    surf = std::exchange(s.surface, nullptr);
+    surf = s.surface;
+    hadFailed = !s.error.empty();
   }
   if (!surf) {
     // Dropped with a lost context, or never decoded: from the file again.
-    bool hadFailed = false;
-    {
-      std::lock_guard lock(mutex_);
-      hadFailed = !s.error.empty();
-    }
     std::string why;
     if (!Decode(s.name, &why)) {
       if (!hadFailed) log::Error("sprite {}: {}", s.name, why);  // once, not every frame
       return nullptr;
     }
     std::lock_guard lock(mutex_);
-    surf = std::exchange(s.surface, nullptr);
-    if (!surf) return s.texture;
+    surf = s.surface;
   }
-  s.texture = SDL_CreateTextureFromSurface(r, surf);
-  if (s.texture) {
-    SDL_SetTextureBlendMode(s.texture, SDL_BLENDMODE_BLEND);
-    SDL_SetTextureScaleMode(s.texture, SDL_ScaleModeLinear);
-    SDL_FreeSurface(surf);
-  } else {
+  // The sprite keeps its pixels until the texture is set, so a loader thread
+  // never sees it with neither and decodes it twice.
+  SDL_Texture* t = SDL_CreateTextureFromSurface(r, surf);
+  if (!t) {
     log::Error("sprite {}: cannot make a texture: {}", s.name, SDL_GetError());
-    std::lock_guard lock(mutex_);
-    s.surface = surf;  // kept for the next try
+    return nullptr;
   }
-  return s.texture;
+  SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
+  SDL_SetTextureScaleMode(t, SDL_ScaleModeLinear);
+  {
+    std::lock_guard lock(mutex_);
+    s.texture = t;
+    s.surface = nullptr;
+  }
+  SDL_FreeSurface(surf);
+  return t;
 }
 
 void Resources::DropTextures() {
+  std::lock_guard lock(mutex_);
   ++generation_;
   for (auto& [n, s] : sprites_)
     if (s->texture) {

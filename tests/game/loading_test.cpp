@@ -134,13 +134,15 @@ TEST(Loading, ARefusedGameSceneIsShownOnTheLoadingScreenAndLogged) {
     Boot boot(assets.dir.path());
     Object* label = boot.engine->scene().Find("/Canvas/LoadError");
     Object* view = boot.engine->scene().Find("/Canvas/ProgressView");
-    ASSERT_TRUE(label && view) << "the loading screen lacks its fault label or its bar";
+    Object* caption = boot.engine->scene().Find("/Canvas/LoadingText");
+    ASSERT_TRUE(label && view && caption) << "the loading screen lacks its fault label, its bar or its caption";
     ASSERT_TRUE(boot.RunUntil([&] { return label->activeSelf(); })) << "no fault on the loading screen";
     // A few seconds more: the screen stays as it is, with the fault on it.
     for (int i = 0; i < 180; ++i) boot.engine->Frame(1.0 / 60);
     EXPECT_EQ(boot.engine->scene().name(), "loading");
     EXPECT_TRUE(label->activeSelf());
     EXPECT_FALSE(view->activeSelf()) << "the bar is still up, as if loading went on";
+    EXPECT_FALSE(caption->activeSelf()) << "the screen still says it is loading";
     const std::string shown = label->GetComponent<Text>()->text();
     EXPECT_NE(shown.find(assets.Game().string()), std::string::npos) << shown;
     for (const auto& m : c.mentions) EXPECT_NE(shown.find(m), std::string::npos) << "no " << m << " in: " << shown;
