@@ -43,6 +43,35 @@ Engine::~Engine() {
   if (store_) store_->CommitIfDirty();
 }
 
+namespace {
+
+// SDL keeps error text per thread and frees it by itself only for threads it
+// made; the decoders set it on ours.
+struct ThreadDataCleanup {
+  ~ThreadDataCleanup() { SDL_TLSCleanup(); }
+};
+
+// Runs job(i) for every i below count on a few threads, the caller's among
+// them; returns how many threads there were.
+unsigned OnFewThreads(std::size_t count, const std::function<void(std::size_t)>& job) {
+  const unsigned threads = std::clamp(std::thread::hardware_concurrency(), 1u, 4u);
+  std::atomic<std::size_t> next{0};
+  auto work = [&] {
+    for (std::size_t i; (i = next++) < count;) job(i);
+  };
+  std::vector<std::thread> helpers;
+  for (unsigned t = 1; t < threads && t < count; ++t)
+    helpers.emplace_back([&] {
+      const ThreadDataCleanup cleanup;
+      work();
+    });
+  work();
+  for (auto& t : helpers) t.join();
+  return threads;
+}
+
+}  // namespace
+
 bool Engine::LoadScene(int buildIndex, std::string* error) {
   const auto started = std::chrono::steady_clock::now();
   if (buildIndex < 0 || buildIndex >= static_cast<int>(config_.buildScenes.size())) {
@@ -65,14 +94,6 @@ bool Engine::LoadScene(int buildIndex, std::string* error) {
   firstScene_ = {data.name, started, std::chrono::steady_clock::now()};
   return ok;
 }
-
-namespace {
-// SDL keeps error text per thread and frees it by itself only for threads it
-// made; the decoders set it on ours.
-struct ThreadDataCleanup {
-  ~ThreadDataCleanup() { SDL_TLSCleanup(); }
-};
-}  // namespace
 
 std::shared_ptr<SceneLoad> Engine::LoadSceneAsync(int buildIndex) {
   auto load = std::make_shared<SceneLoad>();
@@ -100,7 +121,7 @@ std::shared_ptr<SceneLoad> Engine::LoadSceneAsync(int buildIndex) {
     const auto sprites = resources_->SpriteNames();
     const auto clips = audio_->ClipNames();
     const std::size_t jobs = sprites.size() + clips.size(), total = jobs + 1;
-    std::atomic<std::size_t> next{0}, done{1};
+    std::atomic<std::size_t> done{1};
     std::atomic<int> spritesDecoded{0}, clipsDecoded{0};
     auto publish = [&](std::size_t d) {
       // Threads finish out of order; the bar only moves forward.
@@ -110,26 +131,18 @@ std::shared_ptr<SceneLoad> Engine::LoadSceneAsync(int buildIndex) {
       }
     };
     publish(1);
-    auto work = [&] {
-      const ThreadDataCleanup cleanup;
-      for (std::size_t i; (i = next++) < jobs;) {
-        bool decoded = false;
-        if (i < sprites.size()) {
-          std::string e;
-          if (!resources_->Decode(sprites[i], &e, &decoded)) log::Error("{}", e);
-          spritesDecoded += decoded;
-        } else {
-          audio_->Preload(clips[i - sprites.size()], &decoded);
-          clipsDecoded += decoded;
-        }
-        publish(++done);
+    const unsigned threads = OnFewThreads(jobs, [&](std::size_t i) {
+      bool decoded = false;
+      if (i < sprites.size()) {
+        std::string e;
+        if (!resources_->Decode(sprites[i], &e, &decoded)) log::Error("{}", e);
+        spritesDecoded += decoded;
+      } else {
+        audio_->Preload(clips[i - sprites.size()], &decoded);
+        clipsDecoded += decoded;
       }
-    };
-    const unsigned threads = std::clamp(std::thread::hardware_concurrency(), 1u, 4u);
-    std::vector<std::thread> helpers;
-    for (unsigned t = 1; t < threads; ++t) helpers.emplace_back(work);
-    work();
-    for (auto& t : helpers) t.join();
+      publish(++done);
+    });
     load->stats_ = {spritesDecoded.load(), clipsDecoded.load(), static_cast<int>(threads),
                     std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count()};
     load->progress_ = 0.9f;
