@@ -48,12 +48,18 @@ void HandleEvent(Engine& engine, FrameDriver& driver, Renderer& renderer, const 
       if (ev.key.keysym.sym == SDLK_F3) in.PressKey(Key::Events);
       break;
     case SDL_MOUSEBUTTONDOWN:
-      if (ev.button.button == SDL_BUTTON_LEFT)
+      if (ev.button.button == SDL_BUTTON_LEFT) {
         in.Push({PointerEvent::Type::Down, ToScreen(engine, static_cast<float>(ev.button.x), static_cast<float>(ev.button.y))});
+        // Motion matters only while the button is held: a drag.
+        SDL_EventState(SDL_MOUSEMOTION, SDL_ENABLE);
+      }
       break;
     case SDL_MOUSEBUTTONUP:
-      if (ev.button.button == SDL_BUTTON_LEFT)
+      if (ev.button.button == SDL_BUTTON_LEFT) {
         in.Push({PointerEvent::Type::Up, ToScreen(engine, static_cast<float>(ev.button.x), static_cast<float>(ev.button.y))});
+        // A pointer passing over the window wakes nothing.
+        SDL_EventState(SDL_MOUSEMOTION, SDL_IGNORE);
+      }
       break;
     case SDL_MOUSEMOTION:
       if (ev.motion.state & SDL_BUTTON_LMASK)
@@ -138,6 +144,7 @@ int RunDesktop(const Options& o) {
   }
   log::Info("renderer: {} ({})", window.name, window.reason);
   SDL_SetWindowMinimumSize(window.window, 270, 480);
+  SDL_EventState(SDL_MOUSEMOTION, SDL_IGNORE);
   int rc = 0;
   {
     Renderer renderer(window.renderer, engine->resources(), design);

@@ -7,11 +7,90 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <map>
 #include <vector>
 
 #include "platform/render/resources.h"
 
 namespace tessoro::platform {
+
+namespace {
+
+// Images scaled once to the size they are drawn at, for SDL's software
+// renderer: there a scaled copy is resampled on every draw (through a
+// temporary surface of its whole size), while a copy at the image's own
+// size is a plain blit that honours the clip rectangle. Entries not drawn
+// for a while, or past the budget, are dropped.
+class ScaledImages {
+ public:
+  ~ScaledImages() { Clear(); }
+  // The region `src` of `texture` scaled to w × h output pixels; null when
+  // it cannot be made.
+  SDL_Texture* Get(SDL_Renderer* r, SDL_Texture* texture, std::uint64_t serial, const SDL_Rect& src, int w, int h) {
+    const Key key{serial, src.x, src.y, src.w, src.h, w, h};
+    auto it = entries_.find(key);
+    if (it != entries_.end()) {
+      it->second.used = frame_;
+      return it->second.texture;
+    }
+    if (static_cast<long long>(w) * h > kBudget / 4) return nullptr;
+    SDL_Texture* t = SDL_CreateTexture(r, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h);
+    if (!t) return nullptr;
+    SDL_BlendMode mode = SDL_BLENDMODE_BLEND;
+    SDL_GetTextureBlendMode(texture, &mode);
+    SDL_Texture* target = SDL_GetRenderTarget(r);
+    SDL_SetRenderTarget(r, t);
+    SDL_SetRenderDrawColor(r, 0, 0, 0, 0);
+    SDL_RenderClear(r);
+    // The pixels as they are, alpha included: blended when the copy is drawn.
+    SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_NONE);
+    SDL_RenderCopy(r, texture, &src, nullptr);
+    SDL_SetRenderTarget(r, target);
+    SDL_SetTextureBlendMode(texture, mode);
+    SDL_SetTextureBlendMode(t, mode);  // an opaque image scales to an opaque one
+    entries_.emplace(key, Entry{t, frame_});
+    pixels_ += static_cast<long long>(w) * h;
+    return t;
+  }
+  void EndFrame() {
+    ++frame_;
+    for (auto it = entries_.begin(); it != entries_.end();) {
+      const bool stale = frame_ - it->second.used > kKeepFrames;
+      if (stale || pixels_ > kBudget) {
+        int w = 0, h = 0;
+        SDL_QueryTexture(it->second.texture, nullptr, nullptr, &w, &h);
+        pixels_ -= static_cast<long long>(w) * h;
+        SDL_DestroyTexture(it->second.texture);
+        it = entries_.erase(it);
+      } else {
+        ++it;
+      }
+    }
+  }
+  void Clear() {
+    for (auto& [k, e] : entries_) SDL_DestroyTexture(e.texture);
+    entries_.clear();
+    pixels_ = 0;
+  }
+
+ private:
+  static constexpr long long kBudget = 3'000'000;  // pixels, 12 MB
+  static constexpr std::uint64_t kKeepFrames = 120;
+  struct Key {
+    std::uint64_t serial;
+    int x, y, w, h, outW, outH;
+    auto operator<=>(const Key&) const = default;
+  };
+  struct Entry {
+    SDL_Texture* texture;
+    std::uint64_t used;
+  };
+  std::map<Key, Entry> entries_;
+  long long pixels_ = 0;
+  std::uint64_t frame_ = 0;
+};
+
+}  // namespace
 
 struct Renderer::Frames {
   struct Command {
@@ -26,6 +105,7 @@ struct Renderer::Frames {
   // Output rectangles that the next Present copies; empty: the whole output.
   std::vector<SDL_Rect> presentRects;
   std::uint64_t nextSerial = 1;
+  ScaledImages scaled;
 };
 
 Renderer::Renderer(SDL_Renderer* r, Resources& res, Vec2 designSize)
@@ -160,43 +240,10 @@ std::uint64_t Renderer::Serial(SDL_Texture* t) {
   return serial;
 }
 
-namespace {
-
-// An upright quad (as drawn from the vertices of Vertex() above, top-left
-// first, clockwise) that reaches past the screen is cut to the screen, with
-// its texture coordinates cut alike. SDL's software renderer scales such a
-// quad through a temporary surface of its whole size on every draw, even
-// when only a corner of it is to be drawn again.
-void CropToScreen(SDL_Vertex* v, float w, float h) {
-  const float x0 = v[0].position.x, y0 = v[0].position.y, x1 = v[2].position.x, y1 = v[2].position.y;
-  const bool upright = v[1].position.x == x1 && v[1].position.y == y0 && v[3].position.x == x0 &&
-                       v[3].position.y == y1 && x1 > x0 && y1 > y0 && v[1].tex_coord.y == v[0].tex_coord.y &&
-                       v[3].tex_coord.x == v[0].tex_coord.x && v[1].tex_coord.x == v[2].tex_coord.x &&
-                       v[3].tex_coord.y == v[2].tex_coord.y;
-  if (!upright || (x0 >= 0 && y0 >= 0 && x1 <= w && y1 <= h)) return;
-  const float cx0 = std::max(0.f, x0), cy0 = std::max(0.f, y0), cx1 = std::min(w, x1), cy1 = std::min(h, y1);
-  if (cx1 <= cx0 || cy1 <= cy0) return;
-  const float u0 = v[0].tex_coord.x, u1 = v[2].tex_coord.x, t0 = v[0].tex_coord.y, t1 = v[2].tex_coord.y;
-  auto u = [&](float x) { return u0 + (u1 - u0) * (x - x0) / (x1 - x0); };
-  auto t = [&](float y) { return t0 + (t1 - t0) * (y - y0) / (y1 - y0); };
-  v[0].position = {cx0, cy0};
-  v[1].position = {cx1, cy0};
-  v[2].position = {cx1, cy1};
-  v[3].position = {cx0, cy1};
-  v[0].tex_coord = {u(cx0), t(cy0)};
-  v[1].tex_coord = {u(cx1), t(cy0)};
-  v[2].tex_coord = {u(cx1), t(cy1)};
-  v[3].tex_coord = {u(cx0), t(cy1)};
-}
-
-}  // namespace
-
 void Renderer::Record(SDL_Texture* t, const SDL_Vertex* v) {
   Frames::Command c;
   c.texture = t;
   std::memcpy(c.v, v, sizeof c.v);
-  CropToScreen(c.v, design_.x, design_.y);
-  v = c.v;
   const std::uint64_t serial = Serial(t);
   std::uint64_t h = Mix(14695981039346656037ull, &serial, sizeof serial);
   for (int i = 0; i < 4; ++i) {
@@ -216,6 +263,69 @@ void Renderer::Record(SDL_Texture* t, const SDL_Vertex* v) {
   }
   c.bounds = {x0, y0, x1 - x0, y1 - y0};
   frames_->recording.push_back(c);
+}
+
+void Renderer::Draw(const void* command, float scale) {
+  const auto& c = *static_cast<const Frames::Command*>(command);
+  const SDL_Vertex* v = c.v;
+  // An upright quad with whole texels and one colour is drawn as a copy of
+  // the image scaled once to its output size (see ScaledImages).
+  const bool upright = scale > 0 && c.texture && v[1].position.x == v[2].position.x &&
+                       v[1].position.y == v[0].position.y && v[3].position.x == v[0].position.x &&
+                       v[3].position.y == v[2].position.y && v[2].position.x > v[0].position.x &&
+                       v[2].position.y > v[0].position.y && v[1].tex_coord.y == v[0].tex_coord.y &&
+                       v[3].tex_coord.x == v[0].tex_coord.x && v[1].tex_coord.x == v[2].tex_coord.x &&
+                       v[3].tex_coord.y == v[2].tex_coord.y && v[2].tex_coord.x > v[0].tex_coord.x &&
+                       v[2].tex_coord.y > v[0].tex_coord.y &&
+                       std::memcmp(&v[0].color, &v[1].color, sizeof(SDL_Color)) == 0 &&
+                       std::memcmp(&v[0].color, &v[2].color, sizeof(SDL_Color)) == 0 &&
+                       std::memcmp(&v[0].color, &v[3].color, sizeof(SDL_Color)) == 0;
+  if (upright) {
+    int tw = 0, th = 0;
+    SDL_QueryTexture(c.texture, nullptr, nullptr, &tw, &th);
+    const float sx0 = v[0].tex_coord.x * tw, sy0 = v[0].tex_coord.y * th;
+    const float sx1 = v[2].tex_coord.x * tw, sy1 = v[2].tex_coord.y * th;
+    auto whole = [](float f) { return std::abs(f - std::round(f)) < 0.01f; };
+    if (whole(sx0) && whole(sy0) && whole(sx1) && whole(sy1)) {
+      const SDL_Rect src{static_cast<int>(std::round(sx0)), static_cast<int>(std::round(sy0)),
+                         static_cast<int>(std::round(sx1 - sx0)), static_cast<int>(std::round(sy1 - sy0))};
+      const int x = static_cast<int>(std::round(v[0].position.x * scale));
+      const int y = static_cast<int>(std::round(v[0].position.y * scale));
+      const int w = static_cast<int>(std::round(v[2].position.x * scale)) - x;
+      const int h = static_cast<int>(std::round(v[2].position.y * scale)) - y;
+      SDL_Texture* image = nullptr;
+      const SDL_Rect* from = nullptr;
+      if (w == src.w && h == src.h) {
+        image = c.texture;
+        from = &src;
+      } else if (w > 0 && h > 0) {
+        image = frames_->scaled.Get(r_, c.texture, Serial(c.texture), src, w, h);
+      }
+      if (image) {
+        // Half a pixel in, so the renderer's truncation lands on the pixel.
+        const SDL_FRect to{(x + 0.5f) / scale, (y + 0.5f) / scale, (w + 0.5f) / scale, (h + 0.5f) / scale};
+        const SDL_Color col = v[0].color;
+        SDL_SetTextureColorMod(image, col.r, col.g, col.b);
+        SDL_SetTextureAlphaMod(image, col.a);
+        SDL_BlendMode mode = SDL_BLENDMODE_BLEND;
+        SDL_GetTextureBlendMode(image, &mode);
+        // An opaque image drawn see-through is blended after all.
+        if (mode == SDL_BLENDMODE_NONE && col.a < 255) SDL_SetTextureBlendMode(image, SDL_BLENDMODE_BLEND);
+        SDL_RenderCopyF(r_, image, from, &to);
+        SDL_SetTextureBlendMode(image, mode);
+        SDL_SetTextureColorMod(image, 255, 255, 255);
+        SDL_SetTextureAlphaMod(image, 255);
+        return;
+      }
+    }
+  }
+  // Geometry always blends: an opaque image may be drawn see-through or
+  // rotated over what lies beneath.
+  SDL_BlendMode mode = SDL_BLENDMODE_BLEND;
+  if (c.texture) SDL_GetTextureBlendMode(c.texture, &mode);
+  if (mode == SDL_BLENDMODE_NONE) SDL_SetTextureBlendMode(c.texture, SDL_BLENDMODE_BLEND);
+  SDL_RenderGeometry(r_, c.texture, c.v, 4, kIndices, 6);
+  if (mode == SDL_BLENDMODE_NONE) SDL_SetTextureBlendMode(c.texture, mode);
 }
 
 bool Renderer::KeepsPixels() const {
@@ -289,6 +399,14 @@ bool Renderer::EndFrame(bool full) {
       return false;
     }
   }
+  // Output pixels per design pixel, for copies drawn at their output size;
+  // 0 where the renderer scales for free (a GPU).
+  float scale = 0;
+  if (KeepsPixels()) {
+    int w = 0, h = 0;
+    SDL_GetRendererOutputSize(r_, &w, &h);
+    scale = std::min(w / design_.x, h / design_.y);
+  }
   auto fill = [this](Color c, const SDL_FRect& r) {
     SDL_SetRenderDrawColor(r_, static_cast<Uint8>(c.r * 255), static_cast<Uint8>(c.g * 255),
                            static_cast<Uint8>(c.b * 255), 255);
@@ -302,7 +420,7 @@ bool Renderer::EndFrame(bool full) {
     SDL_SetRenderDrawColor(r_, 0, 0, 0, 255);
     SDL_RenderClear(r_);
     fill(f.clear, screen);
-    for (auto& c : f.recording) SDL_RenderGeometry(r_, c.texture, c.v, 4, kIndices, 6);
+    for (auto& c : f.recording) Draw(&c, scale);
     int w = 0, h = 0;
     SDL_GetRendererOutputSize(r_, &w, &h);
     drawnArea_ = static_cast<double>(w) * h;
@@ -316,13 +434,14 @@ bool Renderer::EndFrame(bool full) {
       SDL_RenderSetClipRect(r_, &clip);
       fill(f.clear, area);
       for (auto& c : f.recording)
-        if (Overlap(c.bounds, area)) SDL_RenderGeometry(r_, c.texture, c.v, 4, kIndices, 6);
+        if (Overlap(c.bounds, area)) Draw(&c, scale);
       const SDL_Rect out = ToOutput(area);
       f.presentRects.push_back(out);
       drawnArea_ += static_cast<double>(out.w) * out.h;
     }
     SDL_RenderSetClipRect(r_, nullptr);
   }
+  f.scaled.EndFrame();
   f.shownClear = f.clear;
   std::swap(f.shown, f.recording);
   f.recording.clear();

@@ -70,6 +70,7 @@ class Renderer {
   struct Frames;
   void Record(SDL_Texture* t, const SDL_Vertex* quad);  // four vertices
   std::uint64_t Serial(SDL_Texture* t);
+  void Draw(const void* command, float scale);  // one recorded command
   bool KeepsPixels() const;
   SDL_Rect ToOutput(const SDL_FRect& r) const;
 

@@ -273,6 +273,26 @@ Sprite* Resources::GetSprite(std::string_view name, std::string* error) {
   return s;
 }
 
+namespace {
+
+bool Opaque(SDL_Surface& s) {
+  if (!s.format->Amask) return true;
+  if (s.format->BytesPerPixel != 4 || SDL_LockSurface(&s) != 0) return false;
+  bool opaque = true;
+  for (int y = 0; y < s.h && opaque; ++y) {
+    const auto* row = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(s.pixels) + y * s.pitch);
+    for (int x = 0; x < s.w; ++x)
+      if ((row[x] & s.format->Amask) != s.format->Amask) {
+        opaque = false;
+        break;
+      }
+  }
+  SDL_UnlockSurface(&s);
+  return opaque;
+}
+
+}  // namespace
+
 SDL_Texture* Resources::TextureOf(Sprite& s, SDL_Renderer* r) {
   if (s.texture) return s.texture;
   SDL_Surface* surf = nullptr;
@@ -299,7 +319,9 @@ SDL_Texture* Resources::TextureOf(Sprite& s, SDL_Renderer* r) {
     log::Error("sprite {}: cannot make a texture: {}", s.name, SDL_GetError());
     return nullptr;
   }
-  SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
+  // An image without a see-through pixel is marked so by the blend mode
+  // none: the renderer copies it instead of blending it where it can.
+  SDL_SetTextureBlendMode(t, Opaque(*surf) ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
   SDL_SetTextureScaleMode(t, SDL_ScaleModeLinear);
   {
     std::lock_guard lock(mutex_);

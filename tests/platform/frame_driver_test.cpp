@@ -4,6 +4,7 @@
 // is drawn only when its picture changed, with the same pixels as a whole
 // redraw.
 #include <SDL.h>
+#include <SDL_image.h>
 
 #include <cmath>
 #include <cstdint>
@@ -47,6 +48,16 @@ class Box : public Component, public Drawable {
 };
 
 class Host : public Component {};
+
+// A sprite drawn upright at any size.
+class Picture : public Component, public Drawable {
+ public:
+  Sprite* sprite = nullptr;
+  Rect rect{};
+  Color tint{1, 1, 1, 1};
+  void Draw(Renderer& r, const Affine&) override { r.DrawSprite(*sprite, Affine{}, rect, tint); }
+  bool drawsSomething() const override { return sprite != nullptr; }
+};
 
 struct Rig {
   ScratchDir dir;
@@ -239,6 +250,75 @@ TEST(FrameDriver, AFrameIsDrawnOnlyWhenItsPictureChangesAndMatchesAWholeRedraw) 
   rig.driver.Pump();
   EXPECT_EQ(rig.Pixels(), overlapped) << "a redraw of the changed regions differs from a whole redraw";
   EXPECT_NE(partial, overlapped);
+}
+
+// Sprites drawn at another size than their image's (through copies scaled
+// once) and see-through: the picture matches SDL drawing the same quads
+// straight from the images.
+TEST(FrameDriver, ScaledAndSeeThroughSpritesLookAsIfDrawnStraight) {
+  PixelRig rig;
+  ASSERT_NE(rig.sdl, nullptr) << SDL_GetError();
+  Object& canvas = rig.engine.scene().CreateObject("Canvas");
+  canvas.AddComponent<Canvas>();
+  struct Case {
+    const char* sprite;
+    Rect rect;
+    Color tint;
+  };
+  // The background is opaque and reaches past the screen; the cells are not.
+  const Case cases[] = {{"bg", {-3, -6, 547, 972}, {1, 1, 1, 1}},
+                        {"cell_3", {40.3f, 200.6f, 84, 84}, {1, 1, 1, 1}},
+                        {"cell_5", {300, 500, 131, 77}, {1, 0.8f, 0.6f, 0.5f}},
+                        {"bg", {100, 650, 200, 150}, {1, 1, 1, 0.4f}}};
+  for (const Case& c : cases) {
+    Picture& p = rig.engine.scene().CreateObject(c.sprite, &canvas).AddComponent<Picture>();
+    p.sprite = rig.engine.resources().GetSprite(c.sprite);
+    ASSERT_NE(p.sprite, nullptr) << c.sprite;
+    p.rect = c.rect;
+    p.tint = c.tint;
+  }
+  rig.driver.Invalidate();
+  rig.driver.Pump();
+  const auto drawn = rig.Pixels();
+
+  // The same quads straight through SDL, into a surface of their own.
+  SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, 540, 960, 32, SDL_PIXELFORMAT_ARGB8888);
+  SDL_Renderer* sdl = SDL_CreateSoftwareRenderer(surface);
+  SDL_SetRenderDrawBlendMode(sdl, SDL_BLENDMODE_BLEND);
+  SDL_SetRenderDrawColor(sdl, 0, 0, 0, 255);
+  SDL_RenderClear(sdl);
+  for (const Case& c : cases) {
+    SDL_Surface* file = IMG_Load((std::string(TESSORO_ASSET_DIR) + "/sprites/" + c.sprite + ".png").c_str());
+    ASSERT_NE(file, nullptr) << IMG_GetError();
+    SDL_Surface* image = SDL_ConvertSurfaceFormat(file, SDL_PIXELFORMAT_ARGB8888, 0);
+    SDL_FreeSurface(file);
+    SDL_Texture* t = SDL_CreateTextureFromSurface(sdl, image);
+    SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
+    SDL_SetTextureScaleMode(t, SDL_ScaleModeLinear);
+    auto b = [](float f) { return static_cast<Uint8>(f * 255 + 0.5f); };
+    const SDL_Color col{b(c.tint.r), b(c.tint.g), b(c.tint.b), b(c.tint.a)};
+    // Design y grows upwards; the surface's downwards.
+    const float x0 = c.rect.x, x1 = c.rect.x + c.rect.w, y0 = 960 - (c.rect.y + c.rect.h), y1 = 960 - c.rect.y;
+    const SDL_Vertex v[4] = {{{x0, y0}, col, {0, 0}}, {{x1, y0}, col, {1, 0}}, {{x1, y1}, col, {1, 1}}, {{x0, y1}, col, {0, 1}}};
+    const int idx[6] = {0, 1, 2, 0, 2, 3};
+    SDL_RenderGeometry(sdl, t, v, 4, idx, 6);
+    SDL_RenderFlush(sdl);
+    SDL_DestroyTexture(t);
+    SDL_FreeSurface(image);
+  }
+  const auto* straight = static_cast<const std::uint32_t*>(surface->pixels);
+  double diff = 0;
+  int far = 0;
+  for (int i = 0; i < 540 * 960; ++i)
+    for (int shift : {0, 8, 16}) {
+      const int d = std::abs(static_cast<int>((drawn[i] >> shift) & 255) - static_cast<int>((straight[i] >> shift) & 255));
+      diff += d;
+      far += d > 48;
+    }
+  SDL_DestroyRenderer(sdl);
+  SDL_FreeSurface(surface);
+  EXPECT_LT(diff / (540 * 960 * 3), 2.0) << "mean difference per channel";
+  EXPECT_LT(far, 540 * 960 * 3 / 500) << "channels far off";
 }
 
 }  // namespace
