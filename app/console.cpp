@@ -3,6 +3,8 @@
 // clock advanced by hand) and reads one command a line from standard input.
 // Every command answers exactly one line of JSON.
 #include <SDL.h>
+#include <poll.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <charconv>
@@ -19,6 +21,7 @@
 #include <thread>
 
 #include "app/headless.h"
+#include "app/quit_signals.h"
 #include "app/sdl_session.h"
 #include "board/macros.h"
 #include "game/combine_anim.h"
@@ -56,9 +59,6 @@ using Common::CUBE_GENERATE_MODE;
 using Common::CUBE_TYPE;
 
 namespace {
-
-volatile std::sig_atomic_t gStop = 0;
-void OnSignal(int) { gStop = 1; }
 
 constexpr double kFrame = 1.0 / 60.0;
 
@@ -821,23 +821,59 @@ nlohmann::ordered_json HeadlessSession::Command(const std::string& line) {
   return impl_->console->Command(line);
 }
 
-int RunConsole(const Options& o) {
-  struct sigaction sa {};
-  sa.sa_handler = OnSignal;
-  sigemptyset(&sa.sa_mask);
-  sa.sa_flags = 0;  // no restart: a blocked read returns so the store can commit
-  sigaction(SIGINT, &sa, nullptr);
-  sigaction(SIGTERM, &sa, nullptr);
+namespace {
 
+// Standard input a line at a time, given up as soon as a quit signal comes:
+// a blocked read would otherwise keep the program from its clean quit.
+class LineReader {
+ public:
+  // False at the end of input or on a quit signal.
+  bool Next(std::string& line) {
+    for (;;) {
+      if (QuitSignal()) return false;
+      if (const auto nl = buffer_.find('\n'); nl != std::string::npos) {
+        line = buffer_.substr(0, nl);
+        buffer_.erase(0, nl + 1);
+        return true;
+      }
+      if (eof_) {
+        if (buffer_.empty()) return false;
+        line = std::exchange(buffer_, {});
+        return true;
+      }
+      pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {QuitSignalFd(), POLLIN, 0}};
+      if (::poll(fds, QuitSignalFd() >= 0 ? 2 : 1, -1) < 0) {
+        if (errno == EINTR) continue;
+        return false;
+      }
+      if (!(fds[0].revents & (POLLIN | POLLHUP | POLLERR))) continue;
+      char chunk[4096];
+      const ssize_t n = ::read(STDIN_FILENO, chunk, sizeof chunk);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) eof_ = true;
+      else buffer_.append(chunk, static_cast<std::size_t>(n));
+    }
+  }
+
+ private:
+  std::string buffer_;
+  bool eof_ = false;
+};
+
+}  // namespace
+
+int RunConsole(const Options& o) {
   HeadlessSession session(o);
   if (!session.ok()) {
     log::Error("{}", session.error());
     return 1;
   }
+  LineReader in;
   std::string line;
-  while (!gStop && !session.quitRequested() && std::getline(std::cin, line)) {
+  while (!session.quitRequested() && in.Next(line)) {
     if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
     std::cout << session.Command(line).dump(-1, ' ', false, json::error_handler_t::replace) << std::endl;
   }
-  return 0;
+  // The session's end commits the store; a signal's exit status says which.
+  return QuitSignal() ? 128 + QuitSignal() : 0;
 }

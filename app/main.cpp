@@ -1,12 +1,38 @@
 // Entry point: the desktop game in a window, or with --headless the
 // automation console that drives the same game from standard input.
+#include <SDL.h>
+#include <poll.h>
+
+#include <chrono>
 #include <cstdio>
 #include <string>
+#include <thread>
 
 #include "app/app_setup.h"
+#include "app/quit_signals.h"
 
 int RunDesktop(const Options& o);
 int RunConsole(const Options& o);
+
+namespace {
+
+// The window's loop waits on SDL's events: a quit signal becomes a quit
+// event, tried again until SDL's event queue is up and takes it.
+void ForwardQuitSignalsToSdl() {
+  std::thread([] {
+    pollfd p{QuitSignalFd(), POLLIN, 0};
+    while (::poll(&p, 1, -1) <= 0 || !(p.revents & POLLIN)) {
+    }
+    for (;;) {
+      SDL_Event quit{};
+      quit.type = SDL_QUIT;
+      if (SDL_PushEvent(&quit) == 1) return;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+  }).detach();
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   Options o;
@@ -19,5 +45,10 @@ int main(int argc, char** argv) {
     std::fputs(UsageText(), stdout);
     return 0;
   }
-  return o.headless ? RunConsole(o) : RunDesktop(o);
+  // Before SDL starts: it leaves handlers it finds in place.
+  InstallQuitSignals();
+  if (o.headless) return RunConsole(o);
+  if (QuitSignalFd() >= 0) ForwardQuitSignalsToSdl();
+  const int rc = RunDesktop(o);
+  return QuitSignal() ? 128 + QuitSignal() : rc;
 }

@@ -15,6 +15,9 @@ void RefreshGamingScoreView(DropScore& s, bool explode) {
   s.score = SatAdd(s.score, SatMul(s.oneDropScore, multiplier));
   s.generateNewCubesOneDrop = 0;
   s.oneDropScore = 0;
+  // An explosion ends the chain it banked: a later merge of another value in
+  // the same drop starts a new one instead of banking it times zero.
+  if (explode) s.lastCombinedCubeType = CUBE_TYPE::ZERO;
 }
 
 void CollectPoints(DropScore& s, int32_t points) {

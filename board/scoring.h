@@ -22,7 +22,8 @@ struct DropScore {
 bool CheckCanExplode(Common::CUBE_TYPE originType);
 
 // Banks the collected points: times 1 for an explosion, otherwise times the
-// merges counted; then both counters restart.
+// merges counted; then both counters restart, and an explosion also ends
+// the chain (lastCombinedCubeType is ZERO again).
 void RefreshGamingScoreView(DropScore& s, bool explode);
 
 // Books one merge of groupSize cells of originType. Returns true when the

@@ -53,7 +53,16 @@ void GameMng::ShowAdditionalCoinsView() {
   // One offer per game: the Time clock running out while this game's offer
   // (or the video it asked for) is still open must not draw a new gain and
   // end the game under the player's feet.
-  if (gameStatus == GAME_STATUS::GAMING && IsActive(gainCoinsView)) return;
+  if (!InPlay()) return;
+  gameOver_ = true;
+  // Nothing of the game runs on under its offer. A chain the clock cut
+  // short banks what it booked, with its multiplier so far.
+  StopResolution();
+  if (oneDropScore != 0) RefreshGamingScoreView(false);
+  lastCombinedCubeType = Common::CUBE_TYPE::ZERO;
+  CancelDeletion();
+  HideBonusBtn();
+  HideBonusView();
   PlaySound(static_cast<int>(SoundEffectType::GAMEOVER));
   gainCoins = engine().random().Range(1, 9) + 3 * merged;
   if (!RewardIsReady()) {
@@ -62,6 +71,14 @@ void GameMng::ShowAdditionalCoinsView() {
   }
   _rewardVideoType = RewardVideoType::ExtraDoubleCoins;
   SetActive(gainCoinsView, true);
+}
+
+void GameMng::PayBonusOnOffer() {
+  if (!InPlay() || (!IsActive(bonusBtn) && !IsActive(bonusView))) return;
+  // Paid as if taken: the game-over offer then draws its own gain.
+  AddCoins();
+  HideBonusBtn();
+  HideBonusView();
 }
 
 void GameMng::ShowInterstitialAds(const std::string& eventName, float eventValue) {
@@ -102,12 +119,16 @@ void GameMng::BonusDoubleGetAction() {
 }
 
 void GameMng::UIGamingGainCoinsOKAction() {
+  // The offer acts only for its own game, while that game waits on it.
+  if (!IsGaming() || !gameOver_) return;
   PlaySound(static_cast<int>(SoundEffectType::CLICK));
+  offerVideoGame_ = gameNumber_;
   ShowRewardedVideoAds();
   LogEvent("gamingview:gainview:rewardvideoad");
 }
 
 void GameMng::UIGamingViewGainCoinsCancelAction() {
+  if (!IsGaming() || !gameOver_) return;
   PlaySound(static_cast<int>(SoundEffectType::CLICK));
   ChangeToGameStatus(GAME_STATUS::END);
   LogEvent("gamingview:gainview:intersitialad");
@@ -144,7 +165,7 @@ void GameMng::RewardVideoCompleteHandler() {
       break;
     case RewardVideoType::ExtraDoubleCoins:
       // The game the video was for has already ended (and been paid).
-      if (gameStatus != GAME_STATUS::GAMING) break;
+      if (!IsGaming() || !gameOver_ || offerVideoGame_ != gameNumber_) break;
       gainCoins = tessoro::board::SatMul(gainCoins, 2);
       ChangeToGameStatus(GAME_STATUS::END);
       break;
@@ -160,7 +181,12 @@ void UpdateBonusText::Bind(Fields& f) {
   type = static_cast<BonusDialogType>(t);
 }
 
-void UpdateBonusText::OnEnable() {
+void UpdateBonusText::OnEnable() { Refresh(); }
+
+// The amount on screen is the amount the offer will pay, whatever changed it.
+void UpdateBonusText::Update() { Refresh(); }
+
+void UpdateBonusText::Refresh() {
   GameMng* g = GameMng::instance.get();
   auto* t = object().GetComponent<Text>();
   if (!g || !t) return;

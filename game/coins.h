@@ -17,6 +17,10 @@ class UpdateBonusText : public tessoro::platform::Component {
   BonusDialogType type = BonusDialogType::BonusDialogTypeGamingBonusBtn;
   void Bind(tessoro::platform::Fields& f) override;
   void OnEnable() override;
+  void Update() override;
+
+ private:
+  void Refresh();
 };
 
 class RewardVideoBtnEnable : public tessoro::platform::Component {

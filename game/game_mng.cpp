@@ -155,8 +155,12 @@ void GameMng::OnDestroy() {
 }
 
 void GameMng::Update() {
+  // A full-screen ad takes the back key itself, as it does on a phone.
   if (engine().input().keyDown(Key::Back))
-    if (AdsManager* ads = AdsManager::Instance(); ads && ads->isActiveAndEnabled()) ads->ShowExitAd();
+    if (AdsManager* ads = AdsManager::Instance(); ads && ads->isActiveAndEnabled() && !ads->AdOnScreen())
+      ads->ShowExitAd();
+  // The pending gain belongs to the game-over offer once it is up.
+  if (!InPlay()) return;
   if (IsActive(bonusBtn) || IsActive(bonusView)) return;
   if (merged >= 1 && merged % (10 * (bonusTimes + 1)) == 0) ShowBonusBtn();
 }
@@ -181,6 +185,11 @@ void GameMng::LogEvent(const std::string& name) {
 // ---------------------------------------------------------------- status machine
 
 void GameMng::ChangeToGameStatus(GAME_STATUS _status) {
+  if (_status == GAME_STATUS::END && gameStatus != GAME_STATUS::GAMING) {
+    // A game ends once: its payment, record and interstitial are not repeated.
+    log::Warn("no game in play to end (status {})", Common::ToString(gameStatus));
+    return;
+  }
   gameStatus = _status;
   HideRotate();
   switch (_status) {
@@ -211,6 +220,8 @@ void GameMng::ChangeToGameStatus(GAME_STATUS _status) {
       SetActive(gamingView, false);
       SetActive(endView, true);
       SetActive(shopView, false);
+      // The offer belongs to the game that just ended.
+      SetActive(gainCoinsView, false);
       StopClock();
       CleanCubes();
       EndGame();
@@ -239,6 +250,8 @@ void GameMng::StartGame() {
   countDown = 120;
   pause = false;
   deleting_ = false;
+  gameOver_ = false;
+  ++gameNumber_;
   UpdateModeText();
   HideRotate();
   GenerateDefaultCubes();
@@ -261,6 +274,7 @@ void GameMng::EndGame() {
     SettingsStore& store = engine().store();
     if (score > store.GetInt(key)) {
       store.SetInt(key, score);
+      CommitStore();
       if (gameMode == GAME_MODE::Normal) Common::GameCenter::PostScoreToLeaderBoard(Common::GPGSIds::leaderboard_tessoro_block, score);
     }
   }
@@ -268,6 +282,12 @@ void GameMng::EndGame() {
   if (!isShowedVideo) ShowInterstitialAds("endview", 0);
   isShowedVideo = false;
   gainCoins = 0;
+}
+
+void GameMng::CommitStore() {
+  // What the player earned or paid for is on disk before the game goes on;
+  // a failed save is logged by the store and stays pending.
+  engine().store().Save();
 }
 
 void GameMng::PauseGame() {
@@ -430,6 +450,7 @@ Routine GameMng::TimeModeCountDown() {
     }
     co_await WaitRealSeconds{1};
     if (countDown == 0) {
+      PayBonusOnOffer();
       ShowAdditionalCoinsView();
       countDownCoroutineIsRunning = false;
       co_return;

@@ -76,6 +76,8 @@ class GameMng : public tessoro::platform::Component {
   // Status machine.
   void ChangeToGameStatus(Common::GAME_STATUS _status);
   bool IsGaming() const { return gameStatus == Common::GAME_STATUS::GAMING; }
+  // A game is in play and its end has not begun: no game-over offer is up.
+  bool InPlay() const { return IsGaming() && !gameOver_; }
   void PauseGame();
   void ResumeGame();
 
@@ -144,6 +146,8 @@ class GameMng : public tessoro::platform::Component {
   int32_t UseBombNeedCoins() const;
   void UIGamingViewDeleteAction();
   void DeleteCompleteCallback();
+  // The bomb's charge: false (and nothing charged) when the balance no longer covers it.
+  bool ChargeBomb();
 
   // Screen handlers.
   void UIBeginViewStartGameAction(int mode);
@@ -183,6 +187,11 @@ class GameMng : public tessoro::platform::Component {
   // clear `gainCoins`) while the video plays.
   int32_t bonusVideoGain_ = 0;
   void DeleteAnim(tessoro::platform::Vec3 to);
+  // A deletion in flight is called off: the piece comes back, nothing is charged.
+  void CancelDeletion();
+  // A bonus the player could still take when the clock runs out is paid.
+  void PayBonusOnOffer();
+  void CommitStore();
   void PlaySound(int type);
   void LogEvent(const std::string& name);
   tessoro::platform::ObjectRef CreatePiece(const TemplatePtr& t, const ObjectRef& at);
@@ -195,4 +204,10 @@ class GameMng : public tessoro::platform::Component {
   tessoro::platform::RoutineId explosion_ = 0;
   tessoro::platform::RoutineId clock_ = 0;
   bool deleting_ = false;  // a deleted piece is flying away
+  tessoro::platform::Vec3 deleteFrom_, deleteScale_;
+  // Counts game starts: what a game left behind (a flight's end, a video's
+  // reward) acts only if its game is still the one in play.
+  int gameNumber_ = 0;
+  int offerVideoGame_ = -1;  // the game whose game-over video was asked for
+  bool gameOver_ = false;    // this game's end has begun (its offer is up)
 };

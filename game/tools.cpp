@@ -38,8 +38,13 @@ int32_t Price(int32_t n, float base) {
 
 int32_t Coins(Engine& e) { return e.store().GetInt(Macros::kUserSettingsCoins); }
 
-void Charge(Engine& e, int32_t price) {
-  e.store().SetInt(Macros::kUserSettingsCoins, tessoro::board::SatAdd(Coins(e), -price));
+// Charges the price if the balance still covers it, and commits the charge
+// before the tool acts: the balance never goes below zero.
+bool Charge(Engine& e, int32_t price) {
+  if (Coins(e) < price) return false;
+  e.store().SetInt(Macros::kUserSettingsCoins, Coins(e) - price);
+  e.store().Save();
+  return true;
 }
 
 void Play(SoundEffectType t) {
@@ -61,14 +66,14 @@ int32_t GameMng::UseBombNeedCoins() const {
 void GameMng::UIGamingViewDeleteAction() {
   Event(fmt::format("gamingview:deleteaction:{}", DeleteNeedCoins()));
   Play(SoundEffectType::CLICK);
-  // Without a piece on offer, or while one is already flying away, a press
-  // must neither charge nor throw away anything.
-  if (!nextCube || deleting_) return;
   if (Coins(engine()) < DeleteNeedCoins()) {
     Play(SoundEffectType::WINDOW_OPEN);
     OpenShopView();
     return;
   }
+  // Without a piece on offer, while one is already flying away, or once the
+  // game's end has begun, a press must neither charge nor throw away anything.
+  if (!nextCube || deleting_ || !InPlay()) return;
   Play(SoundEffectType::COIN_OUT);
   Object* view = gamingView.get();
   Object* btn = view ? view->Find("BottomView/DeleteBtn") : nullptr;
@@ -84,23 +89,48 @@ void GameMng::DeleteAnim(Vec3 to) {
   Object* piece = nextCube.get();
   if (!piece) return;
   deleting_ = true;
+  deleteFrom_ = piece->position();
+  deleteScale_ = piece->localScale();
   // The flying piece can no longer be picked up.
   if (auto* c = piece->GetComponent<BoxCollider>()) c->SetEnabled(false);
   auto self = ref(this);
-  scene().tweens().Move(*piece, {to.x, to.y + 0.3f, to.z}, 1.0).OnComplete([self] {
-    if (GameMng* g = self.get()) g->DeleteCompleteCallback();
+  const int game = gameNumber_;
+  scene().tweens().Move(*piece, {to.x, to.y + 0.3f, to.z}, 1.0).OnComplete([self, game] {
+    // A flight that outlived its game ends with it.
+    if (GameMng* g = self.get(); g && g->gameNumber_ == game) g->DeleteCompleteCallback();
   });
   scene().tweens().Scale(*piece, {0, 0, 0}, 1.0);
 }
 
 void GameMng::DeleteCompleteCallback() {
+  if (!deleting_ || !InPlay()) return;
+  if (!Charge(engine(), DeleteNeedCoins())) {
+    // The coins went elsewhere during the flight (a bomb): the deletion is
+    // not paid for, so it does not happen.
+    log::Info("the deletion is no longer covered by the balance; the piece comes back");
+    Play(SoundEffectType::CANNOTDROP);
+    CancelDeletion();
+    return;
+  }
   if (Object* piece = nextCube.get()) scene().Destroy(piece);
   nextCube.reset();
-  Charge(engine(), DeleteNeedCoins());
   deleteTimes += 1;
   deleting_ = false;
   GenerateNextCube();
 }
+
+void GameMng::CancelDeletion() {
+  if (!deleting_) return;
+  deleting_ = false;
+  Object* piece = nextCube.get();
+  if (!piece) return;
+  scene().tweens().KillAll(*piece);
+  piece->SetPosition(deleteFrom_);
+  piece->SetLocalScale(deleteScale_);
+  if (auto* c = piece->GetComponent<BoxCollider>()) c->SetEnabled(true);
+}
+
+bool GameMng::ChargeBomb() { return Charge(engine(), UseBombNeedCoins()); }
 
 // ---------------------------------------------------------------- bomb button
 
@@ -162,12 +192,14 @@ void DragBombBtn::OnEndDrag() {
       break;
     }
   PutBack();
-  if (!target) {
+  // Off the board, during a drop's resolution, after the game's end has
+  // begun, or no longer paid for: the bomb goes back and nothing is charged.
+  const bool busy = g->resolving() || !g->InPlay();
+  if (!target || busy || !g->ChargeBomb()) {
     Play(SoundEffectType::CANNOTDROP);
     return;
   }
   Play(SoundEffectType::COIN_OUT);
-  Charge(engine(), g->UseBombNeedCoins());
   g->bombTimes += 1;
   g->doingExplodeAnim = true;
   StartRoutine(g->DoExplodeAnim(target->ref(target)));

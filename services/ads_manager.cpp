@@ -124,6 +124,11 @@ void AdsManager::ShowRewardedAd() {
   rewardedVideoAd->Play();
 }
 
+bool AdsManager::AdOnScreen() const {
+  AdSdk* ads = sdk();
+  return ads && ads->AdOnScreen();
+}
+
 void AdsManager::ShowExitAd() {
   if (!exitAdInit || !exitAd) {
     engine().RequestQuit();

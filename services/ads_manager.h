@@ -28,6 +28,8 @@ class AdsManager : public tessoro::platform::PersistentSingleton<AdsManager> {
   bool RewardedVideoAdEnabled() const;
   void ShowRewardedAd();
   void ShowExitAd();
+  // A full-screen ad is up and takes the back key itself.
+  bool AdOnScreen() const;
 
   tessoro::platform::AdSdk* sdk() const;
 

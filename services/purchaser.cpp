@@ -119,6 +119,16 @@ void Purchaser::BuyProductID(const std::string& productId) {
   m_StoreController->InitiatePurchase(*p);
 }
 
+int32_t Purchaser::ReceiptOf(const std::string& transactionId) {
+  if (transactionId.empty()) return 0;
+  // FNV-1a: the settings store keeps integers only, and one receipt needs
+  // to tell the last grant from any other purchase, not to be reversible.
+  uint32_t h = 2166136261u;
+  for (unsigned char c : transactionId) h = (h ^ c) * 16777619u;
+  const auto v = static_cast<int32_t>(h);
+  return v == 0 ? 1 : v;
+}
+
 int64_t Purchaser::PriceInMinorUnits(double localizedPrice) {
   // A price arrives as a binary double: 9.95 × 100 is 994.999…, which is 995
   // cents, not 994. A product that is a whole number of cents up to that
@@ -152,11 +162,27 @@ bool Purchaser::ProcessPurchase(const Product& purchase) {
   for (const Grant& g : grants) {
     if (id != *g.id) continue;
     log::Debug("ProcessPurchase: PASS. Product: '{0}'", id);
-    if (g.key) {
-      store.SetInt(g.key, 1);
-    } else {
-      store.SetInt(Macros::kUserSettingsCoins,
-                   tessoro::board::SatAdd(store.GetInt(Macros::kUserSettingsCoins, 0), g.coins));
+    // A purchase delivered again after a kill between its grant and the
+    // store's hearing of it: granted already, so only finished now.
+    const int32_t receipt = ReceiptOf(purchase.transactionID);
+    if (receipt != 0 && store.GetInt(kLastGrantedPurchase, 0) == receipt) {
+      log::Info("ProcessPurchase: '{0}' ({1}) was granted before; finishing it", id, purchase.transactionID);
+      return true;
+    }
+    const char* key = g.key ? g.key : Macros::kUserSettingsCoins;
+    const int32_t was = store.GetInt(key, 0);
+    const int32_t receiptWas = store.GetInt(kLastGrantedPurchase, 0);
+    store.SetInt(key, g.key ? 1 : tessoro::board::SatAdd(was, g.coins));
+    // The grant and its receipt reach the disk in one save, or the purchase
+    // stays pending and the store delivers it again.
+    if (receipt != 0) store.SetInt(kLastGrantedPurchase, receipt);
+    if (!store.Save()) {
+      // Undone in memory too, so that no later save commits a grant whose
+      // receipt a newer purchase may have replaced by then.
+      store.SetInt(key, was);
+      store.SetInt(kLastGrantedPurchase, receiptWas);
+      log::Error("ProcessPurchase: the grant of '{0}' could not be saved; the purchase stays pending", id);
+      return false;
     }
     const Product* p = m_StoreController ? m_StoreController->WithID(id) : nullptr;
     if (AnalyticsManager* a = AnalyticsManager::Instance(); a && p)

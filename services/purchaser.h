@@ -38,6 +38,10 @@ class Purchaser : public tessoro::platform::Component, public tessoro::platform:
   void InitializePurchasing();
   bool IsInitialized() const;
   static bool IsIAPAvailable();
+  // The settings key holding the receipt of the last purchase granted.
+  static constexpr const char* kLastGrantedPurchase = "last_purchase";
+  // A transaction ID as the receipt kept under that key; 0 for none.
+  static int32_t ReceiptOf(const std::string& transactionId);
   // A localized price in minor currency units, truncated toward zero.
   static int64_t PriceInMinorUnits(double localizedPrice);
 

@@ -30,9 +30,8 @@ bool FrameDriver::Pump() {
     lastTick_ = lastActive_ = nextDue_ = now;
     planned_ = 0;
   }
-  // Planned again: work can come from outside a tick (a console command, a
-  // routine started by a test) and must not wait for an event.
-  Plan(lastTick_);
+  // Work can come from outside a tick (a console command): plan again then.
+  if (!planFresh_) Plan(lastTick_);
   const bool input = engine_.input().HasPending();
   if (!input && now + kSlack < nextDue_) {
     if (invalid_) Present();
@@ -53,6 +52,7 @@ bool FrameDriver::Pump() {
 
 void FrameDriver::Step(double dt) {
   engine_.Frame(dt, dt);
+  planFresh_ = false;
   ++ticks_;
   const double now = now_();
   if (!started_) {
@@ -74,6 +74,7 @@ bool FrameDriver::Present() {
 }
 
 void FrameDriver::Plan(double now) {
+  planFresh_ = true;
   const Engine::Demand d = engine_.FrameDemand();
   double interval = kNever;
   if (d.moving || d.interacting) interval = config_.frameInterval;
@@ -92,6 +93,8 @@ void FrameDriver::Plan(double now) {
 
 double FrameDriver::SecondsToSleep() {
   if (!started_ || invalid_ || engine_.input().HasPending()) return 0;
+  // Planned afresh before every sleep: whatever happened since the last
+  // tick (a routine started from outside one) is seen.
   Plan(lastTick_);
   if (!std::isfinite(nextDue_)) return kNever;
   return std::max(0.0, nextDue_ - now_());

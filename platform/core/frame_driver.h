@@ -20,7 +20,7 @@ class Engine;
 
 struct FrameDriverConfig {
   double frameInterval = 1.0 / 60;    // something shown moves
-  double ambientInterval = 1.0 / 30;  // only endless motion is shown
+  double ambientInterval = 1.0 / 20;  // only endless motion is shown (a slow spin reads smoothly)
   double quietPollInterval = 0.25;    // polling, with nothing drawn for a while
   double quietAfter = 1.0;            // seconds without input or a drawn frame before that
   double maxGameStep = 0.1;           // game time a stall may add to one frame
@@ -60,6 +60,7 @@ class FrameDriver {
   TimeSource now_;
   FrameDriverConfig config_;
   bool started_ = false;
+  bool planFresh_ = false;   // nothing ran since the last plan
   bool invalid_ = true;
   double lastTick_ = 0;
   double lastActive_ = 0;    // last input or drawn frame

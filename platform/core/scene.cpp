@@ -219,24 +219,25 @@ void Scene::FlushDestroyed(double gameTime) {
   }
 }
 
+void Scene::CollectWants(const Object& o, bool parentActive, Wants& w) const {
+  if (o.destroyed_) return;
+  const bool active = parentActive && o.active_;
+  for (auto& c : o.components_) {
+    if (active && c->awoken_ && c->enabled_ && c->NeedsFrames()) (c->AmbientMotion() ? w.ambient : w.moving) = true;
+    for (auto& slot : c->routines_) {
+      if (slot.stopped) continue;
+      // Routines of inactive objects keep their time, as they always have.
+      if (active && slot.routine.NeedsEveryFrame()) w.polling = true;
+      w.nextGame = std::min(w.nextGame, slot.routine.GameDeadline());
+      w.nextReal = std::min(w.nextReal, slot.routine.RealDeadline());
+    }
+  }
+  for (auto& ch : o.children_) CollectWants(*ch, active, w);
+}
+
 Scene::Wants Scene::FrameWants() const {
   Wants w{false, false, false, std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity()};
-  std::function<void(const Object&, bool)> walk = [&](const Object& o, bool parentActive) {
-    if (o.destroyed_) return;
-    const bool active = parentActive && o.active_;
-    for (auto& c : o.components_) {
-      if (active && c->awoken_ && c->enabled_ && c->NeedsFrames()) (c->AmbientMotion() ? w.ambient : w.moving) = true;
-      for (auto& slot : c->routines_) {
-        if (slot.stopped) continue;
-        // Routines of inactive objects keep their time, as they always have.
-        if (active && slot.routine.NeedsEveryFrame()) w.polling = true;
-        w.nextGame = std::min(w.nextGame, slot.routine.GameDeadline());
-        w.nextReal = std::min(w.nextReal, slot.routine.RealDeadline());
-      }
-    }
-    for (auto& ch : o.children_) walk(*ch, active);
-  };
-  walk(*root_, true);
+  CollectWants(*root_, true, w);
   for (auto& d : delayed_) w.nextGame = std::min(w.nextGame, d.at);
   if (!startQueue_.empty() || !pendingDestroy_.empty() || !pendingComponentRemoval_.empty()) w.polling = true;
   return w;

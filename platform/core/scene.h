@@ -75,6 +75,7 @@ class Scene {
   void MovePersistentTo(Scene& other);
 
  private:
+  void CollectWants(const Object& o, bool parentActive, Wants& w) const;
   friend class Object;
   friend class Component;
   void QueueStart(Component& c);

@@ -98,6 +98,7 @@ struct Renderer::Frames {
     SDL_Vertex v[4];
     std::uint64_t hash = 0;
     SDL_FRect bounds{};  // design pixels, y down
+    unsigned stable = 0;  // drawn frames in a row it has been the same
   };
   Color clear{};
   Color shownClear{-1, -1, -1, -1};
@@ -106,6 +107,16 @@ struct Renderer::Frames {
   std::vector<SDL_Rect> presentRects;
   std::uint64_t nextSerial = 1;
   ScaledImages scaled;
+  // The still layers at the bottom of the picture (background, board,
+  // panels), drawn once into a texture of the output's size: a changed
+  // region starts from a copy of it, and only what lies above is drawn
+  // again. `layerHashes` are the commands it holds.
+  SDL_Texture* layer = nullptr;
+  int layerW = 0, layerH = 0;
+  std::vector<std::uint64_t> layerHashes;
+  ~Frames() {
+    if (layer) SDL_DestroyTexture(layer);
+  }
 };
 
 Renderer::Renderer(SDL_Renderer* r, Resources& res, Vec2 designSize)
@@ -265,9 +276,12 @@ void Renderer::Record(SDL_Texture* t, const SDL_Vertex* v) {
   frames_->recording.push_back(c);
 }
 
-void Renderer::Draw(const void* command, float scale) {
+void Renderer::Draw(const void* command, float scale, bool unscaledTarget) {
   const auto& c = *static_cast<const Frames::Command*>(command);
   const SDL_Vertex* v = c.v;
+  // On a target of its own (the still layer) the renderer does not scale:
+  // positions are given in output pixels.
+  const float unit = unscaledTarget ? 1.f : scale;
   // An upright quad with whole texels and one colour is drawn as a copy of
   // the image scaled once to its output size (see ScaledImages).
   const bool upright = scale > 0 && c.texture && v[1].position.x == v[2].position.x &&
@@ -303,7 +317,7 @@ void Renderer::Draw(const void* command, float scale) {
       }
       if (image) {
         // Half a pixel in, so the renderer's truncation lands on the pixel.
-        const SDL_FRect to{(x + 0.5f) / scale, (y + 0.5f) / scale, (w + 0.5f) / scale, (h + 0.5f) / scale};
+        const SDL_FRect to{(x + 0.5f) / unit, (y + 0.5f) / unit, (w + 0.5f) / unit, (h + 0.5f) / unit};
         const SDL_Color col = v[0].color;
         SDL_SetTextureColorMod(image, col.r, col.g, col.b);
         SDL_SetTextureAlphaMod(image, col.a);
@@ -324,7 +338,11 @@ void Renderer::Draw(const void* command, float scale) {
   SDL_BlendMode mode = SDL_BLENDMODE_BLEND;
   if (c.texture) SDL_GetTextureBlendMode(c.texture, &mode);
   if (mode == SDL_BLENDMODE_NONE) SDL_SetTextureBlendMode(c.texture, SDL_BLENDMODE_BLEND);
-  SDL_RenderGeometry(r_, c.texture, c.v, 4, kIndices, 6);
+  SDL_Vertex scaled[4];
+  std::memcpy(scaled, c.v, sizeof scaled);
+  if (unscaledTarget)
+    for (SDL_Vertex& x : scaled) x.position = {x.position.x * scale, x.position.y * scale};
+  SDL_RenderGeometry(r_, c.texture, scaled, 4, kIndices, 6);
   if (mode == SDL_BLENDMODE_NONE) SDL_SetTextureBlendMode(c.texture, mode);
 }
 
@@ -407,6 +425,9 @@ bool Renderer::EndFrame(bool full) {
     SDL_GetRendererOutputSize(r_, &w, &h);
     scale = std::min(w / design_.x, h / design_.y);
   }
+  for (std::size_t i = 0; i < f.recording.size(); ++i)
+    f.recording[i].stable = i < f.shown.size() && f.shown[i].hash == f.recording[i].hash ? f.shown[i].stable + 1 : 0;
+  const std::size_t still = scale > 0 ? StillLayer(scale) : 0;
   auto fill = [this](Color c, const SDL_FRect& r) {
     SDL_SetRenderDrawColor(r_, static_cast<Uint8>(c.r * 255), static_cast<Uint8>(c.g * 255),
                            static_cast<Uint8>(c.b * 255), 255);
@@ -420,7 +441,8 @@ bool Renderer::EndFrame(bool full) {
     SDL_SetRenderDrawColor(r_, 0, 0, 0, 255);
     SDL_RenderClear(r_);
     fill(f.clear, screen);
-    for (auto& c : f.recording) Draw(&c, scale);
+    if (still) CopyLayer(screen, scale);
+    for (std::size_t i = still; i < f.recording.size(); ++i) Draw(&f.recording[i], scale);
     int w = 0, h = 0;
     SDL_GetRendererOutputSize(r_, &w, &h);
     drawnArea_ = static_cast<double>(w) * h;
@@ -432,9 +454,10 @@ bool Renderer::EndFrame(bool full) {
       const SDL_FRect area{static_cast<float>(clip.x), static_cast<float>(clip.y), static_cast<float>(clip.w),
                            static_cast<float>(clip.h)};
       SDL_RenderSetClipRect(r_, &clip);
-      fill(f.clear, area);
-      for (auto& c : f.recording)
-        if (Overlap(c.bounds, area)) Draw(&c, scale);
+      if (still) CopyLayer(area, scale);
+      else fill(f.clear, area);
+      for (std::size_t i = still; i < f.recording.size(); ++i)
+        if (Overlap(f.recording[i].bounds, area)) Draw(&f.recording[i], scale);
       const SDL_Rect out = ToOutput(area);
       f.presentRects.push_back(out);
       drawnArea_ += static_cast<double>(out.w) * out.h;
@@ -447,6 +470,51 @@ bool Renderer::EndFrame(bool full) {
   f.recording.clear();
   lost_ = false;
   return true;
+}
+
+std::size_t Renderer::StillLayer(float scale) {
+  Frames& f = *frames_;
+  // Commands unchanged for this many drawn frames count as still.
+  constexpr unsigned kStill = 8;
+  const bool holds = f.layer && f.layerHashes.size() <= f.recording.size() &&
+                     std::equal(f.layerHashes.begin(), f.layerHashes.end(), f.recording.begin(),
+                                [](std::uint64_t h, const Frames::Command& c) { return h == c.hash; });
+  if (holds) return f.layerHashes.size();
+  f.layerHashes.clear();
+  std::size_t n = 0;
+  while (n < f.recording.size() && f.recording[n].stable >= kStill) ++n;
+  if (n < 2) return 0;  // a background alone is copied as fast as the layer would be
+  const int w = static_cast<int>(std::round(design_.x * scale)), h = static_cast<int>(std::round(design_.y * scale));
+  if (!f.layer || f.layerW != w || f.layerH != h) {
+    if (f.layer) SDL_DestroyTexture(f.layer);
+    f.layer = SDL_CreateTexture(r_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h);
+    f.layerW = w;
+    f.layerH = h;
+    if (!f.layer) return 0;
+    SDL_SetTextureBlendMode(f.layer, SDL_BLENDMODE_NONE);
+  }
+  SDL_Texture* target = SDL_GetRenderTarget(r_);
+  SDL_SetRenderTarget(r_, f.layer);
+  SDL_SetRenderDrawColor(r_, static_cast<Uint8>(f.clear.r * 255), static_cast<Uint8>(f.clear.g * 255),
+                         static_cast<Uint8>(f.clear.b * 255), 255);
+  SDL_RenderClear(r_);
+  for (std::size_t i = 0; i < n; ++i) {
+    Draw(&f.recording[i], scale, true);
+    // A copy scaled for the first time switched targets and back.
+    if (SDL_GetRenderTarget(r_) != f.layer) SDL_SetRenderTarget(r_, f.layer);
+  }
+  SDL_SetRenderTarget(r_, target);
+  for (std::size_t i = 0; i < n; ++i) f.layerHashes.push_back(f.recording[i].hash);
+  return n;
+}
+
+void Renderer::CopyLayer(const SDL_FRect& area, float scale) {
+  const int x = static_cast<int>(std::round(area.x * scale)), y = static_cast<int>(std::round(area.y * scale));
+  const int w = static_cast<int>(std::round((area.x + area.w) * scale)) - x;
+  const int h = static_cast<int>(std::round((area.y + area.h) * scale)) - y;
+  const SDL_Rect from{x, y, w, h};
+  const SDL_FRect to{(x + 0.5f) / scale, (y + 0.5f) / scale, (w + 0.5f) / scale, (h + 0.5f) / scale};
+  SDL_RenderCopyF(r_, frames_->layer, &from, &to);
 }
 
 void Renderer::Present() {

@@ -70,7 +70,11 @@ class Renderer {
   struct Frames;
   void Record(SDL_Texture* t, const SDL_Vertex* quad);  // four vertices
   std::uint64_t Serial(SDL_Texture* t);
-  void Draw(const void* command, float scale);  // one recorded command
+  // One recorded command; `unscaledTarget` when drawing into the still layer.
+  void Draw(const void* command, float scale, bool unscaledTarget = false);
+  // Brings the still layer up to date; the number of commands it holds (0: none).
+  std::size_t StillLayer(float scale);
+  void CopyLayer(const SDL_FRect& area, float scale);
   bool KeepsPixels() const;
   SDL_Rect ToOutput(const SDL_FRect& r) const;
 

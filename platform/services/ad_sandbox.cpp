@@ -30,6 +30,7 @@ namespace {
 constexpr int kNoFill = 3;
 constexpr int kNotReady = 4;
 constexpr int kVideoFailed = 5;
+constexpr int kAlreadyShowing = 6;  // another ad is on screen
 
 // What every ad object of the sandbox holds: the sandbox it shows on, and a
 // token whose lifetime guards each callback it schedules, so that nothing
@@ -81,6 +82,11 @@ class SandboxInterstitial : public InterstitialAd, SandboxAd {
       Soon([this] { if (onError) onError(kNotReady); });
       return;
     }
+    if (b->AdOnScreen()) {
+      // The ad stays loaded for a later show.
+      Soon([this] { if (onError) onError(kAlreadyShowing); });
+      return;
+    }
     ready_ = false;
     b->ShowScreen(b->interstitialView, "interstitial",
                   Guard([this] { Soon([this] { if (onDismissed) onDismissed(); }); }));
@@ -111,6 +117,10 @@ class SandboxExitAd : public ExitAd, SandboxAd {
   void Show() override {
     AdSandbox* b = box();
     if (!b) return;
+    if (b->AdOnScreen()) {
+      Soon([this] { if (onError) onError(kAlreadyShowing); });
+      return;
+    }
     b->ShowScreen(b->exitView, "exit", Guard([this] { Soon([this] { if (onExit) onExit(); }); }),
                   Guard([this] {
                     Soon([this] {
@@ -140,6 +150,11 @@ class SandboxRewardedVideo : public RewardedVideoAd, SandboxAd {
   void Play() override {
     AdSandbox* b = box();
     if (!b || !playable_) return;
+    if (b->AdOnScreen()) {
+      // The video stays cached; the ad on screen keeps its own callbacks.
+      Soon([this] { if (onError) onError(kAlreadyShowing); });
+      return;
+    }
     playable_ = false;
     b->PlayVideo(true, Guard([this](bool watched) {
       Soon([this, watched] { if (onEnd) onEnd(watched, false); });
@@ -193,7 +208,7 @@ class SandboxUnitInterstitial : public UnitInterstitial, SandboxAd {
   bool IsLoaded() const override { return loaded_; }
   void Show() override {
     AdSandbox* b = box();
-    if (!b || !loaded_) return;
+    if (!b || !loaded_ || b->AdOnScreen()) return;
     loaded_ = false;  // one showing per load
     b->ShowScreen(b->interstitialView, "interstitial", [] {});
   }
@@ -282,6 +297,7 @@ bool AdSandbox::NeedsFrames() const {
 
 void AdSandbox::Update() {
   const double now = engine().clock().realTime;
+  if (current && engine().input().keyDown(Key::Back)) OnBackKey();
 
   if (current && current->kind == "rewarded") {
     const double left = current->videoEnds - now;
@@ -294,6 +310,25 @@ void AdSandbox::Update() {
                       : Localization::Format(rewarded ? "UI.Ad.RewardIn" : "UI.Ad.VideoEndsIn",
                                              {std::to_string(static_cast<int>(std::ceil(left)))}));
   }
+}
+
+void AdSandbox::OnBackKey() {
+  // Acted on from the frame loop, so that every component of this frame
+  // still sees the ad up and none opens a screen over it for the same key.
+  auto cur = current;
+  const bool videoPlaying = cur->kind == "rewarded" && engine().clock().realTime < cur->videoEnds;
+  if (videoPlaying) return;  // a video cannot be left before it may be closed
+  Later(0, [this, cur] {
+    if (current != cur) return;
+    current = nullptr;
+    // A video that may be closed, or an interstitial, closes; a prompt is
+    // answered "not now".
+    if (cur->kind == "rewarded" || cur->kind == "interstitial") {
+      if (cur->close) cur->close();
+    } else if (cur->other) {
+      cur->other();
+    }
+  });
 }
 
 std::string AdSandbox::showing() const {
@@ -358,6 +393,7 @@ void AdSandbox::SetNotificationCallback(std::function<void(bool, bool)> cb) { no
 void AdSandbox::SetRatingFirstShowHours(int hours) { ratingHours_ = hours; }
 
 void AdSandbox::ShowRatingDialog() {
+  if (AdOnScreen()) return;  // asked again at the next launch
   // The prompt shows once the player has had the game for the first-show
   // time; its own small file remembers the first run.
   const auto file = engine().config().dataDir / "rating_prompt.json";

@@ -56,6 +56,7 @@ class AdSandbox : public Component, public AdSdk, public BannerAdNetwork, public
   void SetNotificationCallback(std::function<void(bool, bool)> cb) override;
   void SetRatingFirstShowHours(int hours) override;
   void ShowRatingDialog() override;
+  bool AdOnScreen() const override { return current != nullptr; }
 
   // BannerAdNetwork.
   std::unique_ptr<BannerView> CreateBanner(const std::string& adUnit, BannerSize size, BannerPosition position) override;
@@ -85,6 +86,8 @@ class AdSandbox : public Component, public AdSdk, public BannerAdNetwork, public
 
  private:
   std::function<void(bool, bool)> notificationCallback_;
+  // The back key as a phone's ad takes it: closes what may be closed.
+  void OnBackKey();
   int notificationShows_ = 0;  // a later show or a tap cancels an earlier hide
   int ratingHours_ = 24;
   bool videoNetworkReady_ = false;

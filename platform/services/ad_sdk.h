@@ -50,6 +50,10 @@ class AdSdk {
   virtual void SetNotificationCallback(std::function<void(bool isSuccessfulView, bool isCallToActionClicked)> cb) = 0;
   virtual void SetRatingFirstShowHours(int hours) = 0;
   virtual void ShowRatingDialog() = 0;
+  // A full-screen ad or prompt of the SDK is up. It takes the back key, as
+  // on a phone, where the game never sees that key; a second show request
+  // meanwhile fails with the SDK's "already showing" error.
+  virtual bool AdOnScreen() const = 0;
 };
 
 }  // namespace tessoro::platform

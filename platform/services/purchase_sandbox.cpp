@@ -2,12 +2,15 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+
 #include <nlohmann/json.hpp>
 
 #include "platform/core/engine.h"
 #include "platform/core/fields.h"
 #include "platform/core/log.h"
 #include "platform/locale/localization.h"
+#include "platform/store/file_io.h"
 #include "platform/ui/text.h"
 
 namespace tessoro::platform {
@@ -37,8 +40,104 @@ void PurchaseSandbox::Bind(Fields& f) {
   }
 }
 
+std::filesystem::path PurchaseSandbox::PendingFile() const {
+  return engine().config().dataDir / "purchases_pending.json";
+}
+
+void PurchaseSandbox::LoadUnfinished() {
+  unfinishedLoaded_ = true;
+  const auto file = PendingFile();
+  std::string text, error;
+  switch (ReadWholeFile(file, &text, &error)) {
+    case ReadResult::Missing: return;
+    case ReadResult::Failed: log::Error("purchases: cannot read {}: {}", file.string(), error); return;
+    case ReadResult::Ok: break;
+  }
+  std::string fault;
+  nlohmann::json root;
+  try {
+    // Nothing in this file nests deeper than three levels.
+    root = nlohmann::json::parse(text, [](int depth, nlohmann::json::parse_event_t, nlohmann::json&) {
+      return depth <= 3;
+    });
+  } catch (const nlohmann::json::exception& e) {
+    std::string what = e.what();
+    // The library's "[json.exception.…] " prefix says nothing to a reader of the log.
+    if (const auto close = what.find("] "); !what.empty() && what.front() == '[' && close != std::string::npos)
+      what.erase(0, close + 2);
+    fault = fmt::format("is not valid JSON ({})", what);
+  }
+  std::vector<Unfinished> found;
+  long long next = 1;
+  if (fault.empty()) {
+    const bool shape = root.is_object() && root.contains("unfinished") && root["unfinished"].is_array() &&
+                       root.contains("nextTransaction") && root["nextTransaction"].is_number_integer();
+    if (!shape) fault = "does not hold {\"nextTransaction\": N, \"unfinished\": [...]}";
+    else {
+      next = root["nextTransaction"].get<long long>();
+      for (const auto& u : root["unfinished"]) {
+        if (!u.is_object() || !u.contains("product") || !u["product"].is_string() || !u.contains("transaction") ||
+            !u["transaction"].is_string()) {
+          fault = fmt::format("has an unfinished purchase that is not {{\"product\", \"transaction\"}}: {}",
+                              u.dump().substr(0, 80));
+          break;
+        }
+        found.push_back({u["product"].get<std::string>(), u["transaction"].get<std::string>()});
+      }
+    }
+  }
+  if (!fault.empty()) {
+    // Kept aside, never overwritten: it may name a purchase the player paid for.
+    auto aside = std::filesystem::path(file.string() + ".corrupt");
+    std::error_code ec;
+    for (int n = 1; std::filesystem::exists(std::filesystem::symlink_status(aside, ec)); ++n)
+      aside = fmt::format("{}.corrupt-{}", file.string(), n);
+    std::filesystem::rename(file, aside, ec);
+    log::Error("purchases: {} {}; moved it to {}", file.string(), fault, ec ? "(could not move it)" : aside.filename().string());
+    return;
+  }
+  unfinished_ = std::move(found);
+  nextTransaction_ = std::max(next, 1LL);
+}
+
+bool PurchaseSandbox::SaveUnfinished() {
+  nlohmann::json list = nlohmann::json::array();
+  for (const auto& u : unfinished_) list.push_back({{"product", u.productId}, {"transaction", u.transactionId}});
+  const nlohmann::json root = {{"nextTransaction", nextTransaction_}, {"unfinished", list}};
+  std::string error;
+  if (WriteFileAtomically(PendingFile(), root.dump(2) + "\n", &error)) return true;
+  log::Error("purchases: cannot save {}: {}", PendingFile().string(), error);
+  return false;
+}
+
+void PurchaseSandbox::Deliver(const Unfinished& u) {
+  if (!listener_ || !alive_ || !alive_()) return;
+  Product p;
+  if (const Product* known = WithID(u.productId)) p = *known;
+  else p.id = p.storeSpecificId = u.productId;
+  p.transactionID = u.transactionId;
+  if (!listener_->ProcessPurchase(p)) {
+    log::Warn("purchases: '{}' ({}) is still pending; it comes again at the next start", u.productId, u.transactionId);
+    return;
+  }
+  const auto it = std::find_if(unfinished_.begin(), unfinished_.end(),
+                               [&](const Unfinished& x) { return x.transactionId == u.transactionId; });
+  if (it == unfinished_.end()) return;
+  unfinished_.erase(it);
+  SaveUnfinished();
+}
+
+void PurchaseSandbox::RedeliverUnfinished() {
+  const auto waiting = unfinished_;
+  for (const auto& u : waiting) {
+    log::Info("purchases: delivering the unfinished purchase '{}' ({}) again", u.productId, u.transactionId);
+    Deliver(u);
+  }
+}
+
 void PurchaseSandbox::Initialize(StoreListener* listener, std::function<bool()> alive,
                                  std::vector<CatalogEntry> catalogue) {
+  if (!unfinishedLoaded_) LoadUnfinished();
   listener_ = listener;
   alive_ = std::move(alive);
   products_.clear();
@@ -56,8 +155,13 @@ void PurchaseSandbox::Initialize(StoreListener* listener, std::function<bool()> 
   }
   Later(delaySeconds, [this] {
     if (!listener_ || !alive_ || !alive_()) return;
-    if (online) listener_->OnInitialized(this, this);
-    else listener_->OnInitializeFailed("PurchasingUnavailable");
+    if (!online) {
+      listener_->OnInitializeFailed("PurchasingUnavailable");
+      return;
+    }
+    listener_->OnInitialized(this, this);
+    // What was paid for and never reported complete comes first.
+    Later(0, [this] { RedeliverUnfinished(); });
   });
 }
 
@@ -68,8 +172,9 @@ const Product* PurchaseSandbox::WithID(const std::string& id) const {
 }
 
 void PurchaseSandbox::InitiatePurchase(const Product& product) {
-  if (!pending_.empty()) {
-    // One purchase at a time, as the stores do.
+  if (!pending_.empty() || !unfinished_.empty()) {
+    // One purchase at a time, as the stores do, until the last one paid for
+    // is finished: the game keeps the receipt of its last grant only.
     const Product copy = product;
     Later(0, [this, copy] {
       if (listener_ && alive_ && alive_()) listener_->OnPurchaseFailed(copy, "ExistingPurchasePending");
@@ -95,17 +200,31 @@ void PurchaseSandbox::Confirm(bool buy) {
   }
   const Product product = *p;
   if (Object* o = confirmPanel_.get()) o->SetActive(false);
-  const bool goes = buy && online;
+  bool goes = buy && online;
+  Unfinished paid;
+  if (goes) {
+    // The payment is taken: from here on the purchase is the player's, and
+    // it is on disk before the game hears of it.
+    paid = {product.id, fmt::format("sandbox-{}", nextTransaction_++)};
+    unfinished_.push_back(paid);
+    if (!SaveUnfinished()) {
+      unfinished_.pop_back();
+      goes = false;
+    }
+  }
   if (!buy) {
     if (Object* o = dialog_.get()) o->SetActive(false);
   } else {
     if (Text* t = result_.get()) t->SetText(Localization::Format(goes ? "UI.Purchase.Succeeded" : "UI.Purchase.Failed"));
     if (Object* o = donePanel_.get()) o->SetActive(true);
   }
-  Later(delaySeconds, [this, product, goes, buy] {
+  Later(delaySeconds, [this, product, goes, buy, paid] {
+    if (goes) {
+      Deliver(paid);
+      return;
+    }
     if (!listener_ || !alive_ || !alive_()) return;
-    if (goes) listener_->ProcessPurchase(product);
-    else listener_->OnPurchaseFailed(product, buy ? "PurchasingUnavailable" : "UserCancelled");
+    listener_->OnPurchaseFailed(product, buy ? "PurchasingUnavailable" : "UserCancelled");
   });
 }
 

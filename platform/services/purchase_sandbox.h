@@ -2,8 +2,15 @@
 // every purchase asks the player in a dialog of its own (buy or cancel)
 // before it is granted or reported failed. The console can take the store
 // offline to show the unavailable state.
+//
+// As the real stores do, a paid purchase stays unfinished until the game
+// reports it complete, and every unfinished one is delivered again after
+// the next initialisation. Unfinished purchases live in a small file of the
+// data folder ("purchases_pending.json"), replaced atomically, so a program
+// killed between the payment and the grant still gets the purchase.
 #pragma once
 
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
@@ -38,10 +45,22 @@ class PurchaseSandbox : public Component, public PurchasingService, public Store
   }
   // "none", "confirm", "done" — what the purchase dialog shows.
   std::string showing() const;
+  // Paid purchases the game has not reported complete, oldest first.
+  struct Unfinished {
+    std::string productId;
+    std::string transactionId;
+  };
+  const std::vector<Unfinished>& unfinished() const { return unfinished_; }
 
  private:
   void Later(double seconds, std::function<void()> f) { StartRoutine(CallLater(seconds, std::move(f))); }
   void Confirm(bool buy);
+  std::filesystem::path PendingFile() const;
+  void LoadUnfinished();
+  bool SaveUnfinished();
+  // Hands a paid purchase to the game; finished when it reports complete.
+  void Deliver(const Unfinished& u);
+  void RedeliverUnfinished();
 
   ObjectRef dialog_, confirmPanel_, donePanel_;
   Ref<Text> message_, result_;
@@ -51,6 +70,9 @@ class PurchaseSandbox : public Component, public PurchasingService, public Store
   StoreListener* listener_ = nullptr;
   std::function<bool()> alive_;
   std::string pending_;  // product ID awaiting the player's answer
+  std::vector<Unfinished> unfinished_;
+  long long nextTransaction_ = 1;
+  bool unfinishedLoaded_ = false;
 };
 
 }  // namespace tessoro::platform

@@ -27,6 +27,9 @@ struct Product {
   bool availableToPurchase = false;
   double localizedPrice = 0;
   std::string isoCurrencyCode;
+  // Set on a delivered purchase: one payment keeps its ID when the store
+  // delivers it again, so a grant can be told from a repeat of it.
+  std::string transactionID;
 };
 
 class StoreController {
@@ -54,7 +57,8 @@ class StoreListener {
   virtual ~StoreListener() = default;
   virtual void OnInitialized(StoreController* controller, ExtensionProvider* extensions) = 0;
   virtual void OnInitializeFailed(const std::string& reason) = 0;
-  // True when processing is complete, false when pending.
+  // True when processing is complete, false when pending. A purchase not
+  // reported complete is delivered again at the next initialisation.
   virtual bool ProcessPurchase(const Product& purchase) = 0;
   virtual void OnPurchaseFailed(const Product& product, const std::string& reason) = 0;
 };

@@ -92,7 +92,7 @@ TEST(Explosion, BanksWhatIsPendingWithoutTheChainMultiplier) {
   EXPECT_EQ(s.score, 11 + 2);
   EXPECT_EQ(s.generateNewCubesOneDrop, 0);
   EXPECT_EQ(s.oneDropScore, 0);
-  EXPECT_EQ(s.lastCombinedCubeType, CUBE_TYPE::THREE);
+  EXPECT_EQ(s.lastCombinedCubeType, CUBE_TYPE::ZERO) << "the explosion banked: its chain is over";
 }
 
 }  // namespace

@@ -97,20 +97,23 @@ TEST(Scoring, SevenGroupBanksTheChainBeforeExploding) {
   EXPECT_EQ(s.lastCombinedCubeType, CUBE_TYPE::SEVEN);  // left as the SIX merge set it
 }
 
-TEST(Scoring, MergeAfterAnExplosionInTheSameDropIsBankedTimesZero) {
-  // The explosion reset the chain counter but not the last produced value, so
-  // the next merge of another value banks with a multiplier of zero.
+TEST(Scoring, AMergeAfterAnExplosionInTheSameDropStartsANewChain) {
+  // The explosion banks, so the chain it ended is over: the next merge of
+  // another value is the first of a new chain and counts times one, not
+  // times the zero the banking left in the counter.
   DropScore s;
   s.maxType = CUBE_TYPE::SEVEN;
   BookMerge(s, CUBE_TYPE::SIX, 3);
   ASSERT_TRUE(BookMerge(s, CUBE_TYPE::SEVEN, 3));
   RefreshGamingScoreView(s, true);
+  EXPECT_EQ(s.lastCombinedCubeType, CUBE_TYPE::ZERO);
   const int32_t before = s.score;
   EXPECT_FALSE(BookMerge(s, CUBE_TYPE::THREE, 3));
-  EXPECT_EQ(s.score, before);
+  EXPECT_EQ(s.score, before) << "collected, not yet banked";
+  EXPECT_EQ(s.oneDropScore, 9);
   EXPECT_EQ(s.generateNewCubesOneDrop, 1);
   ResolveDrop(s);
-  EXPECT_EQ(s.score, before);
+  EXPECT_EQ(s.score, before + 9);
 }
 
 TEST(Scoring, ArithmeticHoldsAtThe32BitMaximum) {

@@ -170,11 +170,7 @@ TEST_F(CoinsGameOverOfferFlow, TheGameAfterAWatchedVideoEndsNormally) {
   Press("UIGamingGainCoinsOKAction");
   ASSERT_NO_FATAL_FAILURE(WatchVideo());
   ASSERT_EQ(Status(), "END");
-  // The offer's view outlives the game's end until it is closed.
-  EXPECT_TRUE(Screen("gainCoinsView"));
-  Press("UIOverViewCloseBonusDialogAction");
-  EXPECT_EQ(Status(), "END") << "on the end screen the close button only closes";
-  EXPECT_FALSE(Screen("gainCoinsView"));
+  EXPECT_FALSE(Screen("gainCoinsView")) << "the offer closes when the end screen takes over";
   Press("UIOverViewReplayAction");
   Settle();
   ASSERT_EQ(Status(), "GAMING");

@@ -211,7 +211,6 @@ TEST_F(ServicesAdLog, EachKindOfAdLogsItsLinesInOrder) {
                                           "AdsManager==============InterstitialAdPresent",
                                           "AdsManager==============InterstitialAdDismissed"}));
 
-  Press("UIOverViewCloseBonusDialogAction");  // the offer stays over the end screen
   Press("UIOverViewShopAction");
   Press("GetFreeCoins");
   ASSERT_NO_FATAL_FAILURE(WatchVideo());

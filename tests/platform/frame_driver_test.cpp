@@ -6,6 +6,7 @@
 #include <SDL.h>
 #include <SDL_image.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <functional>
@@ -169,6 +170,13 @@ struct PixelRig : Rig {
     const auto* p = static_cast<const std::uint32_t*>(surface->pixels);
     return {p, p + 540 * 960};
   }
+  // A canvas to draw in; null (with a failed assertion) without a renderer.
+  Object& MakeCanvas() {
+    EXPECT_NE(sdl, nullptr) << SDL_GetError();
+    Object& canvas = engine.scene().CreateObject("Canvas");
+    canvas.AddComponent<Canvas>();
+    return canvas;
+  }
   // The engine's input path with a pointer move that touches nothing.
   void Nudge() {
     engine.input().Push({PointerEvent::Type::Move, {1, 1}});
@@ -178,8 +186,7 @@ struct PixelRig : Rig {
 
 TEST(FrameDriver, WhatIsDueDecidesHowLongTheLoopSleeps) {
   PixelRig rig;
-  Object& canvas = rig.engine.scene().CreateObject("Canvas");
-  canvas.AddComponent<Canvas>();
+  Object& canvas = rig.MakeCanvas();
   Object& shown = rig.engine.scene().CreateObject("Shown", &canvas);
   shown.AddComponent<Box>();
   Object& hidden = rig.engine.scene().CreateObject("Hidden");
@@ -194,7 +201,7 @@ TEST(FrameDriver, WhatIsDueDecidesHowLongTheLoopSleeps) {
   // An endless spin that is shown runs at the lower rate, a finite move at the full one.
   const TweenId spin = rig.engine.scene().tweens().RotateAdd(shown, -90, 1).Loop(LoopType::Restart).id();
   rig.driver.Pump();
-  EXPECT_NEAR(rig.driver.SecondsToSleep(), 1.0 / 30, 1e-9);
+  EXPECT_NEAR(rig.driver.SecondsToSleep(), 1.0 / 20, 1e-9);
   rig.engine.scene().tweens().Move(shown, {100, 100, 0}, 0.5);
   rig.driver.Pump();
   EXPECT_NEAR(rig.driver.SecondsToSleep(), 1.0 / 60, 1e-9);
@@ -219,8 +226,7 @@ TEST(FrameDriver, WhatIsDueDecidesHowLongTheLoopSleeps) {
 TEST(FrameDriver, AFrameIsDrawnOnlyWhenItsPictureChangesAndMatchesAWholeRedraw) {
   PixelRig rig;
   ASSERT_NE(rig.sdl, nullptr) << SDL_GetError();
-  Object& canvas = rig.engine.scene().CreateObject("Canvas");
-  canvas.AddComponent<Canvas>();
+  Object& canvas = rig.MakeCanvas();
   Object& a = rig.engine.scene().CreateObject("A", &canvas);
   Object& b = rig.engine.scene().CreateObject("B", &canvas);
   a.SetPosition({100, 100, 0});
@@ -252,14 +258,49 @@ TEST(FrameDriver, AFrameIsDrawnOnlyWhenItsPictureChangesAndMatchesAWholeRedraw) 
   EXPECT_NE(partial, overlapped);
 }
 
+// Still layers at the bottom are drawn once into a layer that changed
+// regions start from; the picture is the one a fresh renderer draws.
+TEST(FrameDriver, TheStillLayerBelowMotionGivesTheSamePicture) {
+  PixelRig rig;
+  ASSERT_NE(rig.sdl, nullptr) << SDL_GetError();
+  Object& canvas = rig.MakeCanvas();
+  Object& back = rig.engine.scene().CreateObject("Back", &canvas);
+  Box& backBox = back.AddComponent<Box>();
+  backBox.size = 960;
+  backBox.color = {0.3f, 0.2f, 0.6f, 1};
+  Object& still = rig.engine.scene().CreateObject("Still", &canvas);
+  still.SetPosition({200, 300, 0});
+  still.AddComponent<Box>().color = {0.9f, 0.9f, 0.2f, 0.6f};
+  Object& moving = rig.engine.scene().CreateObject("Moving", &canvas);
+  moving.AddComponent<Box>().color = {0.1f, 0.8f, 0.9f, 0.7f};
+  for (int i = 0; i < 20; ++i) {
+    moving.SetPosition({150.f + 4 * i, 280.f + 3 * i, 0});
+    rig.Nudge();
+  }
+  const auto drawn = rig.Pixels();
+
+  SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, 540, 960, 32, SDL_PIXELFORMAT_ARGB8888);
+  SDL_Renderer* sdl = SDL_CreateSoftwareRenderer(surface);
+  {
+    Renderer fresh(sdl, rig.engine.resources(), {540, 960});
+    rig.engine.AttachRenderer(&fresh);
+    rig.engine.Render(true);
+    SDL_RenderFlush(sdl);
+    rig.engine.AttachRenderer(rig.renderer.get());
+  }
+  const auto* p = static_cast<const std::uint32_t*>(surface->pixels);
+  EXPECT_TRUE(std::equal(drawn.begin(), drawn.end(), p)) << "the picture over the still layer differs";
+  SDL_DestroyRenderer(sdl);
+  SDL_FreeSurface(surface);
+}
+
 // Sprites drawn at another size than their image's (through copies scaled
 // once) and see-through: the picture matches SDL drawing the same quads
 // straight from the images.
 TEST(FrameDriver, ScaledAndSeeThroughSpritesLookAsIfDrawnStraight) {
   PixelRig rig;
   ASSERT_NE(rig.sdl, nullptr) << SDL_GetError();
-  Object& canvas = rig.engine.scene().CreateObject("Canvas");
-  canvas.AddComponent<Canvas>();
+  Object& canvas = rig.MakeCanvas();
   struct Case {
     const char* sprite;
     Rect rect;
