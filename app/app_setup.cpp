@@ -47,6 +47,12 @@ bool ParseOptions(int argc, char** argv, Options& o, std::string* error) {
       o.help = true;
     } else if (a == "--data-dir") {
       if (!value(v)) return false;
+      // An empty path would silently mean the default folder, or the
+      // working directory in some callers: refuse it rather than guess.
+      if (v.empty()) {
+        if (error) *error = "--data-dir needs a folder, not an empty path";
+        return false;
+      }
       o.dataDir = v;
     } else if (a == "--asset-dir") {
       if (!value(v)) return false;

@@ -1,5 +1,7 @@
 #include "platform/core/log.h"
 
+#include <unistd.h>
+
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -7,6 +9,8 @@
 #include <mutex>
 #include <string>
 #include <system_error>
+
+#include "platform/store/file_io.h"
 
 namespace tessoro::platform::log {
 namespace {
@@ -72,17 +76,23 @@ void OpenFile(const std::filesystem::path& file) {
       sink.file = nullptr;
       sink.path.clear();
     }
-    // "e": the log file must not leak into children such as xdg-open.
-    sink.file = std::fopen(file.c_str(), "ae");
-    if (sink.file != nullptr) {
-      sink.path = file;
-    } else {
-      failure = std::error_code(errno, std::generic_category()).message();
+    // Never through a planted link, never a FIFO that would block; the
+    // descriptor is close-on-exec so the log does not leak into children
+    // such as xdg-open.
+    const int fd = OpenForAppend(file, &failure);
+    if (fd >= 0) {
+      sink.file = ::fdopen(fd, "a");
+      if (sink.file != nullptr) {
+        sink.path = file;
+      } else {
+        failure = fmt::format("cannot open {}: {}", file.string(),
+                              std::error_code(errno, std::generic_category()).message());
+        ::close(fd);
+      }
     }
   }
   if (!failure.empty()) {
-    Write(Level::Warn, fmt::format("log: cannot open log file {}: {}; logging to stderr only",
-                                   file.string(), failure));
+    Write(Level::Warn, fmt::format("log: {}; logging to stderr only", failure));
   }
 }
 

@@ -1,6 +1,7 @@
 #include "platform/locale/localization.h"
 
 #include <map>
+#include <set>
 #include <utility>
 
 #include <fmt/format.h>
@@ -8,6 +9,7 @@
 
 #include "platform/core/log.h"
 #include "platform/store/file_io.h"
+#include "platform/store/json_file.h"
 
 namespace tessoro::platform {
 namespace {
@@ -20,6 +22,8 @@ struct State {
   std::string current;
   std::filesystem::path choiceFile;
   uint64_t revision = 0;
+  // "<language>\n<key>" of each missing text already logged.
+  std::set<std::string, std::less<>> reported;
 };
 
 State& S() {
@@ -27,28 +31,12 @@ State& S() {
   return state;
 }
 
-std::string JsonMessage(const nlohmann::json::exception& e) {
-  std::string text = e.what();
-  if (!text.empty() && text.front() == '[') {
-    const size_t close = text.find("] ");
-    if (close != std::string::npos) text.erase(0, close + 2);
-  }
-  return text;
-}
-
 bool ParseJsonFile(const std::filesystem::path& file, nlohmann::json* out, std::string* error) {
-  std::string text;
-  std::string why;
-  switch (ReadWholeFile(file, &text, &why)) {
+  std::string fault;
+  switch (ReadJsonFile(file, out, &fault)) {
     case ReadResult::Missing: *error = fmt::format("{}: file not found", file.string()); return false;
-    case ReadResult::Failed: *error = fmt::format("{}: {}", file.string(), why); return false;
+    case ReadResult::Failed: *error = fmt::format("{}: {}", file.string(), fault); return false;
     case ReadResult::Ok: break;
-  }
-  try {
-    *out = nlohmann::json::parse(text);
-  } catch (const nlohmann::json::exception& e) {
-    *error = fmt::format("{}: not valid JSON ({})", file.string(), JsonMessage(e));
-    return false;
   }
   return true;
 }
@@ -63,7 +51,7 @@ bool LoadTable(const std::filesystem::path& file, TextTable* table, std::string*
   }
   for (const auto& [key, value] : root.items()) {
     if (!value.is_string()) {
-      *error = fmt::format("{}: the text of \"{}\" is a {}, not a string", file.string(), key,
+      *error = fmt::format("{}: the text of \"{}\" is a {}, not a string", file.string(), Shorten(key),
                            value.type_name());
       return false;
     }
@@ -85,9 +73,10 @@ std::string ReadChoice(const std::filesystem::path& file) {
   if (file.empty()) return {};
   std::string text;
   std::string why;
-  const ReadResult result = ReadWholeFile(file, &text, &why);
+  // A language name is a few bytes; anything much longer is not a choice.
+  const ReadResult result = ReadWholeFile(file, &text, &why, 4096);
   if (result == ReadResult::Failed) {
-    log::Warn("locale: cannot read the language choice {}: {}", file.string(), why);
+    KeepAsideAndLog("locale: the language choice", file, why, "using no remembered choice");
   }
   if (result != ReadResult::Ok) return {};
   const size_t end = text.find_last_not_of(" \t\r\n");
@@ -110,7 +99,7 @@ bool ApplyChoice(State& s) {
   const std::string choice = ReadChoice(s.choiceFile);
   if (choice.empty()) return false;
   if (!Usable(s, choice)) {
-    log::Warn("locale: the remembered language \"{}\" in {} is not available; ignoring it", choice,
+    log::Warn("locale: the remembered language \"{}\" in {} is not available; ignoring it", Shorten(choice),
               s.choiceFile.string());
     return false;
   }
@@ -119,6 +108,31 @@ bool ApplyChoice(State& s) {
     ++s.revision;
   }
   return true;
+}
+
+// The text of key in language, else (logged once per language and key) the
+// first language's; null when neither has it or language is not loaded.
+const std::string* Lookup(State& s, std::string_view key, std::string_view language) {
+  const auto lang = s.texts.find(language);
+  if (lang == s.texts.end()) return nullptr;
+  if (const auto text = lang->second.find(key); text != lang->second.end()) return &text->second;
+  const std::string* fallback = nullptr;
+  const std::string& base = s.supported.front();  // texts are only loaded with a list
+  if (base != language) {
+    const auto& table = s.texts.find(base)->second;
+    if (const auto text = table.find(key); text != table.end()) fallback = &text->second;
+  }
+  std::string id = fmt::format("{}\n{}", language, key);
+  if (s.reported.insert(std::move(id)).second) {
+    if (fallback != nullptr) {
+      log::Warn("locale: {} has no text for \"{}\"; showing the {} text", language, Shorten(key), base);
+    } else if (base == language) {
+      log::Warn("locale: {} has no text for \"{}\"; showing none", language, Shorten(key));
+    } else {
+      log::Warn("locale: neither {} nor {} has a text for \"{}\"; showing none", language, base, Shorten(key));
+    }
+  }
+  return fallback;
 }
 
 std::string SubstituteImpl(std::string_view pattern, const std::string* args, size_t count) {
@@ -230,22 +244,15 @@ void Localization::SetLanguage(const std::string& name) {
 
 std::string Localization::GetText(std::string_view key, std::string_view language,
                                   bool missingReturnsKey) {
-  const State& s = S();
-  const auto lang = s.texts.find(language);
-  if (lang != s.texts.end()) {
-    const auto text = lang->second.find(key);
-    if (text != lang->second.end()) return text->second;
-  }
+  if (const std::string* text = Lookup(S(), key, language)) return *text;
   return missingReturnsKey ? std::string(key) : std::string();
 }
 
 std::string Localization::Format(std::string_view key, std::initializer_list<std::string> args) {
-  const State& s = S();
-  const auto lang = s.texts.find(s.current);
-  if (lang == s.texts.end()) return {};
-  const auto text = lang->second.find(key);
-  if (text == lang->second.end()) return {};
-  return SubstituteImpl(text->second, args.begin(), args.size());
+  State& s = S();
+  const std::string* text = Lookup(s, key, s.current);
+  if (text == nullptr) return {};
+  return SubstituteImpl(*text, args.begin(), args.size());
 }
 
 std::string Localization::Substitute(std::string_view pattern,

@@ -41,14 +41,16 @@ class Localization {
   // language. Otherwise switches, bumps Revision() and writes the choice file.
   static void SetLanguage(const std::string& name);
 
-  // The text of key in language; when either is unknown, the key itself if
+  // The text of key in language. A key the language lacks gives the first
+  // language's text, and is logged once per language and key. When the
+  // language is not loaded or no language has the key: the key itself if
   // missingReturnsKey, else "".
   static std::string GetText(std::string_view key, std::string_view language,
                              bool missingReturnsKey);
 
   // The current language's text of key with {0}, {1} ... replaced by args.
   // A placeholder whose index has no argument, and any other brace, stays as
-  // written. A missing key gives "".
+  // written. A missing key falls back as in GetText, else gives "".
   static std::string Format(std::string_view key, std::initializer_list<std::string> args = {});
 
   // Substitution alone, for texts that do not come from the data.

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstring>
 #include <map>
+#include <set>
 #include <vector>
 
 #include "platform/render/resources.h"
@@ -24,16 +25,22 @@ namespace {
 class ScaledImages {
  public:
   ~ScaledImages() { Clear(); }
-  // The region `src` of `texture` scaled to w × h output pixels; null when
-  // it cannot be made.
-  SDL_Texture* Get(SDL_Renderer* r, SDL_Texture* texture, std::uint64_t serial, const SDL_Rect& src, int w, int h) {
-    const Key key{serial, src.x, src.y, src.w, src.h, w, h};
+  // The region `src` of `texture`, turned so that its corners land as
+  // `turn` says (the texel corner of the output's top-left, top-right,
+  // bottom-right and bottom-left, each 0 … 3 for the source's in the same
+  // order), scaled to w × h output pixels; null when it cannot be made.
+  SDL_Texture* Get(SDL_Renderer* r, SDL_Texture* texture, std::uint64_t serial, const SDL_Rect& src, int turn, int w,
+                   int h) {
+    const Key key{serial, src.x, src.y, src.w, src.h, turn, w, h};
     auto it = entries_.find(key);
     if (it != entries_.end()) {
       it->second.used = frame_;
       return it->second.texture;
     }
-    if (static_cast<long long>(w) * h > kBudget / 4) return nullptr;
+    // Made only for what is drawn again and again: a size seen in the last
+    // frame too (a tween that scales makes a new size every frame).
+    seen_.insert(key);
+    if (!seenBefore_.count(key) || static_cast<long long>(w) * h > kBudget / 4) return nullptr;
     SDL_Texture* t = SDL_CreateTexture(r, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h);
     if (!t) return nullptr;
     SDL_BlendMode mode = SDL_BLENDMODE_BLEND;
@@ -43,17 +50,48 @@ class ScaledImages {
     SDL_SetRenderDrawColor(r, 0, 0, 0, 0);
     SDL_RenderClear(r);
     // The pixels as they are, alpha included: blended when the copy is drawn.
+    // Unmodulated too: SDL leaves a geometry draw's colour on the texture.
+    Uint8 cr = 255, cg = 255, cb = 255, ca = 255;
+    SDL_GetTextureColorMod(texture, &cr, &cg, &cb);
+    SDL_GetTextureAlphaMod(texture, &ca);
+    SDL_SetTextureColorMod(texture, 255, 255, 255);
+    SDL_SetTextureAlphaMod(texture, 255);
     SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_NONE);
-    SDL_RenderCopy(r, texture, &src, nullptr);
+    if (turn == kUpright) {
+      SDL_RenderCopy(r, texture, &src, nullptr);
+    } else {
+      int tw = 1, th = 1;
+      SDL_QueryTexture(texture, nullptr, nullptr, &tw, &th);
+      const float u[4] = {float(src.x), float(src.x + src.w), float(src.x + src.w), float(src.x)};
+      const float v[4] = {float(src.y), float(src.y), float(src.y + src.h), float(src.y + src.h)};
+      const float x[4] = {0, float(w), float(w), 0}, y[4] = {0, 0, float(h), float(h)};
+      // Four triangles round the centre: SDL takes two that make a
+      // rectangle for a plain copy, and loses the turn.
+      SDL_Vertex q[5];
+      for (int i = 0; i < 4; ++i) {
+        const int from = (turn >> (2 * i)) & 3;
+        q[i] = {{x[i], y[i]}, {255, 255, 255, 255}, {u[from] / tw, v[from] / th}};
+      }
+      q[4] = {{w / 2.f, h / 2.f}, {255, 255, 255, 255},
+              {(q[0].tex_coord.x + q[2].tex_coord.x) / 2, (q[0].tex_coord.y + q[2].tex_coord.y) / 2}};
+      const int idx[12] = {0, 1, 4, 1, 2, 4, 2, 3, 4, 3, 0, 4};
+      SDL_RenderGeometry(r, texture, q, 5, idx, 12);
+    }
     SDL_SetRenderTarget(r, target);
     SDL_SetTextureBlendMode(texture, mode);
-    SDL_SetTextureBlendMode(t, mode);  // an opaque image scales to an opaque one
+    SDL_SetTextureColorMod(texture, cr, cg, cb);
+    SDL_SetTextureAlphaMod(texture, ca);
+    SDL_SetTextureBlendMode(t, mode);  // an opaque image stays opaque scaled or turned
     entries_.emplace(key, Entry{t, frame_});
     pixels_ += static_cast<long long>(w) * h;
     return t;
   }
+  // Corners in their own order: no turn.
+  static constexpr int kUpright = 0 | 1 << 2 | 2 << 4 | 3 << 6;
   void EndFrame() {
     ++frame_;
+    seenBefore_ = std::move(seen_);
+    seen_.clear();
     for (auto it = entries_.begin(); it != entries_.end();) {
       const bool stale = frame_ - it->second.used > kKeepFrames;
       if (stale || pixels_ > kBudget) {
@@ -78,7 +116,7 @@ class ScaledImages {
   static constexpr std::uint64_t kKeepFrames = 120;
   struct Key {
     std::uint64_t serial;
-    int x, y, w, h, outW, outH;
+    int x, y, w, h, turn, outW, outH;
     auto operator<=>(const Key&) const = default;
   };
   struct Entry {
@@ -86,6 +124,7 @@ class ScaledImages {
     std::uint64_t used;
   };
   std::map<Key, Entry> entries_;
+  std::set<Key> seen_, seenBefore_;
   long long pixels_ = 0;
   std::uint64_t frame_ = 0;
 };
@@ -276,63 +315,89 @@ void Renderer::Record(SDL_Texture* t, const SDL_Vertex* v) {
   frames_->recording.push_back(c);
 }
 
+namespace {
+
+// The corner (0 top-left, 1 top-right, 2 bottom-right, 3 bottom-left) of
+// the rectangle [x0, x1] × [y0, y1] that (x, y) is; -1 when it is none.
+int CornerOf(float x, float y, float x0, float y0, float x1, float y1) {
+  if (y == y0) return x == x0 ? 0 : x == x1 ? 1 : -1;
+  if (y == y1) return x == x1 ? 2 : x == x0 ? 3 : -1;
+  return -1;
+}
+
+}  // namespace
+
+bool Renderer::DrawAligned(SDL_Texture* texture, const SDL_Vertex* v, float scale, float unit) {
+  // A quad whose edges run along the screen's axes (upright or turned by
+  // quarter turns, as connectors are), with whole texels and one colour, is
+  // drawn as a copy of the image made once at its output size and turn.
+  for (int i = 1; i < 4; ++i)
+    if (std::memcmp(&v[0].color, &v[i].color, sizeof(SDL_Color)) != 0) return false;
+  float x0 = v[0].position.x, x1 = x0, y0 = v[0].position.y, y1 = y0;
+  float u0 = v[0].tex_coord.x, u1 = u0, t0 = v[0].tex_coord.y, t1 = t0;
+  for (int i = 1; i < 4; ++i) {
+    x0 = std::min(x0, v[i].position.x), x1 = std::max(x1, v[i].position.x);
+    y0 = std::min(y0, v[i].position.y), y1 = std::max(y1, v[i].position.y);
+    u0 = std::min(u0, v[i].tex_coord.x), u1 = std::max(u1, v[i].tex_coord.x);
+    t0 = std::min(t0, v[i].tex_coord.y), t1 = std::max(t1, v[i].tex_coord.y);
+  }
+  if (x1 <= x0 || y1 <= y0 || u1 <= u0 || t1 <= t0) return false;
+  int at[4], from[4], seen = 0;
+  for (int i = 0; i < 4; ++i) {
+    at[i] = CornerOf(v[i].position.x, v[i].position.y, x0, y0, x1, y1);
+    from[i] = CornerOf(v[i].tex_coord.x, v[i].tex_coord.y, u0, t0, u1, t1);
+    if (at[i] < 0 || from[i] < 0) return false;
+    seen |= 1 << at[i];
+  }
+  if (seen != 15) return false;
+  // Texture corners taken in turn around the quad must go round the image
+  // too (a turn or a mirror, never a twist).
+  int turn = 0;
+  for (int i = 0; i < 4; ++i) turn |= from[i] << (2 * at[i]);
+  const int a = turn & 3, b = (turn >> 2) & 3;
+  if (((a + 1) & 3) != b && ((a + 3) & 3) != b) return false;
+  int tw = 0, th = 0;
+  SDL_QueryTexture(texture, nullptr, nullptr, &tw, &th);
+  const float sx0 = u0 * tw, sy0 = t0 * th, sx1 = u1 * tw, sy1 = t1 * th;
+  auto whole = [](float f) { return std::abs(f - std::round(f)) < 0.01f; };
+  if (!whole(sx0) || !whole(sy0) || !whole(sx1) || !whole(sy1)) return false;
+  const SDL_Rect src{static_cast<int>(std::round(sx0)), static_cast<int>(std::round(sy0)),
+                     static_cast<int>(std::round(sx1 - sx0)), static_cast<int>(std::round(sy1 - sy0))};
+  const int x = static_cast<int>(std::round(x0 * scale)), y = static_cast<int>(std::round(y0 * scale));
+  const int w = static_cast<int>(std::round(x1 * scale)) - x, h = static_cast<int>(std::round(y1 * scale)) - y;
+  if (w <= 0 || h <= 0) return false;
+  SDL_Texture* image = nullptr;
+  const SDL_Rect* part = nullptr;
+  if (turn == ScaledImages::kUpright && w == src.w && h == src.h) {
+    image = texture;
+    part = &src;
+  } else {
+    image = frames_->scaled.Get(r_, texture, Serial(texture), src, turn, w, h);
+  }
+  if (!image) return false;
+  // Half a pixel in, so the renderer's truncation lands on the pixel.
+  const SDL_FRect to{(x + 0.5f) / unit, (y + 0.5f) / unit, (w + 0.5f) / unit, (h + 0.5f) / unit};
+  const SDL_Color col = v[0].color;
+  SDL_SetTextureColorMod(image, col.r, col.g, col.b);
+  SDL_SetTextureAlphaMod(image, col.a);
+  SDL_BlendMode mode = SDL_BLENDMODE_BLEND;
+  SDL_GetTextureBlendMode(image, &mode);
+  // An opaque image drawn see-through is blended after all.
+  if (mode == SDL_BLENDMODE_NONE && col.a < 255) SDL_SetTextureBlendMode(image, SDL_BLENDMODE_BLEND);
+  SDL_RenderCopyF(r_, image, part, &to);
+  SDL_SetTextureBlendMode(image, mode);
+  SDL_SetTextureColorMod(image, 255, 255, 255);
+  SDL_SetTextureAlphaMod(image, 255);
+  return true;
+}
+
 void Renderer::Draw(const void* command, float scale, bool unscaledTarget) {
   const auto& c = *static_cast<const Frames::Command*>(command);
   const SDL_Vertex* v = c.v;
   // On a target of its own (the still layer) the renderer does not scale:
   // positions are given in output pixels.
   const float unit = unscaledTarget ? 1.f : scale;
-  // An upright quad with whole texels and one colour is drawn as a copy of
-  // the image scaled once to its output size (see ScaledImages).
-  const bool upright = scale > 0 && c.texture && v[1].position.x == v[2].position.x &&
-                       v[1].position.y == v[0].position.y && v[3].position.x == v[0].position.x &&
-                       v[3].position.y == v[2].position.y && v[2].position.x > v[0].position.x &&
-                       v[2].position.y > v[0].position.y && v[1].tex_coord.y == v[0].tex_coord.y &&
-                       v[3].tex_coord.x == v[0].tex_coord.x && v[1].tex_coord.x == v[2].tex_coord.x &&
-                       v[3].tex_coord.y == v[2].tex_coord.y && v[2].tex_coord.x > v[0].tex_coord.x &&
-                       v[2].tex_coord.y > v[0].tex_coord.y &&
-                       std::memcmp(&v[0].color, &v[1].color, sizeof(SDL_Color)) == 0 &&
-                       std::memcmp(&v[0].color, &v[2].color, sizeof(SDL_Color)) == 0 &&
-                       std::memcmp(&v[0].color, &v[3].color, sizeof(SDL_Color)) == 0;
-  if (upright) {
-    int tw = 0, th = 0;
-    SDL_QueryTexture(c.texture, nullptr, nullptr, &tw, &th);
-    const float sx0 = v[0].tex_coord.x * tw, sy0 = v[0].tex_coord.y * th;
-    const float sx1 = v[2].tex_coord.x * tw, sy1 = v[2].tex_coord.y * th;
-    auto whole = [](float f) { return std::abs(f - std::round(f)) < 0.01f; };
-    if (whole(sx0) && whole(sy0) && whole(sx1) && whole(sy1)) {
-      const SDL_Rect src{static_cast<int>(std::round(sx0)), static_cast<int>(std::round(sy0)),
-                         static_cast<int>(std::round(sx1 - sx0)), static_cast<int>(std::round(sy1 - sy0))};
-      const int x = static_cast<int>(std::round(v[0].position.x * scale));
-      const int y = static_cast<int>(std::round(v[0].position.y * scale));
-      const int w = static_cast<int>(std::round(v[2].position.x * scale)) - x;
-      const int h = static_cast<int>(std::round(v[2].position.y * scale)) - y;
-      SDL_Texture* image = nullptr;
-      const SDL_Rect* from = nullptr;
-      if (w == src.w && h == src.h) {
-        image = c.texture;
-        from = &src;
-      } else if (w > 0 && h > 0) {
-        image = frames_->scaled.Get(r_, c.texture, Serial(c.texture), src, w, h);
-      }
-      if (image) {
-        // Half a pixel in, so the renderer's truncation lands on the pixel.
-        const SDL_FRect to{(x + 0.5f) / unit, (y + 0.5f) / unit, (w + 0.5f) / unit, (h + 0.5f) / unit};
-        const SDL_Color col = v[0].color;
-        SDL_SetTextureColorMod(image, col.r, col.g, col.b);
-        SDL_SetTextureAlphaMod(image, col.a);
-        SDL_BlendMode mode = SDL_BLENDMODE_BLEND;
-        SDL_GetTextureBlendMode(image, &mode);
-        // An opaque image drawn see-through is blended after all.
-        if (mode == SDL_BLENDMODE_NONE && col.a < 255) SDL_SetTextureBlendMode(image, SDL_BLENDMODE_BLEND);
-        SDL_RenderCopyF(r_, image, from, &to);
-        SDL_SetTextureBlendMode(image, mode);
-        SDL_SetTextureColorMod(image, 255, 255, 255);
-        SDL_SetTextureAlphaMod(image, 255);
-        return;
-      }
-    }
-  }
+  if (scale > 0 && c.texture && DrawAligned(c.texture, v, scale, unit)) return;
   // Geometry always blends: an opaque image may be drawn see-through or
   // rotated over what lies beneath.
   SDL_BlendMode mode = SDL_BLENDMODE_BLEND;

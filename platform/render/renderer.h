@@ -75,6 +75,7 @@ class Renderer {
   // Brings the still layer up to date; the number of commands it holds (0: none).
   std::size_t StillLayer(float scale);
   void CopyLayer(const SDL_FRect& area, float scale);
+  bool DrawAligned(SDL_Texture* texture, const SDL_Vertex* quad, float scale, float unit);
   bool KeepsPixels() const;
   SDL_Rect ToOutput(const SDL_FRect& r) const;
 

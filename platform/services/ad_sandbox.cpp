@@ -11,6 +11,7 @@
 #include "platform/core/log.h"
 #include "platform/locale/localization.h"
 #include "platform/ui/localized_text.h"
+#include "platform/services/rating_state.h"
 #include "platform/store/file_io.h"
 #include "platform/ui/text.h"
 
@@ -399,17 +400,10 @@ void AdSandbox::ShowRatingDialog() {
   const auto file = engine().config().dataDir / "rating_prompt.json";
   const auto nowSec = std::chrono::duration_cast<std::chrono::seconds>(
                           std::chrono::system_clock::now().time_since_epoch()).count();
-  std::string text, error;
-  nlohmann::json state = nlohmann::json::object();
-  if (ReadWholeFile(file, &text, &error) == ReadResult::Ok) {
-    try {
-      state = nlohmann::json::parse(text);
-    } catch (const std::exception& e) {
-      log::Warn("{}: not valid JSON ({}); the rating prompt starts over", file.string(), e.what());
-    }
-  }
-  if (!state.is_object()) state = nlohmann::json::object();
-  auto save = [file](const nlohmann::json& s) {
+  RatingState read = ReadRatingState(file, nowSec);
+  nlohmann::json& state = read.values;
+  auto save = [file, canSave = read.canSave](const nlohmann::json& s) {
+    if (!canSave) return;
     std::string e;
     if (!WriteFileAtomically(file, s.dump(), &e)) log::Warn("{}", e);
   };

@@ -5,9 +5,9 @@
 #pragma once
 
 #include <filesystem>
-#include <fstream>
 #include <nlohmann/json_fwd.hpp>
 #include <string>
+#include <string_view>
 
 namespace tessoro::platform {
 
@@ -24,6 +24,9 @@ class FileAnalytics : public AnalyticsService {
  public:
   FileAnalytics(std::filesystem::path file, std::string gameKey)
       : file_(std::move(file)), gameKey_(std::move(gameKey)) {}
+  ~FileAnalytics() override;
+  FileAnalytics(const FileAnalytics&) = delete;
+  FileAnalytics& operator=(const FileAnalytics&) = delete;
   void Initialize() override;
   void DesignEvent(const std::string& eventId) override;
   void BusinessEvent(const std::string& currency, long long amount, const std::string& itemType,
@@ -32,9 +35,10 @@ class FileAnalytics : public AnalyticsService {
  private:
   // One line: the fields plus the time, game key, session and kind.
   void Write(const char* kind, nlohmann::json fields);
+  void WriteAll(std::string_view text);
   std::filesystem::path file_;
   std::string gameKey_;
-  std::ofstream out_;
+  int fd_ = -1;  // the log, opened for appending
   std::string session_;
 };
 

@@ -13,6 +13,8 @@
 #include <fmt/format.h>
 
 #include "platform/core/log.h"
+#include "platform/store/data_dir.h"
+#include "platform/store/file_io.h"
 
 namespace tessoro::platform {
 
@@ -21,6 +23,7 @@ namespace {
 // Everything the handlers need is prepared beforehand: a signal handler may
 // only call async-signal-safe functions (open, write, close, backtrace).
 char gFile[1024];
+char gSpareFile[1024];  // used when something already has the first name
 char gHeader[512];
 bool gArmed = false;
 
@@ -35,7 +38,10 @@ void WriteAll(int fd, const char* s, std::size_t n) {
 
 void WriteReport(const char* what) {
   if (!gArmed) return;
-  const int fd = ::open(gFile, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  // A report is a new file: never one already there, never through a link.
+  constexpr int kCreate = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK;
+  int fd = ::open(gFile, kCreate, 0600);
+  if (fd < 0) fd = ::open(gSpareFile, kCreate, 0600);
   if (fd < 0) return;
   WriteAll(fd, gHeader, std::strlen(gHeader));
   WriteAll(fd, what, std::strlen(what));
@@ -87,20 +93,32 @@ void LocalCrashReporting::Initialize(const std::string& appId) {
     const auto name = entry.path().filename().string();
     if (name.starts_with("crash-") && entry.path().extension() == ".txt") {
       waiting_.push_back(entry.path());
-      log::Warn("a crash report from an earlier run is waiting: {}", entry.path().string());
-      // Logged once: the report is kept, under a name that says so.
-      std::filesystem::rename(entry.path(), std::filesystem::path(entry.path()).replace_extension(".seen"), ec);
+      // Logged once: the report is kept, under a name that says so and that
+      // no earlier report has (replacing one would lose it, failing to
+      // rename would report this one again at every launch).
+      std::string why;
+      const auto stem = (folder_ / entry.path().stem()).string();
+      const auto seen = MoveToFreeName(entry.path(), stem, ".seen", &why);
+      if (seen.empty()) {
+        log::Warn("a crash report from an earlier run is waiting: {} (cannot mark it as seen: {})",
+                  entry.path().string(), why);
+      } else {
+        log::Warn("a crash report from an earlier run is waiting: {} (kept as {})", entry.path().string(),
+                  seen.filename().string());
+      }
     }
   }
 }
 
 void LocalCrashReporting::EnableUncaughtExceptionHandler() {
-  std::error_code ec;
-  std::filesystem::create_directories(folder_, ec);
+  std::string why;
+  if (!EnsureDir(folder_, &why)) log::Warn("crash reports cannot be kept: {}", why);
   const auto now = std::chrono::system_clock::now();
   const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count();
   const auto file = folder_ / fmt::format("crash-{}-{}.txt", ms, ::getpid());
   std::snprintf(gFile, sizeof gFile, "%s", file.string().c_str());
+  const auto spare = folder_ / fmt::format("crash-{}-{}-1.txt", ms, ::getpid());
+  std::snprintf(gSpareFile, sizeof gSpareFile, "%s", spare.string().c_str());
   std::snprintf(gHeader, sizeof gHeader, "app: %s\nversion: %s\nstarted: %lld ms since the epoch\nfault: ",
                 appId_.c_str(), version_.c_str(), static_cast<long long>(ms));
   // The first backtrace loads what it needs; doing it now keeps the handler lean.

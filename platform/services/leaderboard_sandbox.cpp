@@ -1,6 +1,7 @@
 #include "platform/services/leaderboard_sandbox.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
@@ -9,6 +10,7 @@
 #include "platform/core/log.h"
 #include "platform/locale/localization.h"
 #include "platform/store/file_io.h"
+#include "platform/store/json_file.h"
 #include "platform/ui/text.h"
 
 namespace tessoro::platform {
@@ -78,26 +80,66 @@ void LeaderboardSandbox::Refresh() {
   }
 }
 
+namespace {
+
+// The boards of a leaderboard file: {"boards": {"<id>": [score, ...], ...}}.
+// Empty with *fault set when the file is not of that form.
+std::map<std::string, std::vector<int64_t>> ParseBoards(const nlohmann::json& j, std::string* fault) {
+  std::map<std::string, std::vector<int64_t>> boards;
+  const auto all = j.is_object() ? j.find("boards") : j.end();
+  if (all == j.end() || !all->is_object()) {
+    *fault = "has no \"boards\" object";
+    return {};
+  }
+  for (const auto& [board, list] : all->items()) {
+    if (!list.is_array()) {
+      *fault = fmt::format("board \"{}\" is a {}, not a list of scores", Shorten(board), list.type_name());
+      return {};
+    }
+    for (const auto& v : list) {
+      if (!v.is_number_integer() || (v.is_number_unsigned() && v.get<uint64_t>() > INT64_MAX)) {
+        *fault = fmt::format("board \"{}\" holds {}, which is not a whole-number score", Shorten(board),
+                             Shorten(v.dump()));
+        return {};
+      }
+      boards[board].push_back(v.get<int64_t>());
+    }
+    auto& s = boards[board];
+    std::sort(s.rbegin(), s.rend());
+    if (s.size() > kKept) s.resize(kKept);
+  }
+  return boards;
+}
+
+}  // namespace
+
 void LeaderboardSandbox::Load() {
   const auto file = engine().config().dataDir / "leaderboard.json";
-  std::string text, error;
-  if (ReadWholeFile(file, &text, &error) != ReadResult::Ok) return;
-  try {
-    const auto j = nlohmann::json::parse(text);
-    for (auto& [board, list] : j.at("boards").items())
-      for (auto& v : list)
-        if (v.is_number_integer()) boards_[board].push_back(v.get<int64_t>());
-  } catch (const std::exception& e) {
-    log::Warn("{}: not a leaderboard file ({}); starting with no scores", file.string(), e.what());
-    boards_.clear();
+  boards_.clear();
+  saveBlocked_.clear();
+  nlohmann::json j;
+  std::string fault;
+  ReadResult read = ReadJsonFile(file, &j, &fault);
+  if (read == ReadResult::Ok) {
+    boards_ = ParseBoards(j, &fault);
+    if (!fault.empty()) read = ReadResult::Failed;
   }
+  // The scores in a file that cannot be read are not thrown away: the file
+  // is kept under a new name, and if it cannot be moved no post replaces it.
+  if (read == ReadResult::Failed)
+    saveBlocked_ = KeepAsideAndLog("leaderboard", file, fault, "starting with no scores");
 }
 
 void LeaderboardSandbox::Save() const {
+  const auto file = engine().config().dataDir / "leaderboard.json";
+  if (!saveBlocked_.empty()) {
+    log::Error("leaderboard: not saving {}: {}", file.string(), saveBlocked_);
+    return;
+  }
   nlohmann::json j;
   j["boards"] = boards_;
   std::string error;
-  if (!WriteFileAtomically(engine().config().dataDir / "leaderboard.json", j.dump(1), &error)) log::Warn("{}", error);
+  if (!WriteFileAtomically(file, j.dump(1), &error)) log::Warn("leaderboard: cannot save: {}", error);
 }
 
 const HandlerTable* LeaderboardSandbox::Handlers() const {

@@ -1,6 +1,7 @@
 // The leaderboard service's stand-in: sign-in succeeds after a moment unless
 // the console takes the service offline; reported scores are kept in a file
-// of the player's data folder; the leaderboard screen lists the best ones.
+// of the player's data folder (one it cannot read is kept aside, never saved
+// over); the leaderboard screen lists the best ones.
 #pragma once
 
 #include <cstdint>
@@ -45,6 +46,7 @@ class LeaderboardSandbox : public Component, public LeaderboardService {
   std::vector<Ref<Text>> rows_;
   std::string boardId_;
   std::map<std::string, std::vector<int64_t>> boards_;
+  std::string saveBlocked_;  // why the file on disk must not be replaced
   bool signedIn_ = false, active_ = false, debugLog_ = true, initialised_ = false;
 };
 

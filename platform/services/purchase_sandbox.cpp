@@ -11,6 +11,7 @@
 #include "platform/core/log.h"
 #include "platform/locale/localization.h"
 #include "platform/store/file_io.h"
+#include "platform/store/json_file.h"
 #include "platform/ui/text.h"
 
 namespace tessoro::platform {
@@ -47,26 +48,9 @@ std::filesystem::path PurchaseSandbox::PendingFile() const {
 void PurchaseSandbox::LoadUnfinished() {
   unfinishedLoaded_ = true;
   const auto file = PendingFile();
-  std::string text, error;
-  switch (ReadWholeFile(file, &text, &error)) {
-    case ReadResult::Missing: return;
-    case ReadResult::Failed: log::Error("purchases: cannot read {}: {}", file.string(), error); return;
-    case ReadResult::Ok: break;
-  }
-  std::string fault;
   nlohmann::json root;
-  try {
-    // Nothing in this file nests deeper than three levels.
-    root = nlohmann::json::parse(text, [](int depth, nlohmann::json::parse_event_t, nlohmann::json&) {
-      return depth <= 3;
-    });
-  } catch (const nlohmann::json::exception& e) {
-    std::string what = e.what();
-    // The library's "[json.exception.…] " prefix says nothing to a reader of the log.
-    if (const auto close = what.find("] "); !what.empty() && what.front() == '[' && close != std::string::npos)
-      what.erase(0, close + 2);
-    fault = fmt::format("is not valid JSON ({})", what);
-  }
+  std::string fault;
+  if (ReadJsonFile(file, &root, &fault) == ReadResult::Missing) return;
   std::vector<Unfinished> found;
   long long next = 1;
   if (fault.empty()) {
@@ -79,7 +63,7 @@ void PurchaseSandbox::LoadUnfinished() {
         if (!u.is_object() || !u.contains("product") || !u["product"].is_string() || !u.contains("transaction") ||
             !u["transaction"].is_string()) {
           fault = fmt::format("has an unfinished purchase that is not {{\"product\", \"transaction\"}}: {}",
-                              u.dump().substr(0, 80));
+                              Shorten(u.dump()));
           break;
         }
         found.push_back({u["product"].get<std::string>(), u["transaction"].get<std::string>()});
@@ -88,12 +72,7 @@ void PurchaseSandbox::LoadUnfinished() {
   }
   if (!fault.empty()) {
     // Kept aside, never overwritten: it may name a purchase the player paid for.
-    auto aside = std::filesystem::path(file.string() + ".corrupt");
-    std::error_code ec;
-    for (int n = 1; std::filesystem::exists(std::filesystem::symlink_status(aside, ec)); ++n)
-      aside = fmt::format("{}.corrupt-{}", file.string(), n);
-    std::filesystem::rename(file, aside, ec);
-    log::Error("purchases: {} {}; moved it to {}", file.string(), fault, ec ? "(could not move it)" : aside.filename().string());
+    saveBlocked_ = KeepAsideAndLog("purchases", file, fault, "starting with no unfinished purchases");
     return;
   }
   unfinished_ = std::move(found);
@@ -101,6 +80,10 @@ void PurchaseSandbox::LoadUnfinished() {
 }
 
 bool PurchaseSandbox::SaveUnfinished() {
+  if (!saveBlocked_.empty()) {
+    log::Error("purchases: not saving {}: {}", PendingFile().string(), saveBlocked_);
+    return false;
+  }
   nlohmann::json list = nlohmann::json::array();
   for (const auto& u : unfinished_) list.push_back({{"product", u.productId}, {"transaction", u.transactionId}});
   const nlohmann::json root = {{"nextTransaction", nextTransaction_}, {"unfinished", list}};

@@ -72,6 +72,7 @@ class PurchaseSandbox : public Component, public PurchasingService, public Store
   std::string pending_;  // product ID awaiting the player's answer
   std::vector<Unfinished> unfinished_;
   long long nextTransaction_ = 1;
+  std::string saveBlocked_;  // why the file on disk must not be replaced
   bool unfinishedLoaded_ = false;
 };
 

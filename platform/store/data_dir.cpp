@@ -1,8 +1,10 @@
 #include "platform/store/data_dir.h"
 
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <system_error>
 
@@ -36,14 +38,20 @@ std::filesystem::path DefaultDataDir() {
 }
 
 bool EnsureDir(const std::filesystem::path& dir, std::string* error) {
-  std::error_code ec;
-  std::filesystem::create_directories(dir, ec);
-  if (ec) {
-    if (error != nullptr) {
-      *error = fmt::format("cannot create directory {}: {}", dir.string(), ec.message());
+  // Each folder made here is the player's alone (0700): other users of the
+  // machine have no business reading the saves or planting files in them.
+  std::filesystem::path sofar;
+  for (const auto& part : dir) {
+    sofar /= part;
+    if (::mkdir(sofar.c_str(), 0700) != 0 && errno != EEXIST) {
+      if (error != nullptr) {
+        *error = fmt::format("cannot create directory {}: {}", dir.string(),
+                             std::error_code(errno, std::generic_category()).message());
+      }
+      return false;
     }
-    return false;
   }
+  std::error_code ec;
   if (!std::filesystem::is_directory(dir, ec)) {
     if (error != nullptr) {
       *error = fmt::format("{} exists but is not a directory", dir.string());

@@ -11,7 +11,7 @@ namespace tessoro::platform {
 // database), else "tessoro-data" under the working directory.
 std::filesystem::path DefaultDataDir();
 
-// Creates the directory and its parents as needed. False, with the reason in
+// Creates the directory and its parents as needed, each with mode 0700. False, with the reason in
 // *error (when given), if it cannot be created or a non-directory is there.
 bool EnsureDir(const std::filesystem::path& dir, std::string* error);
 

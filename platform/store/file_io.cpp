@@ -1,18 +1,24 @@
 #include "platform/store/file_io.h"
 
 #include <fcntl.h>
+#include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <ctime>
 #include <system_error>
 
 #include <fmt/format.h>
+
+#include "platform/core/log.h"
 
 namespace tessoro::platform {
 namespace {
 
 std::string Errno(int code) {
+  // O_NOFOLLOW reports a link as a loop, which reads as nonsense to a player.
+  if (code == ELOOP) return "it is a symbolic link, which is not followed";
   return std::error_code(code, std::generic_category()).message();
 }
 
@@ -36,12 +42,34 @@ struct Fd {
   }
 };
 
+const char* KindOf(mode_t mode) {
+  if (S_ISDIR(mode)) return "a directory";
+  if (S_ISFIFO(mode)) return "a FIFO";
+  if (S_ISSOCK(mode)) return "a socket";
+  if (S_ISCHR(mode)) return "a character device";
+  if (S_ISBLK(mode)) return "a block device";
+  return "not a plain file";
+}
+
+std::string NotRegular(mode_t mode) {
+  return fmt::format("is {}, not a regular file", KindOf(mode));
+}
+
+std::string NowStamp() {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  return fmt::format("{:04}{:02}{:02}-{:02}{:02}{:02}", local.tm_year + 1900, local.tm_mon + 1,
+                     local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
+}
+
 }  // namespace
 
 ReadResult ReadWholeFile(const std::filesystem::path& file, std::string* content,
-                         std::string* error) {
+                         std::string* error, std::size_t maxBytes) {
   content->clear();
-  Fd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
+  // O_NONBLOCK: opening a FIFO for reading would otherwise wait for a writer.
+  Fd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
   if (fd.fd < 0) {
     const int code = errno;
     // ENOTDIR: a parent is a plain file, so the file cannot exist either.
@@ -54,14 +82,22 @@ ReadResult ReadWholeFile(const std::filesystem::path& file, std::string* content
     SetError(error, fmt::format("cannot be examined: {}", Errno(errno)));
     return ReadResult::Failed;
   }
-  if (S_ISDIR(info.st_mode)) {
-    SetError(error, "is a directory, not a file");
+  if (!S_ISREG(info.st_mode)) {
+    SetError(error, NotRegular(info.st_mode));
     return ReadResult::Failed;
   }
+  auto tooLarge = [&] {
+    SetError(error, fmt::format("is larger than {} bytes", maxBytes));
+    content->clear();
+    return ReadResult::Failed;
+  };
+  if (static_cast<std::size_t>(info.st_size) > maxBytes) return tooLarge();
   char buffer[16384];
   for (;;) {
     const ssize_t n = ::read(fd.fd, buffer, sizeof buffer);
     if (n > 0) {
+      // The size may have grown since fstat (or be 0, as in /proc).
+      if (content->size() + static_cast<size_t>(n) > maxBytes) return tooLarge();
       content->append(buffer, static_cast<size_t>(n));
     } else if (n == 0) {
       break;
@@ -85,7 +121,19 @@ bool WriteFileAtomically(const std::filesystem::path& file, std::string_view con
     return false;
   };
 
-  Fd fd(::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+  // O_EXCL | O_NOFOLLOW: the data goes into a file made here and now, never
+  // through a link planted under the temporary name. What is in the way is a
+  // temporary file a killed run left behind (or such a link): removing it
+  // removes the name only, never what a link points to.
+  constexpr int kCreate = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK;
+  Fd fd(::open(tmp.c_str(), kCreate, 0600));
+  if (fd.fd < 0 && errno == EEXIST) {
+    if (::unlink(tmp.c_str()) != 0) {
+      SetError(error, fmt::format("cannot create {}: {}", tmp.string(), Errno(errno)));
+      return false;  // not ours to remove, and nothing was created
+    }
+    fd.fd = ::open(tmp.c_str(), kCreate, 0600);
+  }
   if (fd.fd < 0) {
     const int code = errno;
     SetError(error, fmt::format("cannot create {}: {}", tmp.string(), Errno(code)));
@@ -105,6 +153,7 @@ bool WriteFileAtomically(const std::filesystem::path& file, std::string_view con
   if (::fsync(fd.fd) != 0) return fail("cannot flush", errno);
   if (::close(fd.Release()) != 0) return fail("cannot close", errno);
 
+  // rename replaces a link at file itself, never what it points to.
   if (::rename(tmp.c_str(), file.c_str()) != 0) {
     const int code = errno;
     ::unlink(tmp.c_str());
@@ -120,6 +169,70 @@ bool WriteFileAtomically(const std::filesystem::path& file, std::string_view con
   Fd dirFd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (dirFd.fd >= 0) ::fsync(dirFd.fd);
   return true;
+}
+
+int OpenForAppend(const std::filesystem::path& file, std::string* error, bool readToo) {
+  const int access = readToo ? O_RDWR : O_WRONLY;
+  Fd fd(::open(file.c_str(), access | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | O_NOCTTY,
+               0600));
+  if (fd.fd < 0) {
+    // ENXIO: a FIFO nobody reads, which a blocking open would wait on forever.
+    SetError(error, errno == ENXIO ? fmt::format("{} is a FIFO, not a regular file", file.string())
+                                   : fmt::format("cannot open {}: {}", file.string(), Errno(errno)));
+    return -1;
+  }
+  struct stat info {};
+  if (::fstat(fd.fd, &info) != 0) {
+    SetError(error, fmt::format("cannot examine {}: {}", file.string(), Errno(errno)));
+    return -1;
+  }
+  if (!S_ISREG(info.st_mode)) {
+    SetError(error, fmt::format("{} {}", file.string(), NotRegular(info.st_mode)));
+    return -1;
+  }
+  // Writes to a regular file never wait anyway; clearing the flag keeps
+  // later writers from seeing EAGAIN should that ever change.
+  const int flags = ::fcntl(fd.fd, F_GETFL);
+  if (flags >= 0) ::fcntl(fd.fd, F_SETFL, flags & ~O_NONBLOCK);
+  return fd.Release();
+}
+
+std::filesystem::path MoveToFreeName(const std::filesystem::path& from, const std::string& base,
+                                     const std::string& suffix, std::string* error) {
+  for (int n = 0; n < 10000; ++n) {
+    const std::filesystem::path target = n == 0 ? base + suffix : fmt::format("{}-{}{}", base, n, suffix);
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) return target;
+    const int code = errno;
+    if (code == EEXIST) continue;
+    if (code == EINVAL || code == ENOSYS) {
+      // A file system without RENAME_NOREPLACE: test first, then rename.
+      std::error_code ec;
+      if (std::filesystem::exists(std::filesystem::symlink_status(target, ec))) continue;
+      if (::rename(from.c_str(), target.c_str()) == 0) return target;
+    }
+    SetError(error, Errno(errno));
+    return {};
+  }
+  SetError(error, "every free name is taken");
+  return {};
+}
+
+std::filesystem::path KeepAside(const std::filesystem::path& file, std::string* error) {
+  return MoveToFreeName(file, file.string() + ".corrupt-" + NowStamp(), "", error);
+}
+
+std::string KeepAsideAndLog(std::string_view who, const std::filesystem::path& file,
+                            std::string_view fault, std::string_view goingOn) {
+  std::string why;
+  const std::filesystem::path target = KeepAside(file, &why);
+  if (!target.empty()) {
+    log::Error("{}: {} {}; moved it to {} and {}", who, file.string(), fault, target.filename().string(),
+               goingOn);
+    return {};
+  }
+  log::Error("{}: {} {}; could not move it aside ({}), so it is left in place and will not be saved over",
+             who, file.string(), fault, why);
+  return fmt::format("{} could not be moved aside ({})", file.string(), why);
 }
 
 }  // namespace tessoro::platform

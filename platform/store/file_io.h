@@ -1,7 +1,10 @@
 #pragma once
-// Small file helpers shared by the stores: whole-file reads and crash-safe
-// replacement of a file.
+// Small file helpers shared by every reader and writer of the player's data
+// files: bounded whole-file reads that never block, crash-safe replacement of
+// a file, append-only files that are never opened through a link, and
+// keeping a file the game cannot use aside under a new name.
 
+#include <cstddef>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -10,16 +13,47 @@ namespace tessoro::platform {
 
 enum class ReadResult { Ok, Missing, Failed };
 
-// Reads the whole file into *content. Missing: the file does not exist, or a
-// parent of it is not a directory (nothing is written to *error). Failed: *error says why (OS error text).
+// Larger than any file the game writes or ships, small enough to read at once.
+inline constexpr std::size_t kDefaultMaxFileBytes = std::size_t{4} << 20;
+
+// Reads the whole file into *content. The file is opened without blocking
+// and must be a regular file (a FIFO or device would hang start-up or never
+// end) of at most maxBytes. Missing: the file does not exist, or a parent of
+// it is not a directory (nothing is written to *error). Failed: *error says
+// why, without the file's name.
 ReadResult ReadWholeFile(const std::filesystem::path& file, std::string* content,
-                         std::string* error);
+                         std::string* error, std::size_t maxBytes = kDefaultMaxFileBytes);
 
 // Writes content to "<file>.tmp", flushes and fsyncs it, renames it over
-// file and fsyncs the directory. On failure the temporary file is removed,
-// the old file is left as it was, and *error (if given) names the step and
-// the OS error.
+// file and fsyncs the directory. The temporary file is created afresh (never
+// through a link or into an existing file) with mode 0600. On failure the
+// temporary file is removed, the old file is left as it was, and *error (if
+// given) names the step and the OS error.
 bool WriteFileAtomically(const std::filesystem::path& file, std::string_view content,
                          std::string* error);
+
+// Opens file for appending, creating it with mode 0600. Refuses a symbolic
+// link and anything but a regular file, and never blocks. Returns the
+// descriptor (close-on-exec), or -1 with the reason in *error.
+int OpenForAppend(const std::filesystem::path& file, std::string* error, bool readToo = false);
+
+// Moves from to "<base><suffix>", or to "<base>-N<suffix>" for the smallest
+// N >= 1 while that name is taken: nothing already there is replaced.
+// Returns the new name, or "" with the reason in *error.
+std::filesystem::path MoveToFreeName(const std::filesystem::path& from, const std::string& base,
+                                     const std::string& suffix, std::string* error);
+
+// Moves a file the game cannot use to "<file>.corrupt-<YYYYmmdd-HHMMSS>"
+// (with "-N" added while that name is taken), so that nothing in it is lost
+// and it is never saved over. Returns the new name, or "" with the reason in
+// *error when the file stays where it is.
+std::filesystem::path KeepAside(const std::filesystem::path& file, std::string* error);
+
+// KeepAside for a reader that found fault in file, with one error line
+// "<who>: <file> <fault>; moved it to <name> and <goingOn>". Returns "" when
+// the file was moved; otherwise the reason (also logged) why saving over the
+// file must be refused from now on.
+std::string KeepAsideAndLog(std::string_view who, const std::filesystem::path& file,
+                            std::string_view fault, std::string_view goingOn);
 
 }  // namespace tessoro::platform

@@ -1,38 +1,16 @@
 #include "platform/store/settings_store.h"
 
-#include <ctime>
 #include <limits>
-#include <system_error>
 #include <utility>
 
 #include <fmt/format.h>
 
 #include "platform/core/log.h"
 #include "platform/store/file_io.h"
+#include "platform/store/json_file.h"
 
 namespace tessoro::platform {
 namespace {
-
-// The JSON library prefixes its messages with "[json.exception.x.y] ".
-std::string JsonMessage(const nlohmann::json::exception& e) {
-  std::string text = e.what();
-  if (!text.empty() && text.front() == '[') {
-    const size_t close = text.find("] ");
-    if (close != std::string::npos) text.erase(0, close + 2);
-  }
-  return text;
-}
-
-std::string Shorten(std::string text, size_t max = 80) {
-  if (text.size() > max) {
-    // Cut on a UTF-8 character boundary.
-    size_t cut = max;
-    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
-    text.resize(cut);
-    text += "...";
-  }
-  return text;
-}
 
 // A JSON value as a 32-bit integer, if it is one.
 bool AsInt32(const nlohmann::json& value, int32_t* out) {
@@ -53,33 +31,17 @@ bool AsInt32(const nlohmann::json& value, int32_t* out) {
   return false;
 }
 
-std::string NowStamp() {
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
-  return fmt::format("{:04}{:02}{:02}-{:02}{:02}{:02}", local.tm_year + 1900, local.tm_mon + 1,
-                     local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
-}
-
 }  // namespace
 
 SettingsStore::SettingsStore(std::filesystem::path file) : file_(std::move(file)) { Load(); }
 
 void SettingsStore::Load() {
-  std::string text;
-  std::string error;
-  switch (ReadWholeFile(file_, &text, &error)) {
-    case ReadResult::Missing: return;  // first launch
-    case ReadResult::Failed: MoveAsideCorrupt(error); return;
-    case ReadResult::Ok: break;
-  }
-
   nlohmann::json root;
-  try {
-    root = nlohmann::json::parse(text);
-  } catch (const nlohmann::json::exception& e) {
-    MoveAsideCorrupt(fmt::format("is not valid JSON ({})", JsonMessage(e)));
-    return;
+  std::string fault;
+  switch (ReadJsonFile(file_, &root, &fault)) {
+    case ReadResult::Missing: return;  // first launch
+    case ReadResult::Failed: MoveAsideCorrupt(fault); return;
+    case ReadResult::Ok: break;
   }
   if (!root.is_object()) {
     MoveAsideCorrupt(fmt::format("holds a JSON {} instead of an object", root.type_name()));
@@ -93,30 +55,14 @@ void SettingsStore::Load() {
     } else {
       log::Warn("settings: {}: key \"{}\" has value {}, which is not a 32-bit integer; "
                 "treating the key as unset",
-                file_.string(), key, Shorten(value.dump()));
+                file_.string(), Shorten(key), Shorten(value.dump()));
       kept_[key] = std::move(value);
     }
   }
 }
 
 void SettingsStore::MoveAsideCorrupt(std::string_view fault) {
-  const std::string base = file_.string() + ".corrupt-" + NowStamp();
-  std::filesystem::path target = base;
-  std::error_code ec;
-  for (int n = 1; std::filesystem::exists(std::filesystem::symlink_status(target, ec)); ++n) {
-    target = fmt::format("{}-{}", base, n);
-  }
-  std::filesystem::rename(file_, target, ec);
-  if (!ec) {
-    log::Error("settings: {} {}; moved it to {} and starting with empty settings",
-               file_.string(), fault, target.filename().string());
-    return;
-  }
-  saveBlockedReason_ = fmt::format("{} could not be moved aside ({})", file_.string(),
-                                   ec.message());
-  log::Error("settings: {} {}; could not move it to {} ({}), so it is left in place and "
-             "settings will not be saved over it",
-             file_.string(), fault, target.filename().string(), ec.message());
+  saveBlockedReason_ = KeepAsideAndLog("settings", file_, fault, "starting with empty settings");
 }
 
 bool SettingsStore::HasKey(std::string_view key) const { return values_.find(key) != values_.end(); }

@@ -2,8 +2,9 @@
 // The settings store: string keys to 32-bit integers, kept in a small JSON
 // object file. Main thread only.
 //
-// Loading never fails: a missing file is an empty store; an unreadable or
-// malformed file is moved aside to "<name>.corrupt-<YYYYmmdd-HHMMSS>" and the
+// Loading never fails: a missing file is an empty store; a file that is
+// unreadable, not a regular file, too large, too deeply nested or malformed
+// is moved aside to "<name>.corrupt-<YYYYmmdd-HHMMSS>" and the
 // store starts empty; an entry that is not a 32-bit integer is ignored on
 // its own. Each such fault is logged once. Entries the store cannot use are
 // written back unchanged at the next save unless their key is set.

@@ -3,6 +3,8 @@
 // that keep their callbacks, a game that ends and pays once, offers that pay
 // what they show, and tools that never charge what the balance no longer
 // covers nor act after their game.
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -147,17 +149,32 @@ TEST_F(Money, ADamagedFileOfUnfinishedPurchasesIsNamedAndKeptAside) {
       {"not JSON", "{\"unfinished\": [", "is not valid JSON"},
       {"wrong shape", "[1, 2, 3]", "does not hold"},
       {"a bad entry", R"({"nextTransaction": 3, "unfinished": [{"product": 7}]})", "has an unfinished purchase that is not {\"product\", \"transaction\"}"},
-      {"nested deep", std::string(5000, '[') + std::string(5000, ']'), "does not hold"},
+      {"nested deep", std::string(5000, '[') + std::string(5000, ']'), "nests arrays and objects deeper than"},
+      {"a FIFO", "", "is a FIFO, not a regular file"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     dir_ = std::make_unique<ScratchDir>();
-    WriteFile(PendingFile(), c.text);
+    const bool fifo = std::string(c.name) == "a FIFO";
+    if (fifo) {
+      ASSERT_EQ(::mkfifo(PendingFile().c_str(), 0600), 0);
+    } else {
+      WriteFile(PendingFile(), c.text);
+    }
     LogCapture logs;
     ASSERT_NO_FATAL_FAILURE(Start());
     ASSERT_NO_FATAL_FAILURE(OpenStore());
     EXPECT_TRUE(Logged(logs, "purchases_pending.json " + std::string(c.fault))) << Joined(logs.Texts());
-    EXPECT_EQ(ReadFile(Data("purchases_pending.json.corrupt")), c.text) << "kept as it was";
+    fs::path aside;
+    for (const auto& e : fs::directory_iterator(DataDir()))
+      if (e.path().filename().string().starts_with("purchases_pending.json.corrupt-")) aside = e.path();
+    ASSERT_FALSE(aside.empty()) << "kept aside";
+    EXPECT_TRUE(Logged(logs, aside.filename().string())) << Joined(logs.Texts());
+    if (fifo) {
+      EXPECT_TRUE(fs::is_fifo(aside));
+    } else {
+      EXPECT_EQ(ReadFile(aside), c.text) << "kept as it was";
+    }
     PayForLargePack();
     Advance(0.5);
     EXPECT_EQ(Coins(), 9000) << "the store still sells";

@@ -64,6 +64,14 @@ TEST_F(ServiceSettingsFile, ABadValueIsNamedAndOnlyItsServiceGoesOff) {
       {"feedbackAddress", "no-at-sign"},      {"feedbackAddress", "a@b.c?cc=evil@x.y"},
       {"storePageAddress", "http://plain"},   {"leaderboardId", 12},
       {"analyticsGameKey", "4E1B-not-hex"},
+      {"admobBannerUnit", "ca-app-pub-12/"},  {"admobInterstitialUnit", "ca-app-pub-/3"},
+      {"admobBannerUnit", "ca-app-pub-1/2/3"}, {"videoNetworkGameId", "123456"},
+      {"videoNetworkGameId", "12345678"},     {"crashReportAppId", "0123456789A"},
+      {"leaderboardId", "abc"},               {"leaderboardId", "ab$d"},
+      {"leaderboardId", std::string(65, 'a')}, {"feedbackAddress", "a@b."},
+      {"feedbackAddress", "a@@b.c"},          {"feedbackAddress", "a b@c.d"},
+      {"feedbackAddress", "@b.c"},            {"feedbackAddress", "a@.c"},
+      {"storePageAddress", "https://"},       {"storePageAddress", "https://a b"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.key) + " = " + c.value.dump());
@@ -82,11 +90,36 @@ TEST_F(ServiceSettingsFile, ABadValueIsNamedAndOnlyItsServiceGoesOff) {
 }
 
 TEST_F(ServiceSettingsFile, AnUnreadableFileTurnsTheServicesOffAndSaysWhy) {
-  EXPECT_EQ(LoadText("{not json"), 1);
+  const std::pair<std::string, const char*> cases[] = {
+      {"{not json", "not valid JSON"},
+      {"{\"exitPlacementId\": " + std::string(100000, '[') + std::string(100000, ']') + "}", "deeper than"},
+  };
+  for (const auto& [text, fault] : cases) {
+    SCOPED_TRACE(fault);
+    lines_.clear();
+    EXPECT_EQ(LoadText(text), 1);
+    ASSERT_EQ(lines_.size(), 1u);
+    EXPECT_NE(lines_[0].find(fault), std::string::npos) << lines_[0];
+    EXPECT_EQ(ServiceSettings::Get().exitPlacementId, 0);
+    EXPECT_TRUE(ServiceSettings::Get().feedbackAddress.empty());
+  }
+}
+
+TEST_F(ServiceSettingsFile, LongValuesOfTheRightFormAreTakenWithoutOverflowingTheStack) {
+  const std::string many(200000, '7');
+  nlohmann::json j = Shipped();
+  j["admobBannerUnit"] = "ca-app-pub-" + many + "/1";
+  j["feedbackAddress"] = std::string(200000, 'a') + "@example.org";
+  j["storePageAddress"] = "https://example.org/" + many;
+  j["crashReportAppId"] = std::string(200000, 'a');  // of hex digits, but not ten
+  EXPECT_EQ(LoadText(j.dump()), 1);
+  const auto& s = ServiceSettings::Get();
+  EXPECT_EQ(s.admobBannerUnit.size(), many.size() + 13);
+  EXPECT_EQ(s.feedbackAddress.size(), 200012u);
+  EXPECT_EQ(s.storePageAddress.size(), many.size() + 20);
+  EXPECT_TRUE(s.crashReportAppId.empty());
   ASSERT_EQ(lines_.size(), 1u);
-  EXPECT_NE(lines_[0].find("not valid JSON"), std::string::npos);
-  EXPECT_EQ(ServiceSettings::Get().exitPlacementId, 0);
-  EXPECT_TRUE(ServiceSettings::Get().feedbackAddress.empty());
+  EXPECT_NE(lines_[0].find("\"crashReportAppId\""), std::string::npos) << lines_[0];
 }
 
 }  // namespace

@@ -40,5 +40,32 @@ TEST(FileAnalytics, WithoutAGameKeyItStaysOffAndSaysSo) {
   EXPECT_TRUE(log.WaitFor({"analytics stays off", "game key"}, std::chrono::milliseconds(0)));
 }
 
+TEST(FileAnalytics, ALineLeftUnfinishedByAKillIsNotGluedToTheNextEvent) {
+  ScratchDir dir;
+  const auto file = dir / "analytics.jsonl";
+  const std::string before = "{\"kind\":\"design\",\"id\":\"ok\"}\n{\"kind\":\"des";
+  testing::WriteFile(file, before);
+  {
+    FileAnalytics a(file, "0123456789abcdef0123456789abcdef");
+    a.Initialize();
+    a.DesignEvent("after");
+  }
+  const std::string text = testing::ReadFile(file);
+  EXPECT_EQ(text.rfind(before + "\n{", 0), 0u) << text;
+  EXPECT_EQ(text.back(), '\n');
+}
+
+TEST(FileAnalytics, ALinkPlantedAsTheLogIsNotFollowed) {
+  ScratchDir dir;
+  testing::WriteFile(dir / "victim", "not yours");
+  std::filesystem::create_symlink(dir / "victim", dir / "analytics.jsonl");
+  LogCapture log;
+  FileAnalytics a(dir / "analytics.jsonl", "0123456789abcdef0123456789abcdef");
+  a.Initialize();
+  a.DesignEvent("beginview:mode:normal");
+  EXPECT_EQ(testing::ReadFile(dir / "victim"), "not yours");
+  EXPECT_TRUE(log.WaitFor({"analytics.jsonl", "symbolic link", "not kept"}, std::chrono::milliseconds(0)));
+}
+
 }  // namespace
 }  // namespace tessoro::platform

@@ -1,3 +1,4 @@
+#include <sys/stat.h>
 #include "platform/store/data_dir.h"
 
 #include <pwd.h>
@@ -52,6 +53,28 @@ TEST(DataDir, EnsureDirCreatesParentsAndAcceptsAnExistingDirectory) {
   EXPECT_TRUE(EnsureDir(dir, &error)) << error;
   EXPECT_TRUE(std::filesystem::is_directory(dir));
   EXPECT_TRUE(EnsureDir(dir, nullptr));
+}
+
+TEST(DataDir, EnsureDirMakesFoldersOnlyThePlayerCanEnter) {
+  ScratchDir scratch;
+  const auto outer = scratch / "share";
+  const auto dir = outer / "tessoro";
+  const mode_t oldMask = ::umask(022);
+  std::string error;
+  const bool made = EnsureDir(dir, &error);
+  ::umask(oldMask);
+  ASSERT_TRUE(made) << error;
+  for (const auto& d : {outer, dir}) {
+    struct stat info {};
+    ASSERT_EQ(::stat(d.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0700u) << d;
+  }
+  // A folder that is already there keeps the mode its owner gave it.
+  ::chmod(dir.c_str(), 0750);
+  EXPECT_TRUE(EnsureDir(dir, nullptr));
+  struct stat info {};
+  ASSERT_EQ(::stat(dir.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0750u);
 }
 
 TEST(DataDir, EnsureDirFailsWithAReasonWhenAFileIsInTheWay) {

@@ -56,7 +56,8 @@ class Picture : public Component, public Drawable {
   Sprite* sprite = nullptr;
   Rect rect{};
   Color tint{1, 1, 1, 1};
-  void Draw(Renderer& r, const Affine&) override { r.DrawSprite(*sprite, Affine{}, rect, tint); }
+  Affine turn{};
+  void Draw(Renderer& r, const Affine&) override { r.DrawSprite(*sprite, turn, rect, tint); }
   bool drawsSomething() const override { return sprite != nullptr; }
 };
 
@@ -295,8 +296,8 @@ TEST(FrameDriver, TheStillLayerBelowMotionGivesTheSamePicture) {
 }
 
 // Sprites drawn at another size than their image's (through copies scaled
-// once) and see-through: the picture matches SDL drawing the same quads
-// straight from the images.
+// once), turned a quarter, and see-through: the picture matches SDL drawing
+// the same quads straight from the images.
 TEST(FrameDriver, ScaledAndSeeThroughSpritesLookAsIfDrawnStraight) {
   PixelRig rig;
   ASSERT_NE(rig.sdl, nullptr) << SDL_GetError();
@@ -305,21 +306,28 @@ TEST(FrameDriver, ScaledAndSeeThroughSpritesLookAsIfDrawnStraight) {
     const char* sprite;
     Rect rect;
     Color tint;
+    Affine turn{};
   };
-  // The background is opaque and reaches past the screen; the cells are not.
+  // The background is opaque and reaches past the screen; the cells are not;
+  // a connector lies across, a quarter turn from its image.
   const Case cases[] = {{"bg", {-3, -6, 547, 972}, {1, 1, 1, 1}},
                         {"cell_3", {40.3f, 200.6f, 84, 84}, {1, 1, 1, 1}},
                         {"cell_5", {300, 500, 131, 77}, {1, 0.8f, 0.6f, 0.5f}},
-                        {"bg", {100, 650, 200, 150}, {1, 1, 1, 0.4f}}};
+                        {"bg", {100, 650, 200, 150}, {1, 1, 1, 0.4f}},
+                        {"connector_two", {0, 0, 36, 280}, {1, 1, 1, 0.8f}, Affine{0, 1, -1, 0, 400, 120}}};
   for (const Case& c : cases) {
     Picture& p = rig.engine.scene().CreateObject(c.sprite, &canvas).AddComponent<Picture>();
     p.sprite = rig.engine.resources().GetSprite(c.sprite);
     ASSERT_NE(p.sprite, nullptr) << c.sprite;
     p.rect = c.rect;
     p.tint = c.tint;
+    p.turn = c.turn;
   }
-  rig.driver.Invalidate();
-  rig.driver.Pump();
+  // Copies are made for what is drawn twice in a row.
+  for (int i = 0; i < 2; ++i) {
+    rig.driver.Invalidate();
+    rig.Nudge();
+  }
   const auto drawn = rig.Pixels();
 
   // The same quads straight through SDL, into a surface of their own.
@@ -339,8 +347,15 @@ TEST(FrameDriver, ScaledAndSeeThroughSpritesLookAsIfDrawnStraight) {
     auto b = [](float f) { return static_cast<Uint8>(f * 255 + 0.5f); };
     const SDL_Color col{b(c.tint.r), b(c.tint.g), b(c.tint.b), b(c.tint.a)};
     // Design y grows upwards; the surface's downwards.
-    const float x0 = c.rect.x, x1 = c.rect.x + c.rect.w, y0 = 960 - (c.rect.y + c.rect.h), y1 = 960 - c.rect.y;
-    const SDL_Vertex v[4] = {{{x0, y0}, col, {0, 0}}, {{x1, y0}, col, {1, 0}}, {{x1, y1}, col, {1, 1}}, {{x0, y1}, col, {0, 1}}};
+    auto at = [&](float x, float y) {
+      const Vec2 q = c.turn.Apply({x, y});
+      return SDL_FPoint{q.x, 960 - q.y};
+    };
+    const Rect& l = c.rect;
+    const SDL_Vertex v[4] = {{at(l.x, l.yMax()), col, {0, 0}},
+                             {at(l.xMax(), l.yMax()), col, {1, 0}},
+                             {at(l.xMax(), l.y), col, {1, 1}},
+                             {at(l.x, l.y), col, {0, 1}}};
     const int idx[6] = {0, 1, 2, 0, 2, 3};
     SDL_RenderGeometry(sdl, t, v, 4, idx, 6);
     SDL_RenderFlush(sdl);
@@ -348,18 +363,25 @@ TEST(FrameDriver, ScaledAndSeeThroughSpritesLookAsIfDrawnStraight) {
     SDL_FreeSurface(image);
   }
   const auto* straight = static_cast<const std::uint32_t*>(surface->pixels);
-  double diff = 0;
-  int far = 0;
-  for (int i = 0; i < 540 * 960; ++i)
-    for (int shift : {0, 8, 16}) {
-      const int d = std::abs(static_cast<int>((drawn[i] >> shift) & 255) - static_cast<int>((straight[i] >> shift) & 255));
-      diff += d;
-      far += d > 48;
-    }
+  // Each quad compared where it lies: resampling differs a little on fine
+  // detail (the stars of the background), a misplaced or mis-turned copy a lot.
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.sprite);
+    const Vec2 p0 = c.turn.Apply({c.rect.x, c.rect.y}), p1 = c.turn.Apply({c.rect.xMax(), c.rect.yMax()});
+    const int x0 = std::max(0, static_cast<int>(std::min(p0.x, p1.x))), x1 = std::min(540, static_cast<int>(std::max(p0.x, p1.x)));
+    const int y0 = std::max(0, 960 - static_cast<int>(std::max(p0.y, p1.y))), y1 = std::min(960, 960 - static_cast<int>(std::min(p0.y, p1.y)));
+    int far = 0, channels = 0;
+    for (int y = y0; y < y1; ++y)
+      for (int x = x0; x < x1; ++x)
+        for (int shift : {0, 8, 16}) {
+          const int i = y * 540 + x;
+          far += std::abs(static_cast<int>((drawn[i] >> shift) & 255) - static_cast<int>((straight[i] >> shift) & 255)) > 48;
+          ++channels;
+        }
+    EXPECT_LT(far, channels / 100) << far << " of " << channels << " channels far off";
+  }
   SDL_DestroyRenderer(sdl);
   SDL_FreeSurface(surface);
-  EXPECT_LT(diff / (540 * 960 * 3), 2.0) << "mean difference per channel";
-  EXPECT_LT(far, 540 * 960 * 3 / 500) << "channels far off";
 }
 
 }  // namespace

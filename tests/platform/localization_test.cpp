@@ -116,8 +116,9 @@ TEST_F(LocalizationTest, GetTextLooksUpAnyLanguageAndHandlesMissingKeys) {
   LoadOrFail();
   EXPECT_EQ(Localization::GetText("QMX.Normal", "Chinese(Simplified)", false), "经典模式");
   EXPECT_EQ(Localization::GetText("QMX.AdditionalCoins", "English", false), "Get {0} more coins!");
-  EXPECT_EQ(Localization::GetText("Only.English", "Chinese(Simplified)", false), "");
-  EXPECT_EQ(Localization::GetText("Only.English", "Chinese(Simplified)", true), "Only.English");
+  EXPECT_EQ(Localization::GetText("Only.English", "Chinese(Simplified)", false), "only here");
+  EXPECT_EQ(Localization::GetText("No.Such.Key", "Chinese(Simplified)", false), "");
+  EXPECT_EQ(Localization::GetText("No.Such.Key", "Chinese(Simplified)", true), "No.Such.Key");
   EXPECT_EQ(Localization::GetText("QMX.Normal", "Japanese", false), "");
   EXPECT_EQ(Localization::GetText("QMX.Normal", "Japanese", true), "QMX.Normal");
 }
@@ -131,7 +132,50 @@ TEST_F(LocalizationTest, FormatUsesTheCurrentLanguage) {
   Localization::SetLanguage("Chinese(Simplified)");
   EXPECT_EQ(Localization::Format("QMX.AdditionalCoins", {"57"}), "额外获得57金币！");
   EXPECT_EQ(Localization::Format("Pair", {"a", "b"}), "a 与 b");
-  EXPECT_EQ(Localization::Format("Only.English"), "");  // no fallback to another language
+  EXPECT_EQ(Localization::Format("Only.English"), "only here");  // the first language stands in
+}
+
+TEST_F(LocalizationTest, AnEmptyLanguageFileShowsTheFirstLanguageAndNamesEachMissingKeyOnce) {
+  WriteFile(dir / "zh-Hans.json", "{}");
+  LoadOrFail();
+  Localization::SetLanguage("Chinese(Simplified)");
+  LogCapture capture;
+  for (int frame = 0; frame < 3; ++frame) {  // labels ask again every frame
+    EXPECT_EQ(Localization::Format("QMX.AdditionalCoins", {"57"}), "Get 57 more coins!");
+    EXPECT_EQ(Localization::GetText("QMX.Normal", "Chinese(Simplified)", false), "Normal");
+    EXPECT_EQ(Localization::Format("No.Such.Key"), "");
+  }
+  const auto lines = capture.Texts();
+  ASSERT_EQ(lines.size(), 3u) << ::testing::PrintToString(lines);
+  EXPECT_NE(lines[0].find("\"QMX.AdditionalCoins\""), std::string::npos) << lines[0];
+  EXPECT_NE(lines[0].find("Chinese(Simplified)"), std::string::npos) << lines[0];
+  EXPECT_NE(lines[1].find("\"QMX.Normal\""), std::string::npos) << lines[1];
+  EXPECT_NE(lines[2].find("\"No.Such.Key\""), std::string::npos) << lines[2];
+  // The first language's own gaps are named as well.
+  Localization::SetLanguage("English");
+  EXPECT_EQ(Localization::Format("Missing.Everywhere"), "");
+  EXPECT_EQ(capture.Texts().size(), 4u);
+}
+
+TEST_F(LocalizationTest, AHugeOrDeepBrokenLanguageFileIsNamedInAShortMessage) {
+  // Unterminated text of almost a megabyte, a key as long, and nesting deep
+  // enough to overflow the stack wherever the value is walked.
+  const std::string big(size_t{900} * 1024, 'x');
+  const std::string deep = "{\"QMX.Normal\": " + std::string(400000, '[') + std::string(400000, ']') + "}";
+  const std::pair<std::string, const char*> cases[] = {
+      {"{\"QMX.Normal\": \"" + big + "\n\"}", "not valid JSON"},
+      {"{\"" + big + "\": 5}", "not a string"},
+      {deep, "deeper than"},
+  };
+  for (const auto& [content, fault] : cases) {
+    SCOPED_TRACE(fault);
+    WriteFile(dir / "af.json", content);
+    std::string error;
+    EXPECT_FALSE(Localization::Load(dir.path(), &error));
+    EXPECT_NE(error.find("af.json"), std::string::npos) << error.substr(0, 300);
+    EXPECT_NE(error.find(fault), std::string::npos) << error.substr(0, 300);
+    EXPECT_LT(error.size(), 400u) << error.substr(0, 300);
+  }
 }
 
 TEST(LocalizationSubstitute, ReplacesIndexedPlaceholdersAndLeavesEverythingElse) {

@@ -122,6 +122,17 @@ TEST_F(LogTest, UnopenableFileIsReportedAndLoggingGoesOn) {
   EXPECT_EQ(lines[1].text, "still here");
 }
 
+TEST_F(LogTest, ALinkPlantedAsTheLogFileIsNotFollowed) {
+  const auto victim = dir / "victim";
+  WriteFile(victim, "not yours\n");
+  std::filesystem::create_symlink(victim, dir / "game.log");
+  LogCapture capture;
+  log::OpenFile(dir / "game.log");
+  log::Info("a line");
+  EXPECT_EQ(ReadFile(victim), "not yours\n");
+  EXPECT_TRUE(capture.WaitFor({"game.log", "symbolic link", "stderr only"}, std::chrono::milliseconds(0)));
+}
+
 TEST_F(LogTest, LoggingFromInsideTheCaptureDoesNotDeadlockOrRecurse) {
   std::vector<std::string> seen;
   log::SetCapture([&seen](log::Level, std::string_view text) {

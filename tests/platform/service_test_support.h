@@ -2,9 +2,11 @@
 // Helpers for the platform service tests: a scratch directory, a log
 // capture, environment overrides and small file helpers.
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -142,6 +144,34 @@ class LogCapture {
  private:
   mutable std::mutex mutex_;
   std::vector<Line> lines_;
+};
+
+// While alive, keeps opening the given FIFOs at both ends for a moment, so
+// that code stuck opening one (to read or to write) is let go instead of
+// hanging the test for good.
+class FifoUnblocker {
+ public:
+  explicit FifoUnblocker(std::vector<std::filesystem::path> fifos)
+      : fifos_(std::move(fifos)), thread_([this] {
+          while (!stop_) {
+            for (const auto& f : fifos_) {
+              const int fd = ::open(f.c_str(), O_RDWR | O_NONBLOCK);
+              if (fd >= 0) ::close(fd);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+          }
+        }) {}
+  ~FifoUnblocker() {
+    stop_ = true;
+    thread_.join();
+  }
+  FifoUnblocker(const FifoUnblocker&) = delete;
+  FifoUnblocker& operator=(const FifoUnblocker&) = delete;
+
+ private:
+  std::vector<std::filesystem::path> fifos_;
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
 };
 
 // Sets (or, with nullopt, unsets) environment variables, restoring them at

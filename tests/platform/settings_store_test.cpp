@@ -190,6 +190,10 @@ TEST(SettingsStore, CorruptFileIsMovedAsideUntouchedAndTheStoreStartsEmpty) {
       {"array", "[1, 2, 3]", "array"},
       {"string", R"("coins")", "string"},
       {"number", "1000", "number"},
+      // Deep enough to overflow the stack wherever the value is walked.
+      {"deeply nested", "{\"coins\": 5, \"x\": " + std::string(400000, '[') + std::string(400000, ']') + "}",
+       "deeper than"},
+      {"too large", "{\"coins\": 5}" + std::string(size_t{1} << 20, ' '), "larger than"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

@@ -1,0 +1,182 @@
+// Reading and creating the player's data files: what is not a regular file
+// is refused without waiting on it, nothing is written through a planted
+// link, and JSON is bounded in size and depth before it is built.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/store/file_io.h"
+#include "platform/store/json_file.h"
+#include "platform/store/settings_store.h"
+#include "service_test_support.h"
+
+namespace tessoro::platform {
+namespace {
+
+using testing::FifoUnblocker;
+using testing::LogCapture;
+using testing::ReadFile;
+using testing::ScratchDir;
+using testing::WriteFile;
+
+std::string Nested(int depth) { return std::string(size_t(depth), '[') + std::string(size_t(depth), ']'); }
+
+TEST(DataFileRead, WhatIsNotARegularFileIsRefusedAndNamed) {
+  ScratchDir dir;
+  const auto fifo = dir / "fifo";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  std::filesystem::create_directory(dir / "folder");
+  std::filesystem::create_symlink("/dev/zero", dir / "endless");  // would never reach its end
+  struct Case {
+    std::filesystem::path file;
+    const char* fault;
+  };
+  const std::vector<Case> cases = {
+      {fifo, "is a FIFO, not a regular file"},
+      {dir / "folder", "is a directory, not a regular file"},
+      {dir / "endless", "is a character device, not a regular file"},
+  };
+  FifoUnblocker unblock({fifo});
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file.string());
+    std::string content = "stale", error;
+    EXPECT_EQ(ReadWholeFile(c.file, &content, &error), ReadResult::Failed);
+    EXPECT_EQ(error, c.fault);
+    EXPECT_TRUE(content.empty());
+  }
+}
+
+TEST(DataFileRead, AFileOverItsLimitIsRefusedWholeAndAtTheLimitRead) {
+  ScratchDir dir;
+  WriteFile(dir / "f", std::string(100, 'x'));
+  std::string content, error;
+  EXPECT_EQ(ReadWholeFile(dir / "f", &content, &error, 99), ReadResult::Failed);
+  EXPECT_EQ(error, "is larger than 99 bytes");
+  EXPECT_TRUE(content.empty());
+  EXPECT_EQ(ReadWholeFile(dir / "f", &content, &error, 100), ReadResult::Ok);
+  EXPECT_EQ(content.size(), 100u);
+}
+
+TEST(DataFileRead, AFifoAsTheSettingsFileIsKeptAsideAndTheStoreStartsEmpty) {
+  ScratchDir dir;
+  const auto file = dir / "settings.json";
+  ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
+  FifoUnblocker unblock({file});
+  LogCapture capture;
+  SettingsStore store(file);
+  const auto lines = capture.Texts();
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_NE(lines[0].find("is a FIFO"), std::string::npos) << lines[0];
+  EXPECT_NE(lines[0].find("moved it to settings.json.corrupt-"), std::string::npos) << lines[0];
+  store.SetInt("coins", 5);
+  EXPECT_TRUE(store.Save());
+  EXPECT_EQ(SettingsStore(file).GetInt("coins"), 5);
+}
+
+TEST(JsonFile, NestingIsBoundedBeforeTheValueIsBuilt) {
+  struct Case {
+    std::string text;
+    bool ok;
+  };
+  const std::vector<Case> cases = {
+      {Nested(32), true},
+      {Nested(33), false},
+      {"{\"a\": " + Nested(31) + "}", true},
+      {"{\"a\": " + Nested(32) + "}", false},
+      {Nested(500000), false},
+      {"{\"a\": " + std::string(200000, '[') + std::string(200000, ']') + ", \"b\": 1}", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text.substr(0, 40));
+    nlohmann::json value = 7;
+    std::string fault;
+    const bool ok = ParseJsonText(c.text, &value, &fault, {.maxBytes = 2u << 20, .maxDepth = 32});
+    EXPECT_EQ(ok, c.ok) << fault;
+    if (!c.ok) {
+      EXPECT_EQ(value, 7) << "nothing is handed out on a fault";
+    }
+  }
+  nlohmann::json value;
+  std::string fault;
+  EXPECT_FALSE(ParseJsonText(Nested(1000), &value, &fault));
+  EXPECT_EQ(fault, "nests arrays and objects deeper than 32 levels");
+}
+
+TEST(JsonFile, AParseFaultFitsOnOneShortLine) {
+  // An unterminated string of a megabyte: the library quotes all it read.
+  const std::string text = "{\"key\": \"" + std::string(900000, 'x') + "\n\"}";
+  nlohmann::json value;
+  std::string fault;
+  ASSERT_FALSE(ParseJsonText(text, &value, &fault));
+  EXPECT_EQ(fault.rfind("is not valid JSON (", 0), 0u) << fault;
+  EXPECT_LT(fault.size(), 300u);
+}
+
+TEST(AtomicSave, NothingIsWrittenThroughWhatLiesAtTheTemporaryName) {
+  struct Case {
+    const char* what;
+    bool link;  // else a file a killed save left behind
+  };
+  for (const Case c : {Case{"a planted link", true}, Case{"a stale temporary file", false}}) {
+    SCOPED_TRACE(c.what);
+    ScratchDir dir;
+    const auto file = dir / "settings.json";
+    const auto victim = dir / "victim";
+    WriteFile(victim, "not yours");
+    if (c.link) {
+      std::filesystem::create_symlink(victim, dir / "settings.json.tmp");
+    } else {
+      WriteFile(dir / "settings.json.tmp", "{\"coins\": 3");
+    }
+    std::string error;
+    ASSERT_TRUE(WriteFileAtomically(file, "{\"coins\": 9}\n", &error)) << error;
+    EXPECT_EQ(ReadFile(victim), "not yours");
+    EXPECT_EQ(ReadFile(file), "{\"coins\": 9}\n");
+    EXPECT_FALSE(std::filesystem::is_symlink(file));
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(dir / "settings.json.tmp")));
+    struct stat info {};
+    ASSERT_EQ(::stat(file.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u) << "the player's data is the player's alone";
+  }
+}
+
+TEST(AppendFile, ALinkOrAFifoIsRefusedAndNamed) {
+  ScratchDir dir;
+  WriteFile(dir / "victim", "not yours");
+  std::filesystem::create_symlink(dir / "victim", dir / "link.log");
+  ASSERT_EQ(::mkfifo((dir / "fifo.log").c_str(), 0600), 0);
+  std::string error;
+  EXPECT_EQ(OpenForAppend(dir / "link.log", &error), -1);
+  EXPECT_NE(error.find("link.log"), std::string::npos) << error;
+  EXPECT_NE(error.find("symbolic link"), std::string::npos) << error;
+  EXPECT_EQ(OpenForAppend(dir / "fifo.log", &error), -1);  // and does not wait for a reader
+  EXPECT_NE(error.find("fifo.log is a FIFO"), std::string::npos) << error;
+  EXPECT_EQ(ReadFile(dir / "victim"), "not yours");
+  const int fd = OpenForAppend(dir / "new.log", &error);
+  ASSERT_GE(fd, 0) << error;
+  ::close(fd);
+  EXPECT_TRUE(std::filesystem::is_regular_file(dir / "new.log"));
+}
+
+TEST(KeepAside, AFileIsMovedToAFreeNameAndNothingIsReplaced) {
+  ScratchDir dir;
+  WriteFile(dir / "crash-1.txt", "report");
+  WriteFile(dir / "crash-1.seen", "older report");
+  std::filesystem::create_directory(dir / "crash-1-1.seen");
+  std::string error;
+  const auto moved = MoveToFreeName(dir / "crash-1.txt", (dir / "crash-1").string(), ".seen", &error);
+  EXPECT_EQ(moved, dir / "crash-1-2.seen") << error;
+  EXPECT_EQ(ReadFile(dir / "crash-1-2.seen"), "report");
+  EXPECT_EQ(ReadFile(dir / "crash-1.seen"), "older report");
+  EXPECT_TRUE(std::filesystem::is_directory(dir / "crash-1-1.seen"));
+  EXPECT_EQ(MoveToFreeName(dir / "gone", (dir / "x").string(), "", &error), std::filesystem::path());
+  EXPECT_NE(error.find("No such file"), std::string::npos) << error;
+}
+
+}  // namespace
+}  // namespace tessoro::platform
