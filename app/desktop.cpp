@@ -293,6 +293,8 @@ int RunDesktop(const Options& o) {
     renderer.SetWindowSurface(window.window);
     renderer.SetLetterboxSprite("bg");
     engine->AttachRenderer(&renderer);
+    // Images are decoded at the size the window shows them.
+    engine->resources().SetTargetScale(renderer.outputScale());
     FrameDriver driver(*engine, SteadySeconds);
     if (!engine->LoadScene(0, &error)) {
       log::Error("{}", error);
