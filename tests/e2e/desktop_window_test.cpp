@@ -77,8 +77,10 @@ TEST(DesktopWindow, EscapeClosesTheTopPanelFirstThenAsksAndASecondEscapeKeepsPla
 
   ASSERT_TRUE(WaitUntil([&] { return w.Command("state").value("signedIn", false); }, 5s));
   ASSERT_TRUE(w.Command("press UIBeginViewLeaderboardAction").value("ok", false));
-  std::this_thread::sleep_for(800ms);  // the service's screen opens after its delay
+  ASSERT_TRUE(WaitUntil([&] { return w.Command("locate LeaderboardSandbox/View").value("ok", false); }, 3s))
+      << "the leaderboard did not open";
   PressKey(w, "Escape");
+  EXPECT_FALSE(w.Command("locate LeaderboardSandbox/View").value("ok", true)) << "Escape left the leaderboard open";
   EXPECT_EQ(w.Command("state").value("ad", ""), "none") << "the prompt opened behind the leaderboard";
   PressKey(w, "Escape");
   EXPECT_EQ(w.Command("state").value("ad", ""), "exit") << "Escape on a bare home screen asks to quit";

@@ -104,7 +104,7 @@ TEST_F(BackKey, LeavingTheWindowPausesATimeGameUntilThePlayerResumes) {
   EXPECT_LT(State()["countDown"].get<int>(), clock);
 }
 
-TEST_F(BackKey, LeavingTheHomeScreenOrAnEndedGameChangesNothing) {
+TEST_F(BackKey, LeavingTheWindowOnTheHomeScreenChangesNothing) {
   ASSERT_NO_FATAL_FAILURE(Start());
   const json before = State()["screens"];
   Engine().SendPause(true);
