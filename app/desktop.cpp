@@ -252,6 +252,8 @@ int RunDesktop(const Options& o) {
       return 1;
     }
     // A compositor that is not there would only complain on the terminal.
+    // SDL refuses a hint whose variable is set, even to nothing.
+    if (asked) unsetenv("SDL_VIDEODRIVER");
     if (!wayland) SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
   }
   SdlSession sdl;

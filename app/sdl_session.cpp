@@ -66,6 +66,8 @@ SdlSession::SdlSession() {
   SDL_LogSetOutputFunction(SdlToLog, nullptr);
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "1");
   const char* chosen = std::getenv("SDL_AUDIODRIVER");
+  // SDL refuses a hint whose variable is set, even to nothing.
+  if (chosen && !*chosen) unsetenv("SDL_AUDIODRIVER");
   if (!chosen || !*chosen) {
     std::string why;
     const std::string drivers = AudioDrivers(&why);
