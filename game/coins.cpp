@@ -192,7 +192,7 @@ void UpdateBonusText::Refresh() {
   if (!g || !t) return;
   switch (type) {
     case BonusDialogType::BonusDialogTypeEndBonusDialogContent:
-      t->SetText(Localization::Format("QMX.AdditionalCoins", {std::to_string(g->gainCoins)}));
+      t->SetText(Localization::FormatCount("QMX.AdditionalCoins", g->gainCoins));
       break;
     case BonusDialogType::BonusDialogTypeGamingBonusBtn:
     case BonusDialogType::BonusDialogTypeGamingBonusDialog:

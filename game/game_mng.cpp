@@ -556,7 +556,8 @@ void GameMng::LanguageViewChClickAction() {
 }
 
 void GameMng::SettingsViewSoundAction() {
-  PlaySound(static_cast<int>(SoundEffectType::CLICK));
+  // The click is played inside the toggle, after the stop, so switching off
+  // does not cut off its own click; switching on has nothing to click with.
   ToggleSoundSettings();
 }
 
@@ -587,6 +588,7 @@ void GameMng::ToggleSoundSettings() {
       sound->StopBGMusic();
       sound->StopAllEffect();
     }
+    PlaySound(static_cast<int>(SoundEffectType::CLICK));
     store.SetInt(Macros::kUserSettingsMusic, 0);
   } else {
     if (sound) sound->PlayBgMusic();

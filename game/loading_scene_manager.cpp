@@ -1,6 +1,8 @@
 #include "game/loading_scene_manager.h"
 
+#include "economy/helper.h"
 #include "platform/core/fields.h"
+#include "platform/locale/localization.h"
 #include "platform/ui/image.h"
 
 using namespace tessoro::platform;
@@ -12,6 +14,10 @@ void LoadingSceneManager::Bind(Fields& f) {
 }
 
 void LoadingSceneManager::Start() {
+  // The device's language from the first frame: the game would switch to it
+  // anyway once it starts, and the loading text should not change under the
+  // player's eyes.
+  Localization::SetLanguage(Common::Helper::LoadSystemLanguage());
   async = engine().LoadSceneAsync(1);
   StartRoutine(UpdateProgress());
 }

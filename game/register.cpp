@@ -41,6 +41,7 @@ void RegisterGameComponents(tessoro::platform::ComponentRegistry& reg) {
   reg.Register<UpdateCoinsView>("UpdateCoinsView");
   reg.Register<UpdateCurrentScore>("UpdateCurrentScore");
   reg.Register<UpdateHighScore>("UpdateHighScore");
+  reg.Register<UpdateHighScoreMode>("UpdateHighScoreMode");
   reg.Register<UpdateMergedText>("UpdateMergedText");
   reg.Register<UpdateBGSpriteSize>("UpdateBGSpriteSize");
   reg.Register<Common::CameraScaler>("CameraScaler");

@@ -8,6 +8,7 @@
 #include "platform/core/engine.h"
 #include "platform/core/fields.h"
 #include "platform/core/log.h"
+#include "platform/locale/localization.h"
 #include "platform/render/camera.h"
 #include "platform/render/resources.h"
 #include "platform/render/sprite_renderer.h"
@@ -40,6 +41,19 @@ void UpdateHighScore::Update() {
     case GameMng::GAME_MODE::Time: key = Macros::kUserSettingsTimeScore; break;
   }
   if (key) SetLabel(*this, engine().store().GetInt(key, 0));
+}
+
+void UpdateHighScoreMode::Update() {
+  GameMng* g = GameMng::instance.get();
+  auto* t = object().GetComponent<Text>();
+  if (!g || !t) return;
+  const char* mode = nullptr;
+  switch (g->gameMode) {
+    case GameMng::GAME_MODE::Normal: mode = "UI.Home.Normal"; break;
+    case GameMng::GAME_MODE::Invisible: mode = "UI.Home.Invisible"; break;
+    case GameMng::GAME_MODE::Time: mode = "UI.Home.Time"; break;
+  }
+  if (mode) t->SetText(Localization::Format("UI.Home.BestOf", {Localization::Format(mode)}));
 }
 
 void UpdateMergedText::OnEnable() {

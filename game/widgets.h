@@ -21,6 +21,12 @@ class UpdateHighScore : public tessoro::platform::Component {
   void Update() override;
 };
 
+// Names the mode whose high score the home screen shows beside it.
+class UpdateHighScoreMode : public tessoro::platform::Component {
+ public:
+  void Update() override;
+};
+
 class UpdateMergedText : public tessoro::platform::Component {
  public:
   void OnEnable() override;

@@ -255,7 +255,8 @@ void PurchaseBtnEnable::Update() {
       (type == PurchaseBtnType::PurchaseBtnTypeDoubleCoins && store.GetInt(Common::Macros::kUserSettingsDoubleCoins, 0) == 1);
   if (owned) {
     if (b) b->SetInteractable(false);
-    if (t) t->SetText(Localization::Format("QMX.Store.Purchased"));
+    // The product's own name stays on the button, marked as owned.
+    if (t) t->SetText(Localization::Format("QMX.Store.Purchased", {Localization::Format(enableText)}));
     return;
   }
   if (type != PurchaseBtnType::PurchaseBtnTypeConsumeItem && type != PurchaseBtnType::PurchaseBtnTypeRemoveAd &&
