@@ -2,6 +2,7 @@
 // the end screen, the points of each merge rising from its cell, the notes
 // for a tool the player cannot pay for and for what cannot be opened, and the
 // clock's last ten seconds — all on game time, so each is seen frame for frame.
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -137,6 +138,33 @@ TEST_F(Moments, AToolThePlayerCannotPayForSaysSoAsTheStoreOpens) {
   s = State();
   EXPECT_TRUE(Has(s["screens"], "shopView"));
   EXPECT_EQ(Shown(*this, "Note"), "Not enough coins") << "the bomb too";
+}
+
+// The balance counts down to what a tool cost, through the values between,
+// and then shows exactly the stored balance; a screen that comes up shows
+// the balance as it is.
+TEST_F(Moments, TheCoinBalanceCountsToEachNewValue) {
+  ASSERT_NO_FATAL_FAILURE(Start({.settings = {{"coins", 1000}}}));
+  StartGame(0);
+  Cmd("frames 2");
+  EXPECT_EQ(LabelOr(State(), "CoinView/Value"), "1000") << "no count on the way in";
+  Press("UIGamingViewDeleteAction");
+  std::vector<int> seen;
+  for (int i = 0; i < 150; ++i) {
+    Cmd("frames 1");
+    const int v = std::stoi(LabelOr(State(), "CoinView/Value"));
+    if (seen.empty() || seen.back() != v) seen.push_back(v);
+  }
+  ASSERT_EQ(Coins(), 750);
+  ASSERT_GE(seen.size(), 4u) << "the balance jumped";
+  EXPECT_EQ(seen.front(), 1000);
+  EXPECT_EQ(seen.back(), 750);
+  EXPECT_TRUE(std::is_sorted(seen.rbegin(), seen.rend())) << "it only counts down";
+
+  Press("UIGamingViewPauseAction");
+  Press("PauseViewHomeAction");
+  Cmd("frames 1");
+  EXPECT_EQ(LabelOr(State(), "CoinView/Value"), "750");
 }
 
 class RefusingBridge : public tessoro::platform::ActivityBridge {
