@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Screenshots of the game's moments in both languages, through the headless
-console: docs/screenshots/moment-*-en.png and -zh.png.
+console: docs/screenshots/moment-*-en.png and -zh.png, and the README's home
+and in-play pictures.
 
 Run from the checkout after a build: python3 tools/moment_shots.py [BUILD]"""
 import json
@@ -113,7 +114,20 @@ def shots(lang, suffix):
     g.close()
 
 
+def front_pictures():
+    g = Game("English", {"coins": 1000})
+    g.cmd("frames 2")
+    g.cmd(f"screenshot {OUT / 'home.png'}")
+    g.cmd("press UIBeginViewStartGameAction 0")
+    g.board(["52.71", "46513", ".1..2", "23.36", "1.24."])
+    g.cmd("set piece double 2 3")
+    g.cmd("settle")
+    g.cmd(f"screenshot {OUT / 'game.png'}")
+    g.close()
+
+
 if __name__ == "__main__":
     OUT.mkdir(parents=True, exist_ok=True)
+    front_pictures()
     shots("English", "en")
     shots("Chinese(Simplified)", "zh")
