@@ -337,7 +337,9 @@ class XServer:
         for n in range(81, 100):
             if os.path.exists(f"/tmp/.X{n}-lock") or os.path.exists(f"/tmp/.X11-unix/X{n}"):
                 continue
-            proc = subprocess.Popen(["Xvfb", f":{n}", "-screen", "0", "720x1280x24", "-nolisten", "tcp"],
+            # The game opens at the largest 9:16 that fits: 540 x 960 here, as
+            # the floor.
+            proc = subprocess.Popen(["Xvfb", f":{n}", "-screen", "0", "540x960x24", "-nolisten", "tcp"],
                                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
             for _ in range(50):
                 if os.path.exists(f"/tmp/.X11-unix/X{n}") or proc.poll() is not None:
