@@ -12,6 +12,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/core/engine.h"
+
 namespace tessoro::fuzz {
 
 inline const std::filesystem::path& ScratchDir() {
@@ -41,6 +43,21 @@ inline void WriteBytes(const std::filesystem::path& file, std::string_view bytes
 
 inline std::string_view AsText(const uint8_t* data, std::size_t size) {
   return {reinterpret_cast<const char*>(data), size};
+}
+
+// One engine over the game's assets for the whole run, its data folder
+// named by the target; built on first use.
+inline tessoro::platform::Engine& SharedEngine(std::string_view dataDirName) {
+  static tessoro::platform::Engine* engine = [&] {
+    setenv("SDL_VIDEODRIVER", "dummy", 0);
+    setenv("SDL_AUDIODRIVER", "dummy", 0);
+    tessoro::platform::EngineConfig c;
+    c.assetDir = TESSORO_ASSET_DIR;
+    c.dataDir = FreshDir(dataDirName);
+    c.seed = 1;
+    return new tessoro::platform::Engine(c);
+  }();
+  return *engine;
 }
 
 }  // namespace tessoro::fuzz

@@ -1,5 +1,5 @@
-// The leaderboard stand-in's file, read when the service starts; a score
-// posted afterwards must never replace a file that was kept aside.
+// The leaderboard stand-in's file, read when the service starts, and its
+// scores asked for afterwards.
 #include "fuzz/fuzz_support.h"
 #include "platform/core/engine.h"
 #include "platform/core/scene.h"
@@ -7,30 +7,12 @@
 
 using namespace tessoro::platform;
 
-namespace {
-
-const std::filesystem::path& DataDir() {
-  static const auto dir = tessoro::fuzz::ScratchDir() / "leaderboard";
-  return dir;
-}
-
-Engine& TheEngine() {
-  static Engine* engine = [] {
-    EngineConfig c;
-    c.assetDir = TESSORO_ASSET_DIR;
-    c.dataDir = DataDir();
-    c.seed = 1;
-    return new Engine(c);
-  }();
-  return *engine;
-}
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
-  tessoro::fuzz::FreshDir("leaderboard");
-  Engine& engine = TheEngine();
-  tessoro::fuzz::WriteBytes(DataDir() / "leaderboard.json", tessoro::fuzz::AsText(data, size));
+  Engine& engine = tessoro::fuzz::SharedEngine("leaderboard");
+  const auto& dir = engine.config().dataDir;
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  tessoro::fuzz::WriteBytes(dir / "leaderboard.json", tessoro::fuzz::AsText(data, size));
   Object& o = engine.scene().CreateObject("Leaderboard");
   auto& board = o.AddComponent<LeaderboardSandbox>();
   board.Initialize({});

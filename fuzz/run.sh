@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Runs every fuzz target of BUILD (default build-fuzz) for FUZZ_SECONDS
-# (default 45) each, over its seed corpus in fuzz/corpus/<target>. New
+# (default 45) each, over its seed corpus in fuzz/corpus/<target>, with the
+# words of fuzz/dict/<target>.dict (else fuzz/dict/json.dict). New
 # inputs are kept in BUILD/fuzz-corpus, crashes in BUILD/fuzz-crashes.
 # Prints per target the runs and what was found; fails when any target
 # crashed, hung or leaked. FUZZ_TARGETS="a b" runs only those.
@@ -22,10 +23,12 @@ for t in $targets; do
   if [ ! -x "$bin" ]; then echo "$t: no binary at $bin"; failed=1; continue; fi
   work="$build/fuzz-corpus/$t" crashes="$build/fuzz-crashes/$t" log="$build/fuzz-logs/$t.log"
   mkdir -p "$work" "$crashes" "$(dirname "$log")"
+  dict="$here/dict/$t.dict"
+  [ -f "$dict" ] || dict="$here/dict/json.dict"
   # The game's own log lines go to stderr; libFuzzer keeps its reports on a
   # copy of stderr of its own, so closing it silences only the game.
   "$bin" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=4096 -max_len=16384 \
-    -close_fd_mask=2 -print_final_stats=1 -artifact_prefix="$crashes/" \
+    -close_fd_mask=2 -print_final_stats=1 -dict="$dict" -artifact_prefix="$crashes/" \
     "$work" "$here/corpus/$t" >"$log" 2>&1
   rc=$?
   runs=$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$log" | grep -o '[0-9]*$' | tail -1)

@@ -14,16 +14,12 @@ using namespace tessoro::platform;
 namespace {
 
 Engine& TheEngine() {
-  static Engine* engine = [] {
-    EngineConfig c;
-    c.assetDir = TESSORO_ASSET_DIR;
-    c.dataDir = tessoro::fuzz::FreshDir("scene-data");
-    c.seed = 1;
-    auto* e = new Engine(c);
-    RegisterGameComponents(e->registry());
+  static Engine& engine = []() -> Engine& {
+    Engine& e = tessoro::fuzz::SharedEngine("scene-data");
+    RegisterGameComponents(e.registry());
     return e;
   }();
-  return *engine;
+  return engine;
 }
 
 }  // namespace
