@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the game needs to build, test and run, skipping
 # the ones already present. Safe to run again and again. With "walkthrough",
-# also what tools/walkthrough.py needs; with "fuzz", clang and its libFuzzer
-# runtime for `make fuzz` (the normal build and tests never need them).
+# also what tools/walkthrough.py needs; with "bench", what bench/window_bench.py
+# needs (glxinfo names the OpenGL renderer in its report); with "fuzz", clang
+# and its libFuzzer runtime for `make fuzz` (the normal build and tests never
+# need them).
 set -euo pipefail
 
 packages=(
@@ -13,6 +15,7 @@ packages=(
   xvfb xauth xdotool
 )
 if [ "${1:-}" = walkthrough ]; then packages+=(python3); fi
+if [ "${1:-}" = bench ]; then packages+=(python3 mesa-utils); fi
 if [ "${1:-}" = fuzz ]; then packages+=(clang-14 libclang-rt-14-dev); fi
 
 missing=()
