@@ -3,10 +3,12 @@
 BUILD      ?= build
 ASAN_BUILD ?= build-asan
 BENCH_BUILD?= build-bench
+FUZZ_BUILD ?= build-fuzz
+FUZZ_SECONDS ?= 45
 JOBS       ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: run test build deps bench clean headless walkthrough
+.PHONY: run test build deps bench fuzz clean headless walkthrough
 
 deps:
 	@bash tools/install-deps.sh
@@ -42,6 +44,14 @@ bench: deps
 	python3 bench/window_bench.py --game ./$(BENCH_BUILD)/app/tessoro --floor ./$(BENCH_BUILD)/bench/floor_window \
 	  --micro-json $(BENCH_BUILD)/micro.json $(if $(RENDERER),--renderer $(RENDERER))
 
+# Every reader of outside input under libFuzzer (clang, ASan+UBSan), each
+# for FUZZ_SECONDS over its corpus in fuzz/corpus; fails on any crash.
+fuzz:
+	@bash tools/install-deps.sh fuzz
+	CC=clang-14 CXX=clang++-14 cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTESSORO_FUZZ=ON $(CMAKE_FLAGS)
+	cmake --build $(FUZZ_BUILD) -j$(JOBS)
+	FUZZ_SECONDS=$(FUZZ_SECONDS) bash fuzz/run.sh $(FUZZ_BUILD)
+
 # Plays every money flow in the real window (on Xvfb) and keeps a screenshot
 # of each step in docs/walkthrough.
 walkthrough: build
@@ -49,4 +59,4 @@ walkthrough: build
 	python3 tools/walkthrough.py --binary ./$(BUILD)/app/tessoro
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(BENCH_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(BENCH_BUILD) $(FUZZ_BUILD)

@@ -2,7 +2,9 @@
 # Installs the Debian packages the game needs to build, test and run, skipping
 # the ones already present. Safe to run again and again. With "walkthrough",
 # also what tools/walkthrough.py needs; with "bench", what bench/window_bench.py
-# needs (glxinfo names the OpenGL renderer in its report).
+# needs (glxinfo names the OpenGL renderer in its report); with "fuzz", clang
+# and its libFuzzer runtime for `make fuzz` (the normal build and tests never
+# need them).
 set -euo pipefail
 
 packages=(
@@ -14,6 +16,7 @@ packages=(
 )
 if [ "${1:-}" = walkthrough ]; then packages+=(python3); fi
 if [ "${1:-}" = bench ]; then packages+=(python3 mesa-utils); fi
+if [ "${1:-}" = fuzz ]; then packages+=(clang-14 libclang-rt-14-dev); fi
 
 missing=()
 for p in "${packages[@]}"; do
