@@ -6,7 +6,7 @@ BENCH_BUILD?= build-bench
 JOBS       ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: run test build deps bench clean headless walkthrough
+.PHONY: run test build deps bench clean headless walkthrough soak
 
 deps:
 	@bash tools/install-deps.sh
@@ -34,6 +34,14 @@ bench: deps
 	cmake --build $(BENCH_BUILD) -j$(JOBS)
 	./$(BENCH_BUILD)/bench/tessoro_bench
 	bash bench/idle_cpu.sh ./$(BENCH_BUILD)/app/tessoro
+
+# Ten thousand bot games over the three modes under ASan+UBSan, with the
+# bot's invariants and coin ledger checked after every action.
+SOAK_GAMES ?= 10000
+soak: deps
+	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DTESSORO_SANITIZE=ON $(CMAKE_FLAGS)
+	cmake --build $(ASAN_BUILD) -j$(JOBS) --target tessoro
+	bash tools/soak.sh ./$(ASAN_BUILD)/app/tessoro $(SOAK_GAMES)
 
 # Plays every money flow in the real window (on Xvfb) and keeps a screenshot
 # of each step in docs/walkthrough.
