@@ -29,11 +29,18 @@ test: build
 	cmake --build $(ASAN_BUILD) -j$(JOBS)
 	cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j$(JOBS)
 
+# The micro-benchmarks on the headless game, then the real window against
+# an empty one on Xvfb (bench/window_bench.py), whose table goes to
+# docs/bench.md. RENDERER=software|opengl gives both the same renderer.
 bench: deps
+	@bash tools/install-deps.sh bench
 	cmake -S . -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=Release -DTESSORO_BENCH=ON $(CMAKE_FLAGS)
 	cmake --build $(BENCH_BUILD) -j$(JOBS)
-	./$(BENCH_BUILD)/bench/tessoro_bench
-	bash bench/idle_cpu.sh ./$(BENCH_BUILD)/app/tessoro
+	./$(BENCH_BUILD)/bench/bench_checks
+	python3 -m unittest -q bench/window_bench_test.py
+	./$(BENCH_BUILD)/bench/tessoro_bench --benchmark_out=$(BENCH_BUILD)/micro.json --benchmark_out_format=json
+	python3 bench/window_bench.py --game ./$(BENCH_BUILD)/app/tessoro --floor ./$(BENCH_BUILD)/bench/floor_window \
+	  --micro-json $(BENCH_BUILD)/micro.json $(if $(RENDERER),--renderer $(RENDERER))
 
 # Ten thousand bot games over the three modes under ASan+UBSan, with the
 # bot's invariants and coin ledger checked after every action.

@@ -367,6 +367,16 @@ class Console {
     return n;
   }
 
+  // What the frame loop is asked for now (why it ticks or draws).
+  json Demand() const {
+    const Engine::Demand d = e_.FrameDemand();
+    return json{{"moving", d.moving},
+                {"ambient", d.ambient},
+                {"polling", d.polling},
+                {"interacting", d.interacting},
+                {"wake", std::isfinite(d.wake) ? json(d.wake) : json(nullptr)}};
+  }
+
   json State() {
     GameMng& g = Game();
     json board = json::array();
@@ -415,6 +425,7 @@ class Console {
                 {"realTime", e_.clock().realTime},
                 {"ticks", driver_.ticks()},
                 {"presents", driver_.presents()},
+                {"demand", Demand()},
                 {"covered", covered},
                 {"sounds", sounds},
                 {"prices", json{{"delete", g.DeleteNeedCoins()}, {"bomb", g.UseBombNeedCoins()}}},

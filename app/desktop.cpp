@@ -150,6 +150,8 @@ int RunDesktop(const Options& o) {
     Renderer renderer(window.renderer, engine->resources(), design);
     renderer.SetWindowSurface(window.window);
     engine->AttachRenderer(&renderer);
+    // Images are decoded at the size the window shows them.
+    engine->resources().SetTargetScale(renderer.outputScale());
     FrameDriver driver(*engine, SteadySeconds);
     if (!engine->LoadScene(0, &error)) {
       log::Error("{}", error);

@@ -1,23 +1,29 @@
-// Frame costs of the real game on the headless backend (SDL's software
-// renderer on a surface): the home screen at rest, and the busiest stretch of
-// play, a drop whose chain merges twice with connectors and ends in an
-// explosion. Update (Engine::Frame) and drawing (Engine::Render) are timed
-// apart, in CPU time.
+// Frame costs of the real game on the headless backend: the home screen at
+// rest, and the busiest frame of play, the costliest frame of a drop whose
+// chain merges three times with connectors and ends in an explosion. Update
+// (Engine::Frame) and drawing (Engine::Render) are timed apart, in CPU time.
+// The drawing here is SDL's software renderer on a surface, hence the
+// "RenderHeadlessSoftware" names: what the real window costs is measured by
+// bench/window_bench.py.
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <set>
 #include <string>
 #include <system_error>
 #include <utility>
+#include <vector>
 
 #include "app/headless.h"
+#include "bench/busiest.h"
 #include "game/combine_anim.h"
 #include "game/cube.h"
 #include "game/game_mng.h"
@@ -129,7 +135,7 @@ void BM_HomeScreenFrame_Update(benchmark::State& st) {
   for (auto _ : st) e.Frame(kFrame);
 }
 
-void BM_HomeScreenFrame_Render(benchmark::State& st) {
+void BM_HomeScreenFrame_RenderHeadlessSoftware(benchmark::State& st) {
   HeadlessSession* s = HomeSession(st);
   if (!s) return;
   Engine& e = s->engine();
@@ -140,24 +146,21 @@ void BM_HomeScreenFrame_Render(benchmark::State& st) {
 // ---------------------------------------------------------------- busiest frame
 
 // Every cell is filled but the middle one, (0, 0), and no group of three
-// exists yet. A SIX dropped there joins the SIX pairs below, (0,-1) (0,-2),
-// and to the right, (1,0) (2,0): four connectors, and the cell becomes SEVEN.
-// That SEVEN joins the SEVEN pair on the left, (-1,0) (-2,0): two more
-// connectors, then the explosion around (0, 0). Cells in cell-list order
-// (index x * 5 + y + 12: column by column, each from the bottom row up).
+// exists yet. A FOUR dropped there joins the FOUR pair below, (0,-1) (0,-2),
+// and becomes FIVE; that joins the FIVE pair above, the SIX it makes the SIX
+// pair on the right, and the SEVEN the SEVEN pair on the left, which explodes
+// around (0, 0): three merges with their connectors and an explosion. Cells
+// in cell-list order (index x * 5 + y + 12: column by column, each from the
+// bottom row up); the fillers are checkerboards, so they never group.
 //
-//   y= 2:  1 2 4 5 2
-//   y= 1:  3 2 3 1 3
+//   y= 2:  1 2 5 3 1
+//   y= 1:  2 1 5 1 3
 //   y= 0:  7 7 . 6 6
-//   y=-1:  5 1 6 4 5
-//   y=-2:  2 3 6 2 1
-//
-// The SIX pairs and the SEVEN pair all reach the centre through its straight
-// neighbours, which the merges empty before the explosion; so the blast finds
-// six tiles (the centre and its five other neighbours). A drop-started
-// explosion can never find all nine: the group of SEVENs always includes a
-// straight neighbour of the centre, emptied when that merge begins.
-constexpr const char* kBusyBoard = "set board 2 5 7 3 1  3 1 7 2 2  6 6 0 3 4  2 4 6 1 5  1 5 6 3 2";
+//   y=-1:  3 1 4 2 3
+//   y=-2:  1 3 4 3 2
+constexpr const char* kBusyBoard = "set board 1 3 7 2 1  3 1 7 1 2  4 4 0 5 5  3 2 6 1 3  2 3 6 3 1";
+constexpr const char* kBusyPiece = "set piece single 4";
+constexpr int kBusyMerges = 4;  // the explosion counts as the fourth
 constexpr int kBusyDropCell = 12;
 
 // The live connectors (or explosion effects) anywhere in the scene.
@@ -224,7 +227,7 @@ bool StartBusyDrop(HeadlessSession& s, std::string* error, Baseline* before = nu
   // Every drop is played in the same setting: a new game before the tenth
   // merge, since from then on the bonus button is offered and keeps its own
   // animation running on top.
-  if (g->IsGaming() && g->merged >= 8) {
+  if (g->IsGaming() && g->merged + kBusyMerges >= 10) {
     if (!Press(s, "UIGamingViewPauseAction", error) || !Press(s, "PauseViewHomeAction", error)) return false;
   }
   if (!g->IsGaming()) {
@@ -236,7 +239,7 @@ bool StartBusyDrop(HeadlessSession& s, std::string* error, Baseline* before = nu
       return false;
     }
   }
-  for (const char* c : {kBusyBoard, "set piece single 6"}) {
+  for (const char* c : {kBusyBoard, kBusyPiece}) {
     json r = s.Command(c);
     if (!Ok(r)) {
       *error = std::string(c) + ": " + r.value("error", std::string("?"));
@@ -305,9 +308,9 @@ bool CheckBusyDrop(HeadlessSession& s, BusyCheck& out, std::string* error) {
   out.effects = effects.placed;
   out.points = g->score - before.score;
   if (g->cubeList.size() != 25 || !g->cubeList[kBusyDropCell] ||
-      g->cubeList[kBusyDropCell]->type != Common::CUBE_TYPE::ZERO || out.merges != 2 || out.effects == 0 ||
+      g->cubeList[kBusyDropCell]->type != Common::CUBE_TYPE::ZERO || out.merges != kBusyMerges || out.effects == 0 ||
       out.connectors == 0) {
-    *error = "the busy drop did not chain two merges with connectors into an explosion (" +
+    *error = "the busy drop did not chain three merges with connectors into an explosion (" +
              std::to_string(out.merges) + " merges, " + std::to_string(out.connectors) + " connectors, " +
              std::to_string(out.effects) + " effects)";
     return false;
@@ -315,74 +318,103 @@ bool CheckBusyDrop(HeadlessSession& s, BusyCheck& out, std::string* error) {
   return true;
 }
 
-HeadlessSession* BusySession(benchmark::State& st, const std::string& family) {
+// CPU time of this thread: a frame's cost without the waits of a busy machine.
+double ThreadSeconds() {
+  timespec ts{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
+
+// Plays one busy drop to its end. Each frame is updated and, with kRender,
+// drawn; `timed` (a frame number, or -1 for every frame) is where the cost of
+// the update, or of the drawing, is taken, by `onTimed(frame, seconds)`.
+// `between(false)` runs just before the timed part and `between(true)` just
+// after it (the benchmark resumes and pauses its own timer there). False with
+// the reason on failure.
+template <bool kRender, class Timed, class Between>
+bool PlayBusyDrop(HeadlessSession& s, int timed, Timed onTimed, Between between, std::string* error) {
+  if (!StartBusyDrop(s, error)) return false;
+  Engine& e = s.engine();
+  for (int frame = 0;; ++frame) {
+    GameMng* g = GameMng::instance.get();
+    if (!g || !g->resolving()) return true;
+    if (frame > 60 * 60) {
+      *error = "the busy drop was still resolving after a minute of game time";
+      return false;
+    }
+    const bool measured = timed < 0 || frame == timed;
+    if constexpr (kRender) e.Frame(kFrame);
+    if (measured) between(false);
+    const double t0 = measured ? ThreadSeconds() : 0;
+    if constexpr (kRender) e.Render();
+    else e.Frame(kFrame);
+    if (measured) {
+      const double spent = ThreadSeconds() - t0;
+      between(true);
+      onTimed(frame, spent);
+    }
+  }
+}
+
+// The costliest frame of the busy drop, by number (the drop is the same every
+// time, so the same frame is the busiest), from a few drops after one to warm up.
+template <bool kRender>
+std::optional<tessoro::bench::Busiest> FindBusiest(HeadlessSession& s, std::string* error) {
+  constexpr int kDrops = 5;
+  std::vector<std::vector<double>> costs;  // [frame][drop]
+  for (int drop = 0; drop <= kDrops; ++drop) {
+    auto keep = [&](int frame, double seconds) {
+      if (drop == 0) return;
+      if (static_cast<std::size_t>(frame) >= costs.size()) costs.resize(static_cast<std::size_t>(frame) + 1);
+      costs[static_cast<std::size_t>(frame)].push_back(seconds);
+    };
+    if (!PlayBusyDrop<kRender>(s, -1, keep, [](bool) {}, error)) return std::nullopt;
+  }
+  return tessoro::bench::BusiestOf(std::move(costs), error);
+}
+
+// Each iteration is one busy drop, set up and played untimed but for its
+// busiest frame, whose update (or drawing) is the figure.
+template <bool kRender>
+void BusiestFrame(benchmark::State& st, const char* family) {
   HeadlessSession* s = SessionFor(st, family);
-  if (!s) return nullptr;
+  if (!s) return;
   BusyCheck c;
   std::string error;
   if (!CheckBusyDrop(*s, c, &error)) {
     st.SkipWithError(error.c_str());
-    return nullptr;
+    return;
   }
+  const auto found = FindBusiest<kRender>(*s, &error);
+  if (!found) {
+    st.SkipWithError(error.c_str());
+    return;
+  }
+  const tessoro::bench::Busiest b = *found;
+  for (auto _ : st) {
+    st.PauseTiming();
+    auto between = [&](bool after) {
+      if (after) st.PauseTiming();
+      else st.ResumeTiming();
+    };
+    const bool played = PlayBusyDrop<kRender>(*s, b.frame, [](int, double) {}, between, &error);
+    st.ResumeTiming();
+    if (!played) {
+      st.SkipWithError(error.c_str());
+      break;
+    }
+  }
+  st.counters["busiest_frame"] = b.frame;
   st.counters["frames_per_drop"] = c.frames;
+  st.counters["mean_frame_us"] = b.meanSeconds * 1e6;
   st.counters["merges"] = c.merges;
   st.counters["connectors"] = c.connectors;
   st.counters["effects"] = c.effects;
   st.counters["points"] = c.points;
-  return s;
-}
-
-// Each iteration is one frame while the drop resolves; a new drop is set up,
-// untimed, whenever the last one has finished. The iteration count is a whole
-// number of drops (see main), so every stage of the drop weighs the same.
-template <bool kRender>
-void BusiestFrame(benchmark::State& st, const char* family) {
-  HeadlessSession* s = BusySession(st, family);
-  if (!s) return;
-  Engine& e = s->engine();
-  std::string error;
-  int drops = 0;
-  for (auto _ : st) {
-    GameMng* g = GameMng::instance.get();
-    if (!g || !g->resolving()) {
-      st.PauseTiming();
-      const bool started = StartBusyDrop(*s, &error);
-      ++drops;
-      st.ResumeTiming();
-      if (!started) {
-        st.SkipWithError(error.c_str());
-        break;
-      }
-    }
-    if constexpr (kRender) {
-      st.PauseTiming();
-      e.Frame(kFrame);
-      st.ResumeTiming();
-      e.Render();
-    } else {
-      e.Frame(kFrame);
-    }
-  }
-  st.counters["drops"] = drops;
 }
 
 void BM_BusiestFrame_Update(benchmark::State& st) { BusiestFrame<false>(st, "busy-update"); }
-void BM_BusiestFrame_Render(benchmark::State& st) { BusiestFrame<true>(st, "busy-render"); }
-
-// Frames one busy drop resolves in (fixed: the clock steps 1/60 s a frame);
-// 0 when the drop cannot be played, and the benchmarks then report why.
-int BusyDropFrames() {
-  std::string error;
-  HeadlessSession* s = SessionFor("probe", &error);
-  BusyCheck c;
-  const int frames = s && CheckBusyDrop(*s, c, &error) ? c.frames : 0;
-  DropSession();
-  return frames;
-}
-
-// Drops per figure: the update is cheap, so it gets more of them.
-constexpr int kUpdateDrops = 20;
-constexpr int kRenderDrops = 4;
+void BM_BusiestFrame_RenderHeadlessSoftware(benchmark::State& st) { BusiestFrame<true>(st, "busy-render"); }
 
 }  // namespace
 
@@ -394,16 +426,15 @@ int main(int argc, char** argv) {
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
 
   benchmark::RegisterBenchmark("BM_HomeScreenFrame_Update", BM_HomeScreenFrame_Update)->Unit(benchmark::kMicrosecond);
-  benchmark::RegisterBenchmark("BM_HomeScreenFrame_Render", BM_HomeScreenFrame_Render)->Unit(benchmark::kMicrosecond);
-  const int busyFrames = BusyDropFrames();
-  auto* update = benchmark::RegisterBenchmark("BM_BusiestFrame_Update", BM_BusiestFrame_Update);
-  auto* render = benchmark::RegisterBenchmark("BM_BusiestFrame_Render", BM_BusiestFrame_Render);
-  update->Unit(benchmark::kMicrosecond);
-  render->Unit(benchmark::kMicrosecond);
-  if (busyFrames > 0) {
-    update->Iterations(busyFrames * kUpdateDrops);
-    render->Iterations(busyFrames * kRenderDrops);
-  }
+  benchmark::RegisterBenchmark("BM_HomeScreenFrame_RenderHeadlessSoftware", BM_HomeScreenFrame_RenderHeadlessSoftware)
+      ->Unit(benchmark::kMicrosecond);
+  // One iteration is a whole drop played through, so a fixed, modest count.
+  benchmark::RegisterBenchmark("BM_BusiestFrame_Update", BM_BusiestFrame_Update)
+      ->Unit(benchmark::kMicrosecond)
+      ->Iterations(20);
+  benchmark::RegisterBenchmark("BM_BusiestFrame_RenderHeadlessSoftware", BM_BusiestFrame_RenderHeadlessSoftware)
+      ->Unit(benchmark::kMicrosecond)
+      ->Iterations(5);
   benchmark::RegisterBenchmark("BM_ResolutionLogic", BM_ResolutionLogic);
 
   benchmark::RunSpecifiedBenchmarks();

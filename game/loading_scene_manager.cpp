@@ -1,7 +1,9 @@
 #include "game/loading_scene_manager.h"
 
 #include "platform/core/fields.h"
+#include "platform/core/log.h"
 #include "platform/ui/image.h"
+#include "platform/ui/text.h"
 
 using namespace tessoro::platform;
 
@@ -9,6 +11,8 @@ void LoadingSceneManager::Bind(Fields& f) {
   progressView = f.ObjectAt("progressView");
   progressBar = f.ComponentAt<Image>("progressBar");
   progressHeader = f.ObjectAt("progressHeader");
+  loadingText = f.ObjectAt("loadingText");
+  errorText = f.ComponentAt<Text>("errorText");
 }
 
 void LoadingSceneManager::Start() {
@@ -28,6 +32,20 @@ Routine LoadingSceneManager::UpdateProgress() {
     }
     co_await NextFrame{};
   }
+  if (!async->error().empty()) ShowFault(async->error());
+}
+
+void LoadingSceneManager::ShowFault(const std::string& fault) {
+  // Nothing is loading any more: the bar and its caption go.
+  if (Object* view = progressView.get()) view->SetActive(false);
+  if (Object* caption = loadingText.get()) caption->SetActive(false);
+  Text* t = errorText.get();
+  if (!t) {
+    log::Error("the loading screen has no label for the fault");
+    return;
+  }
+  t->SetText("The game cannot start:\n" + fault);
+  t->object().SetActive(true);
 }
 
 void LoadingSceneManager::Update() {

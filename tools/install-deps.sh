@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the game needs to build, test and run, skipping
 # the ones already present. Safe to run again and again. With "walkthrough",
-# also what tools/walkthrough.py needs.
+# also what tools/walkthrough.py needs; with "bench", what bench/window_bench.py
+# needs (glxinfo names the OpenGL renderer in its report).
 set -euo pipefail
 
 packages=(
@@ -12,6 +13,7 @@ packages=(
   xvfb xauth xdotool
 )
 if [ "${1:-}" = walkthrough ]; then packages+=(python3); fi
+if [ "${1:-}" = bench ]; then packages+=(python3 mesa-utils); fi
 
 missing=()
 for p in "${packages[@]}"; do

@@ -3,6 +3,8 @@
 #include <SDL.h>
 #include <SDL_mixer.h>
 
+#include <fmt/format.h>
+
 #include <algorithm>
 
 #include "platform/core/engine.h"
@@ -11,7 +13,13 @@
 
 namespace tessoro::platform {
 
-AudioSystem::AudioSystem(std::filesystem::path soundDir) : dir_(std::move(soundDir)) {
+namespace {
+// The source playing on the one music stream, if any.
+const AudioSource* g_musicOwner = nullptr;
+}  // namespace
+
+AudioSystem::AudioSystem(std::filesystem::path soundDir, std::vector<std::string> streamed)
+    : dir_(std::move(soundDir)) {
   if (SDL_WasInit(SDL_INIT_AUDIO) == 0 && SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
     log::Warn("audio: no sound device ({}); the game runs silent", SDL_GetError());
   } else if (Mix_OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, 1024) != 0) {
@@ -19,6 +27,8 @@ AudioSystem::AudioSystem(std::filesystem::path soundDir) : dir_(std::move(soundD
   } else {
     open_ = true;
     Mix_AllocateChannels(32);
+    // Loads the Ogg decoder now, not racing on it from several loader threads.
+    Mix_Init(MIX_INIT_OGG);
   }
   std::error_code ec;
   for (auto& entry : std::filesystem::directory_iterator(dir_, ec)) {
@@ -27,14 +37,21 @@ AudioSystem::AudioSystem(std::filesystem::path soundDir) : dir_(std::move(soundD
     auto c = std::make_unique<AudioClip>();
     c->name = entry.path().stem().string();
     c->file = entry.path();
+    c->streamed = std::find(streamed.begin(), streamed.end(), c->name) != streamed.end();
     clips_[c->name] = std::move(c);
   }
 }
 
 AudioSystem::~AudioSystem() {
-  if (open_) Mix_HaltChannel(-1);
-  for (auto& [n, c] : clips_)
+  if (open_) {
+    Mix_HaltChannel(-1);
+    Mix_HaltMusic();
+  }
+  g_musicOwner = nullptr;
+  for (auto& [n, c] : clips_) {
     if (c->chunk) Mix_FreeChunk(c->chunk);
+    if (c->music) Mix_FreeMusic(c->music);
+  }
   if (open_) Mix_CloseAudio();
 }
 
@@ -45,48 +62,93 @@ std::vector<std::string> AudioSystem::ClipNames() const {
   return out;
 }
 
-bool AudioSystem::Decode(AudioClip& c) {
-  if (c.chunk || !open_) return open_;
-  c.chunk = Mix_LoadWAV(c.file.string().c_str());
-  if (!c.chunk) {
-    log::Error("audio: {}: {}", c.file.string(), Mix_GetError());
+bool AudioSystem::Preload(const std::string& name, bool* decoded) {
+  if (decoded) *decoded = false;
+  std::filesystem::path file;
+  bool streamed = false;
+  {
+    std::lock_guard lock(mutex_);
+    auto it = clips_.find(name);
+    if (it == clips_.end()) return false;
+    const AudioClip& c = *it->second;
+    if (c.loaded() || !open_) return open_;
+    if (!c.error.empty()) return false;
+    file = c.file;
+    streamed = c.streamed;
+  }
+  // Decoded outside the lock, so several loader threads share the work.
+  Mix_Chunk* chunk = nullptr;
+  Mix_Music* music = nullptr;
+  double length = 0;
+  std::string error;
+  if (streamed) {
+    music = Mix_LoadMUS(file.string().c_str());
+    if (music) length = std::max(0.0, Mix_MusicDuration(music));
+  } else {
+    chunk = Mix_LoadWAV(file.string().c_str());
+    int freq = 0, channels = 0;
+    Uint16 format = 0;
+    Mix_QuerySpec(&freq, &format, &channels);
+    const int bytes = SDL_AUDIO_BITSIZE(format) / 8;
+    if (chunk && freq > 0 && channels > 0 && bytes > 0) length = double(chunk->alen) / (freq * channels * bytes);
+  }
+  if (!chunk && !music) error = fmt::format("{}: cannot be decoded: {}", file.string(), Mix_GetError());
+  std::lock_guard lock(mutex_);
+  AudioClip& c = *clips_.find(name)->second;
+  if (c.loaded() || !c.error.empty()) {
+    if (chunk) Mix_FreeChunk(chunk);
+    if (music) Mix_FreeMusic(music);
+    return c.loaded();
+  }
+  if (!error.empty()) {
+    c.error = error;
+    log::Error("audio: {}", error);
     return false;
   }
-  int freq = 0, channels = 0;
-  Uint16 format = 0;
-  Mix_QuerySpec(&freq, &format, &channels);
-  const int bytes = SDL_AUDIO_BITSIZE(format) / 8;
-  if (freq > 0 && channels > 0 && bytes > 0) c.length = double(c.chunk->alen) / (freq * channels * bytes);
+  c.chunk = chunk;
+  c.music = music;
+  c.length = length;
+  if (decoded) *decoded = true;
   return true;
 }
 
-void AudioSystem::Preload(const std::string& name) {
+AudioClip* AudioSystem::GetClip(std::string_view name, std::string* error) {
+  AudioClip* clip = nullptr;
+  {
+    std::lock_guard lock(mutex_);
+    auto it = clips_.find(name);
+    if (it == clips_.end()) {
+      if (error) *error = fmt::format("no audio clip named \"{}\"", name);
+      return nullptr;
+    }
+    clip = it->second.get();
+  }
+  if (!Preload(clip->name) && open_) {
+    std::lock_guard lock(mutex_);
+    if (error) *error = fmt::format("audio clip \"{}\": {}", name, clip->error);
+    return nullptr;
+  }
   std::lock_guard lock(mutex_);
-  auto it = clips_.find(name);
-  if (it != clips_.end()) Decode(*it->second);
-}
-
-AudioClip* AudioSystem::GetClip(std::string_view name) {
-  std::lock_guard lock(mutex_);
-  auto it = clips_.find(name);
-  if (it == clips_.end()) return nullptr;
-  Decode(*it->second);
-  if (!open_ && it->second->length == 0) {
+  if (!open_ && clip->length == 0) {
     // Silent: still know how long the clip lasts, from the file itself.
     SDL_AudioSpec spec;
     Uint8* buf = nullptr;
     Uint32 len = 0;
-    if (it->second->file.extension() == ".wav" && SDL_LoadWAV(it->second->file.string().c_str(), &spec, &buf, &len)) {
+    if (clip->file.extension() == ".wav" && SDL_LoadWAV(clip->file.string().c_str(), &spec, &buf, &len)) {
       const int bytes = SDL_AUDIO_BITSIZE(spec.format) / 8;
-      if (spec.freq > 0 && spec.channels > 0 && bytes > 0) it->second->length = double(len) / (spec.freq * spec.channels * bytes);
+      if (spec.freq > 0 && spec.channels > 0 && bytes > 0) clip->length = double(len) / (spec.freq * spec.channels * bytes);
       SDL_FreeWAV(buf);
     }
   }
-  return it->second.get();
+  return clip;
 }
 
 AudioSource::~AudioSource() {
   if (channel_ >= 0 && clip && clip->chunk && Mix_GetChunk(channel_) == clip->chunk) Mix_HaltChannel(channel_);
+  if (g_musicOwner == this) {
+    Mix_HaltMusic();
+    g_musicOwner = nullptr;
+  }
 }
 
 void AudioSource::Bind(Fields& f) {
@@ -101,17 +163,30 @@ void AudioSource::Play() {
   if (!clip) return;
   AudioSystem& audio = engine().audio();
   startedAt_ = engine().clock().realTime;
-  if (!audio.deviceOpen() || !clip->chunk) return;
-  channel_ = Mix_PlayChannel(-1, clip->chunk, loop ? -1 : 0);
-  if (channel_ >= 0) {
-    const float v = volume * (ignoreListenerVolume ? 1.f : audio.listenerVolume);
-    Mix_Volume(channel_, static_cast<int>(std::clamp(v, 0.f, 1.f) * MIX_MAX_VOLUME));
+  if (!audio.deviceOpen()) return;
+  const float v = volume * (ignoreListenerVolume ? 1.f : audio.listenerVolume);
+  const int mixVolume = static_cast<int>(std::clamp(v, 0.f, 1.f) * MIX_MAX_VOLUME);
+  if (clip->music) {
+    if (Mix_PlayMusic(clip->music, loop ? -1 : 0) == 0) {
+      Mix_VolumeMusic(mixVolume);
+      g_musicOwner = this;
+    } else {
+      log::Warn("audio: {}: cannot play: {}", clip->file.string(), Mix_GetError());
+    }
+    return;
   }
+  if (!clip->chunk) return;
+  channel_ = Mix_PlayChannel(-1, clip->chunk, loop ? -1 : 0);
+  if (channel_ >= 0) Mix_Volume(channel_, mixVolume);
 }
 
 void AudioSource::Stop() {
   if (channel_ >= 0 && clip && clip->chunk && Mix_GetChunk(channel_) == clip->chunk && Mix_Playing(channel_))
     Mix_HaltChannel(channel_);
+  if (g_musicOwner == this) {
+    Mix_HaltMusic();
+    g_musicOwner = nullptr;
+  }
   channel_ = -1;
   startedAt_ = -1;
 }

@@ -1,5 +1,7 @@
 // Audio on SDL_mixer: clips loaded from assets/sounds (by file stem), and
-// audio sources created on scene objects at run time. Without a sound device
+// audio sources created on scene objects at run time. Effects are decoded
+// whole; the clips named as streamed (the music) are only opened and play on
+// SDL_mixer's one music stream, decoded as they play. Without a sound device
 // the game stays silent after one log line; sources still keep time, so a
 // headless run behaves exactly as one with sound.
 #pragma once
@@ -15,33 +17,43 @@
 #include "platform/core/object.h"
 
 struct Mix_Chunk;
+typedef struct _Mix_Music Mix_Music;
 
 namespace tessoro::platform {
 
 struct AudioClip {
   std::string name;
   std::filesystem::path file;
-  Mix_Chunk* chunk = nullptr;
-  double length = 0;  // seconds
+  bool streamed = false;
+  Mix_Chunk* chunk = nullptr;  // an effect, decoded
+  Mix_Music* music = nullptr;  // a streamed clip, opened
+  std::string error;           // why it could not be decoded
+  double length = 0;           // seconds
+  bool loaded() const { return chunk || music; }
 };
 
 class AudioSystem {
  public:
-  explicit AudioSystem(std::filesystem::path soundDir);
+  // Clips named in streamed are opened for streaming instead of decoded.
+  explicit AudioSystem(std::filesystem::path soundDir, std::vector<std::string> streamed = {});
   ~AudioSystem();
   AudioSystem(const AudioSystem&) = delete;
   AudioSystem& operator=(const AudioSystem&) = delete;
 
   bool deviceOpen() const { return open_; }
   std::vector<std::string> ClipNames() const;
-  void Preload(const std::string& name);
-  AudioClip* GetClip(std::string_view name);
+  // Decodes (or opens) one clip if not done yet; thread-safe, and clips
+  // decode in parallel. False, with the fault logged, when it cannot;
+  // decoded says whether this call did the work.
+  bool Preload(const std::string& name, bool* decoded = nullptr);
+  // The clip, loaded on first use; null for an unknown name or, with a sound
+  // device, a file that does not decode (error says which).
+  AudioClip* GetClip(std::string_view name, std::string* error = nullptr);
 
   // The listener's volume, 0 … 1, for sources that do not ignore it.
   float listenerVolume = 1;
 
  private:
-  bool Decode(AudioClip& c);
   std::filesystem::path dir_;
   bool open_ = false;
   mutable std::mutex mutex_;

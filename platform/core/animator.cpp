@@ -66,8 +66,9 @@ void Animator::Bind(Fields& f) {
         if (track.property == Track::Property::Frames) {
           track.fps = t.value("fps", 12.f);
           for (auto& s : t.value("frames", nlohmann::json::array())) {
-            Sprite* sp = s.is_string() ? engine().resources().GetSprite(s.get<std::string>()) : nullptr;
-            if (!sp) f.Error("clips", fmt::format("clip \"{}\": no sprite named {}", name, s.dump()));
+            std::string why = fmt::format("not a sprite name: {}", s.dump());
+            Sprite* sp = s.is_string() ? engine().resources().GetSprite(s.get<std::string>(), &why) : nullptr;
+            if (!sp) f.Error("clips", fmt::format("clip \"{}\": {}", name, why));
             else track.frames.push_back(sp);
           }
         } else {

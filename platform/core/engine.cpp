@@ -1,7 +1,9 @@
 #include "platform/core/engine.h"
 
+#include <SDL.h>
 #include <fmt/format.h>
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <limits>
 
@@ -24,7 +26,7 @@ Engine::Engine(EngineConfig config)
     : config_(std::move(config)),
       random_(config_.seed),
       resources_(std::make_unique<Resources>(config_.assetDir)),
-      audio_(std::make_unique<AudioSystem>(config_.assetDir / "sounds")),
+      audio_(std::make_unique<AudioSystem>(config_.assetDir / "sounds", config_.streamedClips)),
       store_(std::make_unique<SettingsStore>(config_.dataDir / "settings.json")),
       activity_(std::make_unique<DesktopActivityBridge>()) {
   RegisterBuiltinComponents(registry_);
@@ -41,9 +43,44 @@ Engine::~Engine() {
   if (store_) store_->CommitIfDirty();
 }
 
+namespace {
+
+// SDL keeps error text per thread and frees it by itself only for threads it
+// made; the decoders set it on ours.
+struct ThreadDataCleanup {
+  ~ThreadDataCleanup() { SDL_TLSCleanup(); }
+};
+
+// Runs job(i) for every i below count on a few threads, the caller's among
+// them; returns how many threads there were.
+unsigned OnFewThreads(std::size_t count, const std::function<void(std::size_t)>& job) {
+  const unsigned threads = std::clamp(std::thread::hardware_concurrency(), 1u, 4u);
+  std::atomic<std::size_t> next{0};
+  auto work = [&] {
+    for (std::size_t i; (i = next++) < count;) job(i);
+  };
+  std::vector<std::thread> helpers;
+  for (unsigned t = 1; t < threads && t < count; ++t)
+    helpers.emplace_back([&] {
+      const ThreadDataCleanup cleanup;
+      work();
+    });
+  work();
+  for (auto& t : helpers) t.join();
+  return threads;
+}
+
+}  // namespace
+
 bool Engine::LoadScene(int buildIndex, std::string* error) {
+  const auto started = std::chrono::steady_clock::now();
   if (buildIndex < 0 || buildIndex >= static_cast<int>(config_.buildScenes.size())) {
     if (error) *error = fmt::format("no scene with build index {}", buildIndex);
+    return false;
+  }
+  // A faulty sprite list would leave every image missing: refuse instead.
+  if (!resources_->manifestError().empty()) {
+    if (error) *error = resources_->manifestError();
     return false;
   }
   SceneData data;
@@ -53,7 +90,9 @@ bool Engine::LoadScene(int buildIndex, std::string* error) {
   mainCamera_ = nullptr;
   scene_.reset();
   scene_ = std::move(next);
-  return SceneLoader::Build(*scene_, data, registry_, error);
+  const bool ok = SceneLoader::Build(*scene_, data, registry_, error);
+  firstScene_ = {data.name, started, std::chrono::steady_clock::now()};
+  return ok;
 }
 
 std::shared_ptr<SceneLoad> Engine::LoadSceneAsync(int buildIndex) {
@@ -66,30 +105,46 @@ std::shared_ptr<SceneLoad> Engine::LoadSceneAsync(int buildIndex) {
   const auto file = config_.assetDir / "scenes" / config_.buildScenes[buildIndex];
   if (loading_ && loading_->worker.joinable()) loading_->worker.join();
   loading_ = load;
-  // The worker reads the scene and decodes every image and sound; textures and
-  // objects are made on the main thread when activation is allowed.
-  load->worker = std::thread([this, load, file] {
+  const std::string manifestError = resources_->manifestError();
+  // The worker reads the scene and has a few threads decode every image and
+  // sound; textures and objects are made on the main thread when activation
+  // is allowed. A fault ends the load at once, with the bar where it was.
+  load->worker = std::thread([this, load, file, manifestError] {
+    const ThreadDataCleanup cleanup;
+    const auto started = std::chrono::steady_clock::now();
     std::string error;
-    if (!SceneLoader::Parse(file, load->data, &error)) {
-      load->error_ = error;
-      load->progress_ = 0.9f;
+    if (!manifestError.empty() || !SceneLoader::Parse(file, load->data, &error)) {
+      load->error_ = manifestError.empty() ? error : manifestError;
       load->ready_ = true;
       return;
     }
     const auto sprites = resources_->SpriteNames();
     const auto clips = audio_->ClipNames();
-    const std::size_t total = sprites.size() + clips.size() + 1;
-    std::size_t done = 1;
-    load->progress_ = 0.9f * done / total;
-    for (auto& s : sprites) {
-      std::string e;
-      if (!resources_->Decode(s, &e)) log::Error("{}", e);
-      load->progress_ = 0.9f * ++done / total;
-    }
-    for (auto& c : clips) {
-      audio_->Preload(c);
-      load->progress_ = 0.9f * ++done / total;
-    }
+    const std::size_t jobs = sprites.size() + clips.size(), total = jobs + 1;
+    std::atomic<std::size_t> done{1};
+    std::atomic<int> spritesDecoded{0}, clipsDecoded{0};
+    auto publish = [&](std::size_t d) {
+      // Threads finish out of order; the bar only moves forward.
+      const float p = 0.9f * static_cast<float>(d) / static_cast<float>(total);
+      float cur = load->progress_.load();
+      while (cur < p && !load->progress_.compare_exchange_weak(cur, p)) {
+      }
+    };
+    publish(1);
+    const unsigned threads = OnFewThreads(jobs, [&](std::size_t i) {
+      bool decoded = false;
+      if (i < sprites.size()) {
+        std::string e;
+        if (!resources_->Decode(sprites[i], &e, &decoded)) log::Error("{}", e);
+        spritesDecoded += decoded;
+      } else {
+        audio_->Preload(clips[i - sprites.size()], &decoded);
+        clipsDecoded += decoded;
+      }
+      publish(++done);
+    });
+    load->stats_ = {spritesDecoded.load(), clipsDecoded.load(), static_cast<int>(threads),
+                    std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count()};
     load->progress_ = 0.9f;
     load->ready_ = true;
   });
@@ -97,27 +152,46 @@ std::shared_ptr<SceneLoad> Engine::LoadSceneAsync(int buildIndex) {
 }
 
 void Engine::FinishLoad() {
-  if (!loading_ || !loading_->ready_ || !loading_->allowSceneActivation || loading_->done_) return;
+  if (!loading_ || !loading_->ready_ || loading_->done_) return;
+  const bool failed = !loading_->error_.empty();
+  if (!failed && !loading_->allowSceneActivation) return;
   if (loading_->worker.joinable()) loading_->worker.join();
   auto load = loading_;
   loading_.reset();
-  if (!load->error_.empty()) {
+  if (failed) {
     log::Error("scene load failed: {}", load->error_);
     load->done_ = true;
     return;
   }
+  // Built whole before it replaces the current scene, so a refused scene
+  // leaves the loading screen up to show why.
   auto next = std::make_unique<Scene>(*this, load->data.name);
   scene_->MovePersistentTo(*next);
+  std::vector<Object*> top;
+  std::string error;
+  if (!SceneLoader::Assemble(*next, load->data, registry_, top, &error)) {
+    next->MovePersistentTo(*scene_);
+    log::Error("scene load failed: {}", error);
+    load->error_ = error;
+    load->done_ = true;
+    return;
+  }
   mainCamera_ = nullptr;
   scene_.reset();
   scene_ = std::move(next);
-  std::string error;
-  if (!SceneLoader::Build(*scene_, load->data, registry_, &error)) {
-    log::Error("{}", error);
-    load->error_ = error;
-  }
+  for (Object* o : top) scene_->Awaken(*o);
   load->progress_ = 1.f;
   load->done_ = true;
+  if (!startupLogged_) {
+    startupLogged_ = true;
+    const auto now = std::chrono::steady_clock::now();
+    auto ms = [](auto a, auto b) { return std::chrono::duration<double, std::milli>(b - a).count(); };
+    const SceneLoad::Stats& st = load->stats_;
+    log::Info("scene {} ready {:.1f} ms after scene {} began loading (built in {:.1f} ms); {} workers decoded {} "
+              "sprites and {} clips in {:.1f} ms",
+              scene_->name(), ms(firstScene_.started, now), firstScene_.name, ms(firstScene_.started, firstScene_.built),
+              st.threads, st.sprites, st.clips, st.decodeMs);
+  }
 }
 
 Object* Engine::Instantiate(const Template& t, Object* parent) {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -35,6 +36,8 @@ struct EngineConfig {
   Vec2 designSize{540, 960};
   // Scene files by build index, below assetDir/scenes.
   std::vector<std::string> buildScenes{"loading.json", "game.json"};
+  // Clips streamed as they play instead of decoded whole (the music).
+  std::vector<std::string> streamedClips{"bgmusic"};
 };
 
 // A background scene load whose activation can be held back.
@@ -43,10 +46,16 @@ class SceneLoad {
   float progress() const { return progress_.load(); }
   bool isDone() const { return done_.load(); }
   bool allowSceneActivation = false;
+  // Why the load was refused (once done); empty when it succeeded.
   const std::string& error() const { return error_; }
 
  private:
   friend class Engine;
+  struct Stats {
+    int sprites = 0, clips = 0, threads = 0;
+    double decodeMs = 0;
+  };
+  Stats stats_;
   std::atomic<float> progress_{0};
   std::atomic<bool> ready_{false};
   std::atomic<bool> done_{false};
@@ -138,6 +147,12 @@ class Engine {
   Camera* mainCamera_ = nullptr;
   Renderer* renderer_ = nullptr;
   std::shared_ptr<SceneLoad> loading_;
+  // The last scene loaded at once (the loading scene), for the start-up log.
+  struct {
+    std::string name;
+    std::chrono::steady_clock::time_point started, built;
+  } firstScene_;
+  bool startupLogged_ = false;
   bool quit_ = false;
   bool quitSent_ = false;
 };

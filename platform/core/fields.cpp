@@ -127,8 +127,9 @@ Sprite* Fields::SpriteOr(std::string_view key, Sprite* def) {
     Error(key, "expected a sprite name");
     return def;
   }
-  Sprite* s = self_.scene().engine().resources().GetSprite(v->get<std::string>());
-  if (!s) Error(key, fmt::format("no sprite named \"{}\"", v->get<std::string>()));
+  std::string why;
+  Sprite* s = self_.scene().engine().resources().GetSprite(v->get<std::string>(), &why);
+  if (!s) Error(key, why);
   return s;
 }
 
@@ -141,8 +142,9 @@ std::vector<Sprite*> Fields::Sprites(std::string_view key) {
     return out;
   }
   for (auto& e : *v) {
-    Sprite* s = e.is_string() ? self_.scene().engine().resources().GetSprite(e.get<std::string>()) : nullptr;
-    if (!s) Error(key, fmt::format("no sprite named {}", e.dump()));
+    std::string why = fmt::format("expected a sprite name, not {}", e.dump());
+    Sprite* s = e.is_string() ? self_.scene().engine().resources().GetSprite(e.get<std::string>(), &why) : nullptr;
+    if (!s) Error(key, why);
     out.push_back(s);
   }
   return out;
@@ -155,8 +157,9 @@ AudioClip* Fields::Clip(std::string_view key) {
     Error(key, "expected an audio clip name");
     return nullptr;
   }
-  AudioClip* c = self_.scene().engine().audio().GetClip(v->get<std::string>());
-  if (!c) Error(key, fmt::format("no audio clip named \"{}\"", v->get<std::string>()));
+  std::string why;
+  AudioClip* c = self_.scene().engine().audio().GetClip(v->get<std::string>(), &why);
+  if (!c) Error(key, why);
   return c;
 }
 

@@ -30,12 +30,22 @@ bool SceneLoader::Parse(const std::filesystem::path& file, SceneData& out, std::
     if (error) *error = fmt::format("{}: expected an object with an \"objects\" list", file.string());
     return false;
   }
+  if (out.json.contains("name") && !out.json["name"].is_string()) {
+    if (error) *error = fmt::format("{}: field \"name\": expected the scene's name as a string", file.string());
+    return false;
+  }
   out.file = file.string();
   out.name = out.json.value("name", file.stem().string());
   return true;
 }
 
 namespace {
+
+// A text field, or def when it is missing or not text (the callers report it).
+std::string TextOr(const nlohmann::json& n, const char* key, std::string def) {
+  if (!n.is_object() || !n.contains(key) || !n[key].is_string()) return def;
+  return n[key].get<std::string>();
+}
 
 struct PendingBind {
   Component* component;
@@ -91,7 +101,7 @@ struct Builder {
     for (auto& oc : over) {
       bool merged = false;
       for (auto& bc : into)
-        if (bc.is_object() && oc.is_object() && bc.value("type", "") == oc.value("type", "")) {
+        if (bc.is_object() && oc.is_object() && TextOr(bc, "type", "") == TextOr(oc, "type", "")) {
           for (auto& [k, v] : oc.items()) bc[k] = v;
           merged = true;
           break;
@@ -110,7 +120,7 @@ struct Builder {
       nlohmann::json* next = nullptr;
       if (cur->contains("children") && (*cur)["children"].is_array())
         for (auto& ch : (*cur)["children"])
-          if (ch.is_object() && ch.value("name", "") == part) next = &ch;
+          if (TextOr(ch, "name", "") == part) next = &ch;
       if (!next) return nullptr;
       cur = next;
     }
@@ -160,11 +170,19 @@ struct Builder {
 
   Object* Node(const nlohmann::json& raw, Object* parent, const std::string& parentPath) {
     nlohmann::json expanded;
-    const std::string rawName = raw.is_object() ? raw.value("name", std::string("(unnamed)")) : "(not an object)";
+    const std::string rawName = !raw.is_object()              ? "(not an object)"
+                                : !raw.contains("name")        ? "(unnamed)"
+                                : raw["name"].is_string()      ? raw["name"].get<std::string>()
+                                                               : raw["name"].dump();
     if (!Expand(raw, expanded, parentPath.empty() ? rawName : parentPath + "/" + rawName)) return nullptr;
     const nlohmann::json& n = expanded;
     if (!n.is_object()) {
       Fail(parentPath, "an object entry must be a JSON object");
+      return nullptr;
+    }
+    if (n.contains("name") && !n["name"].is_string()) {
+      const std::string shown = n["name"].dump();
+      Fail(parentPath.empty() ? shown : parentPath + "/" + shown, fmt::format("field \"name\": expected a string, not {}", shown));
       return nullptr;
     }
     const std::string name = n.value("name", std::string{});
@@ -244,16 +262,22 @@ struct Builder {
   void BindAll() {
     for (auto& b : binds) {
       Fields f(b.data, *b.object, b.where, errors);
-      b.component->Bind(f);
+      try {
+        b.component->Bind(f);
+      } catch (const nlohmann::json::exception& e) {
+        // A field of the wrong kind that the component read unchecked.
+        errors.push_back(fmt::format("{}: a field has the wrong kind of value: {}", b.where, e.what()));
+      }
     }
   }
 };
 
 }  // namespace
 
-bool SceneLoader::Build(Scene& scene, const SceneData& data, const ComponentRegistry& reg, std::string* error) {
+bool SceneLoader::Assemble(Scene& scene, const SceneData& data, const ComponentRegistry& reg, std::vector<Object*>& top,
+                           std::string* error) {
   Builder b{scene, reg, data.file, {}, {}};
-  std::vector<Object*> top;
+  top.clear();
   {
     Scene::LifecycleHold hold(scene);
     if (data.json.contains("templates")) {
@@ -278,12 +302,19 @@ bool SceneLoader::Build(Scene& scene, const SceneData& data, const ComponentRegi
   if (!b.errors.empty()) {
     for (Object* o : top) scene.Destroy(o);
     scene.FlushDestroyed(0);
+    top.clear();
     std::string all;
     for (std::size_t i = 0; i < b.errors.size() && i < 8; ++i) all += (i ? "\n" : "") + b.errors[i];
     if (b.errors.size() > 8) all += fmt::format("\n(and {} more)", b.errors.size() - 8);
     if (error) *error = all;
     return false;
   }
+  return true;
+}
+
+bool SceneLoader::Build(Scene& scene, const SceneData& data, const ComponentRegistry& reg, std::string* error) {
+  std::vector<Object*> top;
+  if (!Assemble(scene, data, reg, top, error)) return false;
   for (Object* o : top) scene.Awaken(*o);
   return true;
 }

@@ -61,6 +61,10 @@ class SceneLoader {
   // Builds every object and template of the data into the scene, then binds
   // fields and wakes the components. Refuses the whole scene on any fault.
   static bool Build(Scene& scene, const SceneData& data, const ComponentRegistry& reg, std::string* error);
+  // Build without waking anything: the top objects are left in top for
+  // Scene::Awaken, so a scene can be checked whole before it replaces another.
+  static bool Assemble(Scene& scene, const SceneData& data, const ComponentRegistry& reg, std::vector<Object*>& top,
+                       std::string* error);
   // Creates a fresh object tree from a template under parent (the scene root
   // when null). Returns null and logs when the template data is faulty.
   static Object* Instantiate(Scene& scene, const Template& t, const ComponentRegistry& reg, Object* parent);

@@ -1,9 +1,12 @@
 // Assets: sprites (from the manifest sprites.json), the font, and audio clips.
-// Image files are decoded to surfaces (safe on the loader thread); textures
-// are made from them on the main thread the first time they are drawn.
+// Image files are decoded to surfaces (safe on the loader thread) and reduced
+// to the size they are shown at; textures are made from them on the main
+// thread the first time they are drawn, and the pixels are freed then. A lost
+// render context (DropTextures) decodes the file again at the next draw.
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -20,16 +23,24 @@ namespace tessoro::platform {
 
 struct Sprite {
   std::string name;
-  SDL_Surface* surface = nullptr;
+  SDL_Surface* surface = nullptr;  // decoded pixels until the texture is made
   SDL_Texture* texture = nullptr;
-  int width = 0, height = 0;  // image pixels
-  float ppu = 200;            // image pixels per world unit
-  std::array<int, 4> border{};  // nine-slice: left, top, right, bottom (image px)
+  bool decoded = false;            // size, ppu and border below are known
+  std::string error;               // why the image could not be decoded
+  int width = 0, height = 0;       // pixels of the (reduced) image
+  float ppu = 200;                 // those pixels per world unit
+  std::array<int, 4> border{};     // nine-slice: left, top, right, bottom (px)
   bool sliced() const { return border[0] || border[1] || border[2] || border[3]; }
-  // Size in world units, and in design pixels (100 per world unit).
-  float worldWidth() const { return width / ppu; }
-  float worldHeight() const { return height / ppu; }
+  // Size in world units, kept from the file's own size whatever the reduction.
+  float worldWidth() const { return worldW; }
+  float worldHeight() const { return worldH; }
+  float worldW = 0, worldH = 0;
 };
+
+// Averages whole and partial source pixels under each output pixel, weighted
+// by alpha, so a reduced edge neither darkens nor bleeds. Returns a new
+// ARGB8888 surface of w × h; the source must be ARGB8888.
+SDL_Surface* ReduceImage(SDL_Surface* src, int w, int h);
 
 class Resources {
  public:
@@ -40,27 +51,54 @@ class Resources {
 
   const std::filesystem::path& assetDir() const { return assetDir_; }
 
-  // Reads sprites.json. Returns false with a message naming the fault.
+  // Reads sprites.json. Returns false with a message naming the file, the
+  // sprite and the field at fault, and then keeps no sprite of it.
   bool LoadManifest(std::string* error);
+  // The fault of the last LoadManifest; empty when it succeeded.
+  const std::string& manifestError() const { return manifestError_; }
   std::vector<std::string> SpriteNames() const;
-  // Decodes one sprite's image if not done yet (thread-safe).
-  bool Decode(const std::string& name, std::string* error);
-  // The sprite, decoding it on first use; nullptr for an unknown name.
-  Sprite* GetSprite(std::string_view name);
-  // Creates missing textures for decoded sprites (main thread).
+
+  // Output pixels per design pixel that images are reduced to (images are
+  // never enlarged). Sprites decoded at another scale are decoded again at
+  // their next draw. The desktop sets it from the renderer's output size.
+  void SetTargetScale(float outputPerDesignPixel);
+  float targetScale() const { return targetScale_.load(); }
+
+  // Decodes one sprite's image if not done yet (thread-safe); decoded says
+  // whether this call did the work.
+  bool Decode(const std::string& name, std::string* error, bool* decoded = nullptr);
+  // The sprite, decoding it on first use; nullptr for an unknown name or an
+  // image that cannot be decoded (error says which).
+  Sprite* GetSprite(std::string_view name, std::string* error = nullptr);
+  // The sprite's texture, made (and its pixels freed) on first use; decodes
+  // the file again after DropTextures (main thread).
   SDL_Texture* TextureOf(Sprite& s, SDL_Renderer* r);
   void DropTextures();
+  // Counts DropTextures calls, so other textures (text) know to remake theirs.
+  int textureGeneration() const { return generation_; }
 
   // The game font at a pixel size (main thread).
   TTF_Font* Font(int pixelSize);
 
  private:
+  struct Entry {
+    std::string file;
+    float ppu = 200;
+    std::array<int, 4> border{};
+  };
+  // The decoded image, reduced, and the file's own size; null with error set
+  // on failure.
+  SDL_Surface* Load(const Entry& e, float scale, int* fileW, int* fileH, std::string* error) const;
+
   std::filesystem::path assetDir_;
   mutable std::mutex mutex_;
   std::map<std::string, std::unique_ptr<Sprite>, std::less<>> sprites_;
-  std::map<std::string, std::string, std::less<>> fileOf_;
+  std::map<std::string, Entry, std::less<>> entries_;
+  std::atomic<float> targetScale_{1};
+  std::string manifestError_;
   std::map<int, TTF_Font*> fonts_;
   bool fontFailed_ = false;
+  int generation_ = 0;
 };
 
 }  // namespace tessoro::platform

@@ -25,7 +25,7 @@ void Image::Bind(Fields& f) {
 void Image::SetNativeSize() {
   if (!sprite || !object().isUI()) return;
   // 100 design pixels per world unit.
-  object().rect().sizeDelta = {sprite->width * 100.f / sprite->ppu, sprite->height * 100.f / sprite->ppu};
+  object().rect().sizeDelta = {sprite->worldWidth() * 100.f, sprite->worldHeight() * 100.f};
 }
 
 void Image::Draw(Renderer& r, const Affine& toScreen) {

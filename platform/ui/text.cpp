@@ -102,7 +102,11 @@ void Text::Rebuild(Renderer& r, float scale) {
 void Text::Draw(Renderer& r, const Affine& toScreen) {
   const float scale = r.outputScale();
   const Vec2 size = object().isUI() ? object().Size() : Vec2{1000, 200};
+  // A lost render context took the textures with it: build them again.
+  const int generation = r.resources().textureGeneration();
+  if (builtGeneration_ != generation) Free();
   if (builtFor_ != text_ || builtScale_ != scale || builtWidth_ != size.x || !fill_) Rebuild(r, scale);
+  builtGeneration_ = generation;
   if (!fill_) return;
   const Affine m = toScreen * object().WorldMatrix();
   const Rect box = object().isUI() ? object().LocalRect() : Rect{-size.x / 2, -size.y / 2, size.x, size.y};

@@ -49,6 +49,7 @@ class Text : public Component, public Drawable {
   int strokeW_ = 0, strokeH_ = 0;
   std::string builtFor_;
   float builtScale_ = 0, builtWidth_ = -1;
+  int builtGeneration_ = 0;
 };
 
 }  // namespace tessoro::platform

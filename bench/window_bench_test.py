@@ -1,0 +1,174 @@
+"""Self-test of bench/window_bench.py's measuring helpers; `make bench` runs
+it before the window benchmark.
+
+    python3 -m unittest -q bench/window_bench_test.py
+"""
+
+import os
+import sys
+import time
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import window_bench as wb  # noqa: E402
+
+
+def stat_line(comm, utime, stime):
+    # Fields 3 … 15 of /proc/PID/stat after "PID (comm)", utime and stime last.
+    rest = ["S", "1", "1", "1", "0", "-1", "4194560", "100", "0", "0", "0", str(utime), str(stime)]
+    return f"4242 ({comm}) " + " ".join(rest + ["0"] * 30)
+
+
+class ProcParsing(unittest.TestCase):
+    def test_ticks_whatever_the_command_name(self):
+        for comm in ("tessoro", "a b", "x) S 1 2 3 (y", "floor_w:disk$0", ")"):
+            with self.subTest(comm=comm):
+                self.assertEqual(wb.parse_stat_ticks(stat_line(comm, 120, 34)), 154)
+
+    def test_ticks_of_this_process_agree_with_os_times(self):
+        end = time.process_time() + 0.3
+        while time.process_time() < end:
+            pass
+        ticks = wb.process_ticks(os.getpid())
+        t = os.times()
+        self.assertAlmostEqual(ticks / wb.HZ, t.user + t.system, delta=3 / wb.HZ)
+
+    def test_rss(self):
+        self.assertEqual(wb.parse_rss_kb("Name:\tx\nVmPeak:\t 9 kB\nVmRSS:\t  87916 kB\n"), 87916)
+        self.assertGreater(wb.parse_rss_kb(wb.read(f"/proc/{os.getpid()}/status")), 1000)
+        with self.assertRaises(ValueError):
+            wb.parse_rss_kb("Name:\tkernel-thread\n")
+
+    def test_thread_groups(self):
+        cases = [
+            (10, "tessoro", "main"),
+            (11, "tessoro", "unnamed"),
+            (12, "llvmpipe-0", "llvmpipe-*"),
+            (13, "llvmpipe-14", "llvmpipe-*"),
+            (14, "SDLTimer", "SDLTimer"),
+            (15, "floor_w:disk$0", "floor_w:disk$*"),
+        ]
+        for tid, name, group in cases:
+            with self.subTest(name=name):
+                self.assertEqual(wb.thread_group(tid, name, 10, "tessoro"), group)
+
+
+class Targets(unittest.TestCase):
+    def test_check(self):
+        cases = [
+            (("le", 0.3), 0.3, None, True),
+            (("le", 0.3), 0.31, None, False),
+            (("ratio", 1.2), 24.0, 20.0, True),
+            (("ratio", 1.2), 24.1, 20.0, False),
+            (("ratio", 1.2), 24.0, None, None),  # no floor: cannot tell
+            (("plus", 30), 116.0, 86.0, True),
+            (("plus", 30), 116.5, 86.0, False),
+            (None, 5.0, 1.0, None),
+            (("le", 1.0), None, None, None),
+        ]
+        for target, game, floor, met in cases:
+            with self.subTest(target=target, game=game, floor=floor):
+                self.assertEqual(wb.check(target, game, floor), met)
+
+    def test_table_row(self):
+        t = wb.Table()
+        t.add("CPU: x", 30.0, 20.0, "%", ("ratio", 1.2), "≤ 1.2 × floor", digits=2)
+        t.add("Start", None, 100.0, "ms", ("ratio", 1.3), "≤ 1.3 × floor")
+        self.assertEqual(t.rows[0], ["CPU: x", "30.00 %", "20.00 %", "1.50 ×", "≤ 1.2 × floor", "no"])
+        self.assertEqual(t.rows[1], ["Start", "n/a", "100.0 ms", "—", "≤ 1.3 × floor", "—"])
+
+
+class Stretches(unittest.TestCase):
+    def stretch(self, wall, ticks, presents, threads, known=True):
+        s = wb.Stretch()
+        s.wall, s.ticks, s.presents, s.presents_known = wall, ticks, presents, known
+        s.threads = dict(threads)
+        s.thread_count = {g: 1 for g in threads}
+        return s
+
+    def test_stretches_add_up(self):
+        total = wb.Stretch()
+        total.add(self.stretch(2.0, 50, 100, {"main": 20, "llvmpipe-*": 30}))
+        total.add(self.stretch(3.0, 100, 200, {"main": 40, "llvmpipe-*": 60}))
+        self.assertAlmostEqual(total.cpu_pct, 100.0 * 150 / wb.HZ / 5.0)
+        self.assertAlmostEqual(total.ms_per_frame(total.ticks), 1000.0 * 150 / wb.HZ / 300)
+        self.assertAlmostEqual(total.ms_per_frame(total.threads["main"]), 1000.0 * 60 / wb.HZ / 300)
+
+    def test_frames_unknown_in_any_stretch_is_unknown(self):
+        total = wb.Stretch()
+        total.add(self.stretch(2.0, 50, 100, {"main": 50}))
+        total.add(self.stretch(2.0, 50, 0, {"main": 50}, known=False))
+        self.assertIsNone(total.ms_per_frame(total.ticks))
+        self.assertIsNotNone(total.cpu_pct)
+
+
+class LogLines(unittest.TestCase):
+    def test_a_line_is_timed_when_it_arrives(self):
+        code = ("import sys, time\n"
+                "print('renderer: opengl (the only one)', file=sys.stderr, flush=True)\n"
+                "time.sleep(0.3)\n"
+                "print('00:00:01.157 I first frame presented after 12.5 ms', file=sys.stderr, flush=True)\n"
+                "time.sleep(5)\n")
+        p = wb.Program("child", [sys.executable, "-c", code], dict(os.environ))
+        try:
+            got = p.wait_line(wb.FIRST_FRAME_RE, 5)
+            self.assertIsNotNone(got)
+            t, m = got
+            self.assertEqual(m.group(1), "12.5")
+            self.assertGreaterEqual(t, 0.3)
+            self.assertLess(t, 3)
+            r = p.wait_line(wb.RENDERER_RE, 0)
+            self.assertEqual((r[1].group(1), r[1].group(2)), ("opengl", "the only one"))
+            self.assertIsNone(p.wait_line(wb.HOME_READY_RE, 0.1))
+        finally:
+            p.stop()
+
+
+class Boards(unittest.TestCase):
+    @staticmethod
+    def groups(values):
+        """Sizes of the groups of equal, orthogonally connected tiles."""
+        seen, sizes = set(), []
+        for start in range(25):
+            if start in seen or values[start] == 0:
+                continue
+            stack, size = [start], 0
+            seen.add(start)
+            while stack:
+                i = stack.pop()
+                size += 1
+                x, y = i // 5 - 2, i % 5 - 2
+                for nx, ny in ((x + 1, y), (x - 1, y), (x, y + 1), (x, y - 1)):
+                    j = wb.cell_index(nx, ny)
+                    if -2 <= nx <= 2 and -2 <= ny <= 2 and j not in seen and values[j] == values[start]:
+                        seen.add(j)
+                        stack.append(j)
+            sizes.append(size)
+        return sizes
+
+    def test_the_nearly_full_board_ends_the_game_without_a_merge(self):
+        v = wb.almost_full_board()
+        self.assertEqual([i for i, x in enumerate(v) if x == 0], [wb.cell_index(2, 2)])
+        v[wb.cell_index(2, 2)] = 1
+        self.assertEqual(max(self.groups(v)), 1)
+
+    def test_the_chain_board_has_no_group_until_the_drop(self):
+        v = list(wb.CHAIN_BOARD)
+        self.assertEqual([i for i, x in enumerate(v) if x == 0], [wb.cell_index(0, 0)])
+        self.assertLess(max(self.groups(v)), 3)
+        # The drop, then each merge: the middle cell's group has three, and the
+        # value it becomes has its own pair waiting.
+        v[wb.cell_index(0, 0)] = wb.CHAIN_PIECE
+        for step in range(wb.CHAIN_MERGES):
+            value = wb.CHAIN_PIECE + step
+            pair = [i for i, x in enumerate(v) if x == value and i != wb.cell_index(0, 0)]
+            self.assertEqual(len(pair), 2, f"the pair of {value}s")
+            self.assertIn(3, self.groups(v))
+            for i in pair:
+                v[i] = 0
+            v[wb.cell_index(0, 0)] = value + 1
+        self.assertEqual(wb.CHAIN_PIECE + wb.CHAIN_MERGES - 1, 7, "the last step is a group of SEVENs")
+
+
+if __name__ == "__main__":
+    unittest.main()
