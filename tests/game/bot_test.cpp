@@ -11,14 +11,24 @@
 namespace tessoro_test {
 namespace {
 
-using BotPlayer = ConsoleFixture;
+// The game saves at every coin change: on a RAM disk the fsyncs cost nothing.
+class BotPlayer : public ConsoleFixture {
+ public:
+  BotPlayer() {
+    if (fs::is_directory("/dev/shm")) {
+      setenv("TMPDIR", "/dev/shm", 1);
+      dir_ = std::make_unique<ScratchDir>();
+    }
+  }
+};
 
-class BotGames : public ConsoleFixture, public ::testing::WithParamInterface<std::tuple<const char*, int>> {};
+class BotGames : public BotPlayer, public ::testing::WithParamInterface<std::tuple<const char*, int>> {};
 
 // Each mode and seed is its own test, so that the suite runs them side by side.
 TEST_P(BotGames, PlaysWholeGamesAndTheLedgerHolds) {
   const auto [mode, seed] = GetParam();
-  constexpr int kGames = 25;
+  // Kept small for the sanitizer build; `make soak` plays thousands.
+  constexpr int kGames = 4;
   ASSERT_NO_FATAL_FAILURE(Start({.seed = static_cast<std::uint64_t>(seed)}));
   const json r = Raw(fmt::format("bot {} {} {}", kGames, mode, seed));
   ASSERT_TRUE(r.value("ok", false)) << r.dump();
@@ -36,7 +46,7 @@ TEST_P(BotGames, PlaysWholeGamesAndTheLedgerHolds) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, BotGames,
-                         ::testing::Combine(::testing::Values("Normal", "Invisible", "Time"), ::testing::Values(3, 8)),
+                         ::testing::Combine(::testing::Values("Normal", "Invisible", "Time"), ::testing::Values(3, 8, 13)),
                          [](const auto& info) {
                            return fmt::format("{}_seed{}", std::get<0>(info.param), std::get<1>(info.param));
                          });
@@ -48,13 +58,13 @@ json WithoutTime(json r) {
 
 TEST_F(BotPlayer, TheSameSeedPlaysTheSameGames) {
   ASSERT_NO_FATAL_FAILURE(Start({.seed = 5, .freshData = true}));
-  const json first = Raw("bot 3 any 42");
+  const json first = Raw("bot 1 any 42");
   ASSERT_TRUE(first.value("ok", false)) << first.dump();
   ASSERT_NO_FATAL_FAILURE(Start({.seed = 5, .freshData = true}));
-  const json second = Raw("bot 3 any 42");
+  const json second = Raw("bot 1 any 42");
   EXPECT_EQ(WithoutTime(first), WithoutTime(second));
   ASSERT_NO_FATAL_FAILURE(Start({.seed = 5, .freshData = true}));
-  EXPECT_NE(WithoutTime(Raw("bot 3 any 43")), WithoutTime(first));
+  EXPECT_NE(WithoutTime(Raw("bot 1 any 43")), WithoutTime(first));
 }
 
 // A balance on disk that is not the one in memory is a lost payment: the bot
