@@ -28,7 +28,7 @@ class BotGames : public BotPlayer, public ::testing::WithParamInterface<std::tup
 TEST_P(BotGames, PlaysWholeGamesAndTheLedgerHolds) {
   const auto [mode, seed] = GetParam();
   // Kept small for the sanitizer build; `make soak` plays thousands.
-  constexpr int kGames = 4;
+  constexpr int kGames = 3;
   ASSERT_NO_FATAL_FAILURE(Start({.seed = static_cast<std::uint64_t>(seed)}));
   const json r = Raw(fmt::format("bot {} {} {}", kGames, mode, seed));
   ASSERT_TRUE(r.value("ok", false)) << r.dump();
