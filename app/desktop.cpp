@@ -153,11 +153,21 @@ int RunDesktop(const Options& o) {
     // Images are decoded at the size the window shows them.
     engine->resources().SetTargetScale(renderer.outputScale());
     FrameDriver driver(*engine, SteadySeconds);
-    if (!engine->LoadScene(0, &error)) {
+    bool firstPresented = false;
+    // The window shows the loading scene's colour as soon as it is mapped,
+    // not an empty window while the loading screen's images decode.
+    auto showColour = [&](Color c) {
+      renderer.Clear(c);
+      renderer.EndFrame(true);
+      renderer.Present();
+      firstPresented = true;
+      log::Info("first frame presented after {:.1f} ms", MsSinceStart());
+    };
+    if (!engine->LoadScene(0, &error, showColour)) {
       log::Error("{}", error);
       rc = 1;
     } else {
-      bool running = true, firstPresented = false, homeReady = false, adsApplied = false;
+      bool running = true, homeReady = false, adsApplied = false;
       int fingers = 0;
       std::unique_ptr<ConsoleCommands> console;
       std::unique_ptr<StdinLines> lines;

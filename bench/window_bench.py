@@ -190,7 +190,19 @@ class Sampler:
         return s
 
 
+def close_ads(prog):
+    """An ad stand-in on screen (an interstitial left by an earlier game, a
+    toast) animates on its own; the scenarios measure the game, so it goes."""
+    for _ in range(12):
+        s = prog.cmd("state")
+        if not s.get("ok") or s.get("ad", "none") == "none":
+            return
+        prog.cmd("press AdClose")
+        time.sleep(0.25)
+
+
 def sample(prog, seconds, during=None):
+    close_ads(prog)
     s = Sampler(prog)
     if during:
         during(seconds)

@@ -8,6 +8,7 @@
 #include "board/saturating_int.h"
 #include "economy/sound_mng.h"
 #include "game/game_mng.h"
+#include "game/moments.h"
 #include "platform/core/engine.h"
 #include "platform/core/fields.h"
 #include "platform/core/log.h"
@@ -64,6 +65,9 @@ void GameMng::ShowAdditionalCoinsView() {
   HideBonusBtn();
   HideBonusView();
   PlaySound(static_cast<int>(SoundEffectType::GAMEOVER));
+  // Say why the game ended before anything is offered for it.
+  if (Moments* m = Moments::instance.get())
+    m->Banner(Localization::Format(gameMode == GAME_MODE::Time && countDown <= 0 ? "UI.Moment.TimesUp" : "UI.Moment.BoardFull"));
   gainCoins = engine().random().Range(1, 9) + 3 * merged;
   if (!RewardIsReady()) {
     ChangeToGameStatus(GAME_STATUS::END);
@@ -192,7 +196,7 @@ void UpdateBonusText::Refresh() {
   if (!g || !t) return;
   switch (type) {
     case BonusDialogType::BonusDialogTypeEndBonusDialogContent:
-      t->SetText(Localization::Format("QMX.AdditionalCoins", {std::to_string(g->gainCoins)}));
+      t->SetText(Localization::FormatCount("QMX.AdditionalCoins", g->gainCoins));
       break;
     case BonusDialogType::BonusDialogTypeGamingBonusBtn:
     case BonusDialogType::BonusDialogTypeGamingBonusDialog:

@@ -7,6 +7,7 @@
 #include "board/scoring.h"
 #include "economy/helper.h"
 #include "economy/sound_mng.h"
+#include "game/moments.h"
 #include "economy/stored_settings.h"
 #include "game/combine_anim.h"
 #include "game/cube.h"
@@ -68,6 +69,7 @@ void GameMng::Bind(Fields& f) {
   shopView = f.ObjectAt("shopView");
   settingsView = f.ObjectAt("settingsView");
   languageView = f.ObjectAt("languageView");
+  newBestView = f.ObjectAt("newBestView", false);
   gamingView = f.ObjectAt("gamingView");
   pauseView = f.ObjectAt("pauseView");
   endView = f.ObjectAt("endView");
@@ -194,6 +196,7 @@ void GameMng::ChangeToGameStatus(GAME_STATUS _status) {
   HideRotate();
   switch (_status) {
     case GAME_STATUS::BEGIN:
+      if (Moments* m = Moments::instance.get()) m->Clear();
       StopClock();
       CleanCubes();
       SetActive(beginView, true);
@@ -203,6 +206,7 @@ void GameMng::ChangeToGameStatus(GAME_STATUS _status) {
       SetActive(endView, false);
       break;
     case GAME_STATUS::GAMING:
+      if (Moments* m = Moments::instance.get()) m->Clear();
       SetActive(beginView, false);
       SetActive(shopView, false);
       SetActive(gamingView, true);
@@ -270,14 +274,17 @@ void GameMng::EndGame() {
     case GAME_MODE::Invisible: key = Macros::kUserSettingsInvisibleScore; break;
     case GAME_MODE::Time: key = Macros::kUserSettingsTimeScore; break;
   }
+  bool best = false;
   if (key) {
     SettingsStore& store = engine().store();
     if (score > store.GetInt(key)) {
+      best = true;
       store.SetInt(key, score);
       CommitStore();
       if (gameMode == GAME_MODE::Normal) Common::GameCenter::PostScoreToLeaderBoard(Common::GPGSIds::leaderboard_tessoro_block, score);
     }
   }
+  SetActive(newBestView, best);
   AddCoins();
   if (!isShowedVideo) ShowInterstitialAds("endview", 0);
   isShowedVideo = false;
@@ -439,6 +446,11 @@ void GameMng::UpdateModeText() {
     case GAME_MODE::Invisible: t->SetText(Localization::Format("QMX.Invisible")); break;
     case GAME_MODE::Time: t->SetText(fmt::format("{}: {}s", Localization::Format("QMX.Time"), countDown)); break;
   }
+  if (!modeColorKept_) {
+    modeColor_ = t->color;
+    modeColorKept_ = true;
+  }
+  t->color = gameMode == GAME_MODE::Time && countDown <= kClockWarnSeconds ? clockWarnColor : modeColor_;
 }
 
 Routine GameMng::TimeModeCountDown() {
@@ -457,6 +469,8 @@ Routine GameMng::TimeModeCountDown() {
     }
     countDown -= 1;
     UpdateModeText();
+    // The last seconds tick, so the player hears the end coming.
+    if (countDown > 0 && countDown <= kClockWarnSeconds) PlaySound(static_cast<int>(SoundEffectType::CLICK));
   }
   countDownCoroutineIsRunning = false;
 }
@@ -556,7 +570,8 @@ void GameMng::LanguageViewChClickAction() {
 }
 
 void GameMng::SettingsViewSoundAction() {
-  PlaySound(static_cast<int>(SoundEffectType::CLICK));
+  // The click is played inside the toggle, after the stop, so switching off
+  // does not cut off its own click; switching on has nothing to click with.
   ToggleSoundSettings();
 }
 
@@ -569,14 +584,21 @@ void GameMng::OpenLeaderboardView() { Common::GameCenter::ShowLeaderBoard(); }
 
 void GameMng::SettingsViewRateAction() {
   PlaySound(static_cast<int>(SoundEffectType::CLICK));
-  Common::Rate::OpenRateView(engine());
+  if (!Common::Rate::OpenRateView(engine())) NoteLinkFailed();
 }
 
 void GameMng::SettingsViewFeedbackAction() {
   PlaySound(static_cast<int>(SoundEffectType::CLICK));
   const ApplicationInfo app;
   const std::string body = "\n\nAPP NAME:" + app.productName + "\nAPP VERSION:" + app.version;
-  Common::Feedback::SendEmail(engine(), "Feedback", body, services::ServiceSettings::Get().feedbackAddress);
+  if (!Common::Feedback::SendEmail(engine(), "Feedback", body, services::ServiceSettings::Get().feedbackAddress))
+    NoteLinkFailed();
+}
+
+void GameMng::NoteLinkFailed() {
+  // Nothing outside the game answered: say so rather than look broken.
+  PlaySound(static_cast<int>(SoundEffectType::CANNOTDROP));
+  if (Moments* m = Moments::instance.get()) m->Note(Localization::Format("UI.Moment.LinkFailed"));
 }
 
 void GameMng::ToggleSoundSettings() {
@@ -587,6 +609,7 @@ void GameMng::ToggleSoundSettings() {
       sound->StopBGMusic();
       sound->StopAllEffect();
     }
+    PlaySound(static_cast<int>(SoundEffectType::CLICK));
     store.SetInt(Macros::kUserSettingsMusic, 0);
   } else {
     if (sound) sound->PlayBgMusic();

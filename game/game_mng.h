@@ -12,6 +12,7 @@
 #include "board/types.h"
 #include "economy/reward_types.h"
 #include "game/common.h"
+#include "platform/core/math.h"
 #include "platform/core/object.h"
 #include "platform/core/scene_loader.h"
 
@@ -40,6 +41,11 @@ class GameMng : public tessoro::platform::Component {
   ObjectRef beginView, shopView, settingsView, languageView, gamingView, pauseView, endView, gainCoinsView,
       bonusView;
   ObjectRef doubleCubeBg, mainView, bonusBtn, placeholder1, placeholder2;
+  // The end screen's "New best!", shown when the game beat the stored best.
+  ObjectRef newBestView;
+  // The Time clock's colour for its last seconds.
+  static constexpr int32_t kClockWarnSeconds = 10;
+  tessoro::platform::Color clockWarnColor = tessoro::platform::Color::FromRgba8(255, 80, 70);
   tessoro::platform::Ref<tessoro::platform::Text> modeText;
   int32_t countDown = 120;
   bool pause = false;
@@ -181,6 +187,8 @@ class GameMng : public tessoro::platform::Component {
   void StartGame();
   void EndGame();
   void ToggleSoundSettings();
+  // A link or service that nothing on this device could open.
+  void NoteLinkFailed();
   void ShowBonusView();
   void ShowRewardedVideoAds();
   // The bonus a doubling video was asked for: the game can end (and pay and
@@ -210,4 +218,6 @@ class GameMng : public tessoro::platform::Component {
   int gameNumber_ = 0;
   int offerVideoGame_ = -1;  // the game whose game-over video was asked for
   bool gameOver_ = false;    // this game's end has begun (its offer is up)
+  tessoro::platform::Color modeColor_{};  // the mode caption's own colour
+  bool modeColorKept_ = false;
 };

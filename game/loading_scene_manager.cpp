@@ -1,7 +1,9 @@
 #include "game/loading_scene_manager.h"
 
+#include "economy/helper.h"
 #include "platform/core/fields.h"
 #include "platform/core/log.h"
+#include "platform/locale/localization.h"
 #include "platform/ui/image.h"
 #include "platform/ui/text.h"
 
@@ -16,6 +18,10 @@ void LoadingSceneManager::Bind(Fields& f) {
 }
 
 void LoadingSceneManager::Start() {
+  // The device's language from the first frame: the game would switch to it
+  // anyway once it starts, and the loading text should not change under the
+  // player's eyes.
+  Localization::SetLanguage(Common::Helper::LoadSystemLanguage());
   async = engine().LoadSceneAsync(1);
   StartRoutine(UpdateProgress());
 }

@@ -8,6 +8,7 @@
 #include "game/drag_bomb_btn.h"
 #include "game/game_mng.h"
 #include "game/loading_scene_manager.h"
+#include "game/moments.h"
 #include "game/screens.h"
 #include "game/single_cube.h"
 #include "game/widgets.h"
@@ -41,6 +42,8 @@ void RegisterGameComponents(tessoro::platform::ComponentRegistry& reg) {
   reg.Register<UpdateCoinsView>("UpdateCoinsView");
   reg.Register<UpdateCurrentScore>("UpdateCurrentScore");
   reg.Register<UpdateHighScore>("UpdateHighScore");
+  reg.Register<UpdateHighScoreMode>("UpdateHighScoreMode");
+  reg.Register<Moments>("Moments");
   reg.Register<UpdateMergedText>("UpdateMergedText");
   reg.Register<UpdateBGSpriteSize>("UpdateBGSpriteSize");
   reg.Register<Common::CameraScaler>("CameraScaler");

@@ -9,6 +9,7 @@
 #include "economy/sound_mng.h"
 #include "game/cube.h"
 #include "game/game_mng.h"
+#include "game/moments.h"
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
 #include "platform/core/tween.h"
@@ -82,8 +83,12 @@ Routine GameMng::DoCalculate() {
     log::Debug("生成动画已结束");
     generateNewCube = true;
     auto s = DropState(*this);
+    const int32_t bookedBefore = s.oneDropScore;
     const bool explodes = tessoro::board::BookMerge(s, originType, static_cast<int>(needToBeConvert.size()));
     SetDropState(*this, s);
+    // Each booking rises from the cell it merged into.
+    if (Moments* m = Moments::instance.get(); m && s.oneDropScore > bookedBefore)
+      if (Cube* at = cubeScript.get()) m->Points(at->object().position(), s.oneDropScore - bookedBefore);
     if (explodes) {
       doingExplodeAnim = true;
       explosion_ = StartRoutine(DoExplodeAnim(cubeScript));

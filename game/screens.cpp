@@ -26,6 +26,8 @@ void BeginView::Update() {
 void SoundSettingsItem::Bind(Fields& f) {
   textTransform = f.ObjectAt("textTransform");
   imageTransform = f.ObjectAt("imageTransform");
+  onColor = f.ColorOr("onColor", onColor);
+  offColor = f.ColorOr("offColor", offColor);
 }
 
 void SoundSettingsItem::Start() { btnTransform = object().ref(); }
@@ -38,7 +40,10 @@ void SoundSettingsItem::Update() {
   const float W = btn->Size().x;
   const float lw = label->Size().x, kw = knob->Size().x;
   auto* text = label->GetComponent<Text>();
-  if (engine().store().GetInt(Common::Macros::kUserSettingsMusic) == 1) {
+  const bool on = engine().store().GetInt(Common::Macros::kUserSettingsMusic) == 1;
+  // The track's colour says the state as well as the knob does.
+  if (auto* track = btn->GetComponent<Image>()) track->color = on ? onColor : offColor;
+  if (on) {
     if (text) text->SetText(Localization::Format("QMX.Settings.SoundOn"));
     label->rect().anchoredPosition.x = -W / 2 + lw / 2;
     knob->rect().anchoredPosition.x = W / 2 - kw / 2;

@@ -11,6 +11,7 @@
 #include "game/cube.h"
 #include "game/drag_bomb_btn.h"
 #include "game/game_mng.h"
+#include "game/moments.h"
 #include "game/single_cube.h"
 #include "platform/core/animator.h"
 #include "platform/core/collider.h"
@@ -18,6 +19,7 @@
 #include "platform/core/fields.h"
 #include "platform/core/log.h"
 #include "platform/core/tween.h"
+#include "platform/locale/localization.h"
 #include "platform/render/camera.h"
 #include "platform/store/settings_store.h"
 #include "platform/ui/text.h"
@@ -55,6 +57,11 @@ void Event(const std::string& name) {
   if (AnalyticsManager* a = AnalyticsManager::Instance()) a->LogCustom(name);
 }
 
+// Why the store opens instead of the tool.
+void NoteNotEnoughCoins() {
+  if (Moments* m = Moments::instance.get()) m->Note(Localization::Format("UI.Moment.NotEnoughCoins"));
+}
+
 }  // namespace
 
 int32_t GameMng::DeleteNeedCoins() const { return Price(deleteTimes, static_cast<float>(Macros::kDeleteCubesStartCost)); }
@@ -67,6 +74,7 @@ void GameMng::UIGamingViewDeleteAction() {
   Event(fmt::format("gamingview:deleteaction:{}", DeleteNeedCoins()));
   Play(SoundEffectType::CLICK);
   if (Coins(engine()) < DeleteNeedCoins()) {
+    NoteNotEnoughCoins();
     Play(SoundEffectType::WINDOW_OPEN);
     OpenShopView();
     return;
@@ -150,6 +158,7 @@ void DragBombBtn::OnBeginDrag() {
   GameMng* g = GameMng::instance.get();
   if (!g) return;
   if (!canDrag) {
+    NoteNotEnoughCoins();
     Play(SoundEffectType::WINDOW_OPEN);
     g->OpenShopView();
     return;

@@ -1,6 +1,7 @@
 #include "game/widgets.h"
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 
 #include "board/macros.h"
@@ -8,6 +9,8 @@
 #include "platform/core/engine.h"
 #include "platform/core/fields.h"
 #include "platform/core/log.h"
+#include "platform/core/tween.h"
+#include "platform/locale/localization.h"
 #include "platform/render/camera.h"
 #include "platform/render/resources.h"
 #include "platform/render/sprite_renderer.h"
@@ -24,7 +27,39 @@ void SetLabel(Component& c, int32_t value) {
 }
 }  // namespace
 
-void UpdateCoinsView::Update() { SetLabel(*this, engine().store().GetInt(Macros::kUserSettingsCoins, 0)); }
+void UpdateCoinsView::Bind(Fields& f) { countSeconds = f.FloatOr("countSeconds", static_cast<float>(countSeconds)); }
+
+void UpdateCoinsView::Show(int32_t value) {
+  shown_ = value;
+  SetLabel(*this, value);
+}
+
+void UpdateCoinsView::OnEnable() {
+  // A screen that comes up shows the balance as it is; only changes count.
+  if (tween_) scene().tweens().Kill(tween_);
+  tween_ = 0;
+  target_ = engine().store().GetInt(Macros::kUserSettingsCoins, 0);
+  known_ = true;
+  Show(target_);
+}
+
+void UpdateCoinsView::Update() {
+  const int32_t stored = engine().store().GetInt(Macros::kUserSettingsCoins, 0);
+  if (!known_) OnEnable();
+  if (stored == target_) return;
+  target_ = stored;
+  if (tween_) scene().tweens().Kill(tween_);
+  const int32_t from = shown_;
+  tween_ = scene().tweens().Value(&object(), 0, 1, countSeconds).SetEase(Ease::OutQuad)
+               .OnUpdate([this, from, stored](float k) {
+                 Show(static_cast<int32_t>(std::lround(from + (static_cast<double>(stored) - from) * k)));
+               })
+               .OnComplete([this, stored] {
+                 tween_ = 0;
+                 Show(stored);
+               })
+               .id();
+}
 
 void UpdateCurrentScore::Update() {
   if (GameMng* g = GameMng::instance.get()) SetLabel(*this, g->score);
@@ -40,6 +75,19 @@ void UpdateHighScore::Update() {
     case GameMng::GAME_MODE::Time: key = Macros::kUserSettingsTimeScore; break;
   }
   if (key) SetLabel(*this, engine().store().GetInt(key, 0));
+}
+
+void UpdateHighScoreMode::Update() {
+  GameMng* g = GameMng::instance.get();
+  auto* t = object().GetComponent<Text>();
+  if (!g || !t) return;
+  const char* mode = nullptr;
+  switch (g->gameMode) {
+    case GameMng::GAME_MODE::Normal: mode = "UI.Home.Normal"; break;
+    case GameMng::GAME_MODE::Invisible: mode = "UI.Home.Invisible"; break;
+    case GameMng::GAME_MODE::Time: mode = "UI.Home.Time"; break;
+  }
+  if (mode) t->SetText(Localization::Format("UI.Home.BestOf", {Localization::Format(mode)}));
 }
 
 void UpdateMergedText::OnEnable() {

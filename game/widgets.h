@@ -2,13 +2,25 @@
 // the background that covers the screen, and the camera fitter.
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 #include "platform/core/object.h"
 
+// The coin balance, counting up or down to each new value instead of
+// jumping, so the player sees what came in or went out.
 class UpdateCoinsView : public tessoro::platform::Component {
  public:
+  double countSeconds = 0.6;
+  void Bind(tessoro::platform::Fields& f) override;
+  void OnEnable() override;
   void Update() override;
+
+ private:
+  void Show(int32_t value);
+  int32_t shown_ = 0, target_ = 0;
+  bool known_ = false;
+  std::uint64_t tween_ = 0;
 };
 
 class UpdateCurrentScore : public tessoro::platform::Component {
@@ -17,6 +29,12 @@ class UpdateCurrentScore : public tessoro::platform::Component {
 };
 
 class UpdateHighScore : public tessoro::platform::Component {
+ public:
+  void Update() override;
+};
+
+// Names the mode whose high score the home screen shows beside it.
+class UpdateHighScoreMode : public tessoro::platform::Component {
  public:
   void Update() override;
 };

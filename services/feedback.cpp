@@ -22,15 +22,16 @@ std::string Rate::RateViewAddress() {
   return prefix.empty() ? std::string() : prefix + tessoro::platform::ApplicationInfo{}.identifier;
 }
 
-void Rate::OpenRateView(tessoro::platform::Engine&) {
+bool Rate::OpenRateView(tessoro::platform::Engine&) {
   const std::string address = RateViewAddress();
   if (address.empty()) {
     tessoro::platform::log::Warn("rate: no store-page address is set; nothing is opened");
-    return;
+    return false;
   }
   tessoro::platform::log::Debug("open rate view {}", address);
-  tessoro::platform::OpenURL(address);
+  const bool opened = tessoro::platform::OpenURL(address);
   tessoro::platform::log::Debug("open rate view {}", address);
+  return opened;
 }
 
 }  // namespace Common

@@ -18,7 +18,8 @@ class Feedback {
 
 class Rate {
  public:
-  static void OpenRateView(tessoro::platform::Engine& engine);
+  // False when nothing could be opened.
+  static bool OpenRateView(tessoro::platform::Engine& engine);
   static std::string RateViewAddress();
 };
 

@@ -4,6 +4,7 @@
 
 #include "board/macros.h"
 #include "board/saturating_int.h"
+#include "game/moments.h"
 #include "platform/app/application.h"
 #include "platform/core/engine.h"
 #include "platform/core/fields.h"
@@ -198,9 +199,17 @@ void Purchaser::OnPurchaseFailed(const Product& product, const std::string& reas
   log::Debug("OnPurchaseFailed: FAIL. Product: '{0}', PurchaseFailureReason: {1}", product.storeSpecificId, reason);
 }
 
+namespace {
+// A press that can do nothing here says so instead of passing in silence.
+void NoteRestoreUnavailable() {
+  if (Moments* m = Moments::instance.get()) m->Note(Localization::Format("UI.Moment.RestoreUnavailable"));
+}
+}  // namespace
+
 void Purchaser::RestorePurchases() {
   if (!IsInitialized()) {
     log::Debug("RestorePurchases FAIL. Not initialized.");
+    NoteRestoreUnavailable();
     return;
   }
   if (AppleExtensions* apple = m_StoreExtensionProvider->Apple()) {
@@ -212,6 +221,7 @@ void Purchaser::RestorePurchases() {
     return;
   }
   log::Debug("RestorePurchases FAIL. Not supported on this platform. Current = {}", RuntimePlatformName());
+  NoteRestoreUnavailable();
 }
 
 namespace {
@@ -255,7 +265,8 @@ void PurchaseBtnEnable::Update() {
       (type == PurchaseBtnType::PurchaseBtnTypeDoubleCoins && store.GetInt(Common::Macros::kUserSettingsDoubleCoins, 0) == 1);
   if (owned) {
     if (b) b->SetInteractable(false);
-    if (t) t->SetText(Localization::Format("QMX.Store.Purchased"));
+    // The product's own name stays on the button, marked as owned.
+    if (t) t->SetText(Localization::Format("QMX.Store.Purchased", {Localization::Format(enableText)}));
     return;
   }
   if (type != PurchaseBtnType::PurchaseBtnTypeConsumeItem && type != PurchaseBtnType::PurchaseBtnTypeRemoveAd &&

@@ -72,7 +72,7 @@ unsigned OnFewThreads(std::size_t count, const std::function<void(std::size_t)>&
 
 }  // namespace
 
-bool Engine::LoadScene(int buildIndex, std::string* error) {
+bool Engine::LoadScene(int buildIndex, std::string* error, const std::function<void(Color)>& shown) {
   const auto started = std::chrono::steady_clock::now();
   if (buildIndex < 0 || buildIndex >= static_cast<int>(config_.buildScenes.size())) {
     if (error) *error = fmt::format("no scene with build index {}", buildIndex);
@@ -85,6 +85,8 @@ bool Engine::LoadScene(int buildIndex, std::string* error) {
   }
   SceneData data;
   if (!SceneLoader::Parse(config_.assetDir / "scenes" / config_.buildScenes[buildIndex], data, error)) return false;
+  if (shown)
+    if (const auto colour = SceneLoader::CameraBackground(data)) shown(*colour);
   auto next = std::make_unique<Scene>(*this, data.name);
   if (scene_) scene_->MovePersistentTo(*next);
   mainCamera_ = nullptr;

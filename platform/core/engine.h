@@ -93,7 +93,9 @@ class Engine {
   Renderer* renderer() const { return renderer_; }
 
   // Loads a scene by build index at once (start-up), replacing the current one.
-  bool LoadScene(int buildIndex, std::string* error);
+  // `shown`, when given, is called with the scene's camera colour once the
+  // scene is read and before its images are decoded, so a window can show it.
+  bool LoadScene(int buildIndex, std::string* error, const std::function<void(Color)>& shown = {});
   std::shared_ptr<SceneLoad> LoadSceneAsync(int buildIndex);
   Object* Instantiate(const Template& t, Object* parent = nullptr);
 

@@ -1,5 +1,7 @@
 #include "platform/core/scene_loader.h"
 
+#include <functional>
+
 #include <fmt/format.h>
 #include <fstream>
 
@@ -334,6 +336,29 @@ Object* SceneLoader::Instantiate(Scene& scene, const Template& t, const Componen
   }
   scene.Awaken(*o);
   return o;
+}
+
+std::optional<Color> SceneLoader::CameraBackground(const SceneData& data) {
+  std::function<std::optional<Color>(const nlohmann::json&)> find = [&](const nlohmann::json& n) -> std::optional<Color> {
+    if (!n.is_object()) return std::nullopt;
+    if (auto c = n.find("components"); c != n.end() && c->is_array())
+      for (auto& comp : *c)
+        if (comp.is_object() && comp.value("type", "") == "Camera") {
+          const auto b = comp.find("background");
+          if (b == comp.end() || !b->is_array() || b->size() < 3) return std::nullopt;
+          for (auto& v : *b)
+            if (!v.is_number()) return std::nullopt;
+          return Color::FromRgba8((*b)[0].get<int>(), (*b)[1].get<int>(), (*b)[2].get<int>(), 255);
+        }
+    if (auto ch = n.find("children"); ch != n.end() && ch->is_array())
+      for (auto& x : *ch)
+        if (auto c = find(x)) return c;
+    return std::nullopt;
+  };
+  if (!data.json.is_object() || !data.json.contains("objects") || !data.json["objects"].is_array()) return std::nullopt;
+  for (auto& o : data.json["objects"])
+    if (auto c = find(o)) return c;
+  return std::nullopt;
 }
 
 }  // namespace tessoro::platform

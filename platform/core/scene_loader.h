@@ -5,6 +5,7 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <functional>
 #include <map>
 #include <memory>
@@ -58,6 +59,9 @@ struct SceneData {
 class SceneLoader {
  public:
   static bool Parse(const std::filesystem::path& file, SceneData& out, std::string* error);
+  // The background colour of the first camera in the scene data, if any: what
+  // the window can show before the scene's images are decoded.
+  static std::optional<Color> CameraBackground(const SceneData& data);
   // Builds every object and template of the data into the scene, then binds
   // fields and wakes the components. Refuses the whole scene on any fault.
   static bool Build(Scene& scene, const SceneData& data, const ComponentRegistry& reg, std::string* error);

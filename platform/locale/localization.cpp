@@ -255,6 +255,21 @@ std::string Localization::Format(std::string_view key, std::initializer_list<std
   return SubstituteImpl(*text, args.begin(), args.size());
 }
 
+std::string Localization::FormatCount(std::string_view key, long long n) {
+  State& s = S();
+  const std::string count = std::to_string(n);
+  if (n == 1) {
+    // Only the language's own table: the first language's one-form must not
+    // stand in for a language that has none.
+    if (const auto lang = s.texts.find(s.current); lang != s.texts.end()) {
+      const std::string one = std::string(key) + ".One";
+      if (const auto text = lang->second.find(one); text != lang->second.end())
+        return SubstituteImpl(text->second, &count, 1);
+    }
+  }
+  return Format(key, {count});
+}
+
 std::string Localization::Substitute(std::string_view pattern,
                                      const std::vector<std::string>& args) {
   return SubstituteImpl(pattern, args.data(), args.size());

@@ -53,6 +53,11 @@ class Localization {
   // written. A missing key falls back as in GetText, else gives "".
   static std::string Format(std::string_view key, std::initializer_list<std::string> args = {});
 
+  // A text about a count: {0} is n. For exactly one, the current language's
+  // own "<key>.One" is used where it has one (English "1 coin"); a language
+  // without the distinction (Chinese) simply has no such key.
+  static std::string FormatCount(std::string_view key, long long n);
+
   // Substitution alone, for texts that do not come from the data.
   static std::string Substitute(std::string_view pattern, const std::vector<std::string>& args);
 

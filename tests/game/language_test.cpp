@@ -5,7 +5,10 @@
 #include <optional>
 #include <string>
 
+#include "app/app_setup.h"
+#include "app/sdl_session.h"
 #include "console_fixture.h"
+#include "platform/ui/text.h"
 
 namespace tessoro_test {
 namespace {
@@ -21,6 +24,13 @@ struct NeutralLocale {
       {"LC_ALL", "C"}, {"LC_MESSAGES", std::nullopt}, {"LANG", "C"}, {"LANGUAGE", std::nullopt}};
 };
 
+// A launch on a device set to the language tag `system`.
+Launch On(const char* system) {
+  Launch l;
+  l.systemLanguage = system;
+  return l;
+}
+
 TEST_F(Language, TheSystemLanguagePicksTheLanguageAtStartUp) {
   const NeutralLocale neutral;
   struct Case {
@@ -29,7 +39,10 @@ TEST_F(Language, TheSystemLanguagePicksTheLanguageAtStartUp) {
   };
   const Case cases[] = {{"", kEnglish},    {"zh-TW", kChinese}, {"zh-CN", kChinese},       {"zh-Hans", kChinese},
                         {"zh", kChinese},  {"ja", kEnglish},    {"en-US", kEnglish},       {"zh_HK.UTF-8", kChinese},
-                        {"fr-FR", kEnglish}};
+                        {"fr-FR", kEnglish}, {"zh-Hans-CN", kChinese}, {"zho", kChinese},
+                        {"chi", kChinese},   {"cmn", kChinese},  {"cmn-Hans-CN", kChinese}, {"zh_SG", kChinese},
+                        {"yue-Hant-HK", kChinese}, {"zh-Hant", kChinese}, {"und-Hans", kChinese},
+                        {"zu", kEnglish},    {"ch", kEnglish},  {"en-Hant", kEnglish}};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string("system language \"") + c.system + "\"");
     Launch l;
@@ -114,6 +127,40 @@ TEST_F(Language, ARestartOnAnEnglishSystemIsInEnglishAgain) {
   EXPECT_EQ(State()["labels"]["ModeText"], "Normal");
 }
 
+// The loading screen is the first thing seen: it is in the device's language
+// from its first frame, not in the one chosen on the last launch.
+TEST_F(Language, TheLoadingScreenIsInTheDevicesLanguageFromItsFirstFrame) {
+  const struct {
+    const char* system;
+    const char* chosenBefore;
+    const char* text;
+  } cases[] = {{"en-US", "LanguageViewChClickAction", "Loading..."}, {"zh-CN", "LanguageViewEnClickAction", "加载中…"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.system);
+    ASSERT_NO_FATAL_FAILURE(Start(On(c.system)));
+    Press("UIBeginViewShowLanguageView");
+    Press(c.chosenBefore);
+    Stop();
+
+    const SdlSession sdl;
+    ASSERT_TRUE(sdl.ok()) << sdl.error();
+    Options o;
+    o.dataDir = DataDir();
+    o.seedGiven = true;
+    o.systemLanguage = c.system;
+    std::string error;
+    auto engine = MakeEngine(o, &error);
+    ASSERT_TRUE(engine) << error;
+    ASSERT_TRUE(engine->LoadScene(0, &error)) << error;
+    engine->Frame(1.0 / 60);
+    tessoro::platform::Object* label = engine->scene().Find("Canvas/LoadingText");
+    ASSERT_TRUE(label);
+    auto* text = label->GetComponent<tessoro::platform::Text>();
+    ASSERT_TRUE(text);
+    EXPECT_EQ(text->text(), c.text);
+  }
+}
+
 bool IsPng(const fs::path& p) {
   std::ifstream in(p, std::ios::binary);
   char head[8] = {};
@@ -128,9 +175,7 @@ TEST_F(Language, TheHomeScreenCanBeSavedAsAPictureInBothLanguages) {
   } cases[] = {{"en-US", "home-en.png"}, {"zh-CN", "home-zh.png"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.file);
-    Launch l;
-    l.systemLanguage = c.system;
-    ASSERT_NO_FATAL_FAILURE(Start(l));
+    ASSERT_NO_FATAL_FAILURE(Start(On(c.system)));
     Cmd("frames 2");
     const fs::path file = Data(c.file);
     Cmd("screenshot " + file.string());

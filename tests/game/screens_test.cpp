@@ -1,6 +1,7 @@
 // The screens and their handlers through the real buttons: which screens show
 // after each press, with the sounds and analytics events of each step; the
 // home screen's score and coin displays; the end screen's digit pictures.
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
@@ -10,6 +11,7 @@
 #include "game/game_mng.h"
 #include "platform/render/resources.h"
 #include "platform/ui/image.h"
+#include "platform/ui/text.h"
 
 namespace tessoro_test {
 namespace {
@@ -144,6 +146,69 @@ TEST_F(Screens, TheCoinDisplayFollowsTheScoreDisplayOnTheHomeScreen) {
   const json score = Cmd("locate ScoreView"), coin = Cmd("locate CoinView");
   EXPECT_NEAR(coin["x"].get<double>(), score["x"].get<double>() + score["w"].get<double>() + 50, 0.01);
   EXPECT_GT(coin["x"].get<double>(), before);
+}
+
+// Where a UI element sits on the screen, and where a label's text is drawn
+// in it (right-aligned, shrunk to its rectangle when too wide).
+struct Span {
+  float left, right;
+};
+Span SpanOf(const tessoro::platform::Object& o) {
+  const auto m = o.WorldMatrix();
+  const auto l = o.LocalRect();
+  const float a = m.Apply({l.x, l.y}).x, b = m.Apply({l.xMax(), l.y}).x;
+  return {std::min(a, b), std::max(a, b)};
+}
+Span DrawnTextOf(tessoro::platform::Object& o) {
+  const Span r = SpanOf(o);
+  auto* t = o.GetComponent<tessoro::platform::Text>();
+  const float w = t ? std::min(t->preferredWidth(), r.right - r.left) : 0;
+  return {r.right - w, r.right};
+}
+
+// Long numbers stay clear of their pictures, and both headers read trophy
+// first, then coins.
+TEST_F(Screens, SevenDigitNumbersStayClearOfTheirPicturesAndTheHeadersAgree) {
+  ASSERT_NO_FATAL_FAILURE(
+      Start({.settings = {{"normal_hiscore", 1234567}, {"coins", 9876543}, {"invisible_hiscore", 5}}}));
+  Cmd("frames 2");
+  auto* home = Find("Canvas/BeginView/TopBar");
+  ASSERT_TRUE(home);
+  const Span homeBest = SpanOf(*home->Find("ScoreView")), homeCoins = SpanOf(*home->Find("CoinView"));
+  EXPECT_LT(homeBest.right, homeCoins.left) << "home: trophy, then coins";
+  EXPECT_EQ(State()["labels"]["ModeCaption"], "Best in Normal") << "the home trophy names its mode";
+
+  StartGame(0);
+  GameMng::instance->bombTimes = 10;  // a price of 1024000
+  Cmd("frames 2");
+  const json s = State();
+  auto* game = Find("Canvas/GamingView");
+  ASSERT_TRUE(game);
+  auto* best = game->Find("BestView");
+  auto* coins = game->Find("CoinView");
+  ASSERT_TRUE(best && coins);
+  EXPECT_LT(SpanOf(*best).right, SpanOf(*coins).left) << "in play too: trophy, then coins";
+  for (auto* pill : {best, coins}) {
+    SCOPED_TRACE(pill->name());
+    EXPECT_GE(DrawnTextOf(*pill->Find("Value")).left, SpanOf(*pill->Find("Icon")).right);
+    EXPECT_LE(SpanOf(*pill).right, 540.f) << "on the screen";
+  }
+  EXPECT_EQ(s["labels"]["BestView/Value"], "1234567");
+
+  auto* price = game->Find("BottomView/BombPlate/BombPrice");
+  ASSERT_TRUE(price);
+  EXPECT_EQ(s["labels"]["BombPrice"], "-1024000");
+  const json bomb = Cmd("locate bomb");
+  EXPECT_GE(DrawnTextOf(*price).left, bomb["x"].get<float>() + bomb["w"].get<float>()) << "the price clears the bomb";
+
+  // Back home after another mode: the caption follows the mode counted.
+  Press("UIGamingViewPauseAction");
+  Press("PauseViewHomeAction");
+  StartGame(1);
+  Press("UIGamingViewPauseAction");
+  Press("PauseViewHomeAction");
+  Cmd("frames 1");
+  EXPECT_EQ(State()["labels"]["ModeCaption"], "Best in Invisible");
 }
 
 // The pictures under the end screen's score, by sprite name.

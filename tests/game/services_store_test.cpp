@@ -24,7 +24,10 @@ class StoreFixture : public ConsoleFixture {
     ASSERT_EQ(State()["purchase"], "confirm");
     Press("PurchaseBuy");
     Advance(0.5);
-    ASSERT_EQ(State()["purchase"], "done");
+    const json done = State();
+    ASSERT_EQ(done["purchase"], "done");
+    for (const auto& [name, text] : done["labels"].items())
+      EXPECT_NE(text, "Confirm Purchase") << name << ": the answer is not headed as a question";
     Press("PurchaseDone");
     ASSERT_EQ(State()["purchase"], "none");
   }
@@ -78,6 +81,7 @@ INSTANTIATE_TEST_SUITE_P(Services, ServicesStorePacks, ::testing::Values(0, 1),
 
 struct Switch {
   const char* name;
+  const char* owned;  // the button's label once bought
   const char* button;
   const char* label;  // the button's object
   const char* key;
@@ -89,7 +93,7 @@ void PrintTo(const Switch& c, std::ostream* os) { *os << c.name; }
 class ServicesStoreSwitches : public StoreFixture, public ::testing::WithParamInterface<Switch> {};
 
 // Buying a switch sets its key, and from then on the button reads
-// "Purchased" and cannot be pressed — also in a later run with the store
+// its product's name marked as owned and cannot be pressed — also in a later run with the store
 // offline.
 TEST_P(ServicesStoreSwitches, BuyingSetsTheKeyAndRetiresTheButton) {
   const Switch& s = GetParam();
@@ -97,7 +101,7 @@ TEST_P(ServicesStoreSwitches, BuyingSetsTheKeyAndRetiresTheButton) {
   ASSERT_NO_FATAL_FAILURE(OpenStore());
   const int coins = Coins();
   EXPECT_EQ(Stored(s.key), 0);
-  EXPECT_NE(Label(s.label, "Text"), "Purchased");
+  EXPECT_NE(Label(s.label, "Text"), s.owned);
   Drain();
   ASSERT_NO_FATAL_FAILURE(Buy(s.button));
   EXPECT_EQ(Stored(s.key), 1);
@@ -105,7 +109,7 @@ TEST_P(ServicesStoreSwitches, BuyingSetsTheKeyAndRetiresTheButton) {
   EXPECT_EQ(TakeBusiness(), Strings{s.business});
   EXPECT_EQ(Coins(), coins);
   Cmd("frames 2");
-  EXPECT_EQ(Label(s.label, "Text"), "Purchased");
+  EXPECT_EQ(Label(s.label, "Text"), s.owned);
   EXPECT_FALSE(Raw(std::string("press ") + s.button).value("ok", true)) << "an owned switch cannot be bought again";
 
   Stop();
@@ -113,15 +117,15 @@ TEST_P(ServicesStoreSwitches, BuyingSetsTheKeyAndRetiresTheButton) {
   ASSERT_NO_FATAL_FAILURE(Start());
   Cmd("iap init fail");
   ASSERT_NO_FATAL_FAILURE(OpenStore());
-  EXPECT_EQ(Label(s.label, "Text"), "Purchased");
+  EXPECT_EQ(Label(s.label, "Text"), s.owned);
   EXPECT_EQ(Label("CoinsSBtn", "Text"), "Unavailable");
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Services, ServicesStoreSwitches,
-    ::testing::Values(Switch{"RemoveAds", "BuyRemoveAd", "RemoveAdBtn", "remove_ad", "BuyRemoveAd",
+    ::testing::Values(Switch{"RemoveAds", "Remove Ads · Owned", "BuyRemoveAd", "RemoveAdBtn", "remove_ad", "BuyRemoveAd",
                              "USD:199:NonConsumable:com.plimsoft.tessoro.removead:Remove ads"},
-                      Switch{"DoubleCoins", "BuyDoubleCoins", "DoubleCoinsBtn", "double_coins", "BuyDoubleCoins",
+                      Switch{"DoubleCoins", "Double Coins · Owned", "BuyDoubleCoins", "DoubleCoinsBtn", "double_coins", "BuyDoubleCoins",
                              "USD:299:NonConsumable:com.plimsoft.tessoro.double_coins:Double coins"}),
     [](const auto& info) { return std::string(info.param.name); });
 

@@ -8,6 +8,7 @@
 #include "console_fixture.h"
 #include "economy/sound_mng.h"
 #include "platform/audio/audio.h"
+#include "platform/ui/image.h"
 
 namespace tessoro_test {
 namespace {
@@ -50,6 +51,21 @@ class SoundWalk : public ConsoleFixture {
     };
   }
 };
+
+tessoro::platform::Object* Named(tessoro::platform::Object* o, const std::string& name) {
+  if (!o || o->name() == name) return o;
+  for (const auto& ch : o->children())
+    if (auto* hit = Named(ch.get(), name)) return hit;
+  return nullptr;
+}
+
+bool AnEffectPlaying() {
+  SoundMng* m = SoundMng::Instance();
+  if (!m) return false;
+  for (auto& r : m->soundSources)
+    if (tessoro::platform::AudioSource* a = r.get(); a && a->isPlaying()) return true;
+  return false;
+}
 
 bool MusicPlaying() {
   SoundMng* m = SoundMng::Instance();
@@ -104,6 +120,12 @@ TEST_F(Sound, TheSoundButtonSwitchesOffAndOnSavesAtOnceAndShowsTheState) {
     const double ll = label["x"].get<double>(), lr = ll + label["w"].get<double>();
     const double kl = knob["x"].get<double>(), kr = kl + knob["w"].get<double>();
     EXPECT_EQ(s["labels"]["State"], on ? "ON" : "OFF");
+    auto* track = Named(Find(""), "SoundBtn");
+    auto* image = track ? track->GetComponent<tessoro::platform::Image>() : nullptr;
+    ASSERT_TRUE(image);
+    const auto& c = image->color;
+    if (on) EXPECT_GT(c.g, c.r + 0.1f) << "the track is green when on";
+    else EXPECT_NEAR(c.g, c.r, 0.1f) << "the track is grey when off";
     if (on) {
       EXPECT_NEAR(ll, bl, 0.5) << "the label meets the left edge";
       EXPECT_NEAR(kr, br, 0.5) << "the knob meets the right edge";
@@ -119,6 +141,7 @@ TEST_F(Sound, TheSoundButtonSwitchesOffAndOnSavesAtOnceAndShowsTheState) {
   json s = State();
   EXPECT_EQ(s["music"], 0);
   EXPECT_EQ(s["sounds"], json({"CLICK"})) << "the click is asked for while the sound is still on";
+  EXPECT_TRUE(AnEffectPlaying()) << "switching off does not stop its own click";
   EXPECT_EQ(ReadJsonFile(SettingsFile()).value("music", -1), 0) << "the toggle saves at once";
   EXPECT_FALSE(MusicPlaying());
   expectSwitch(false);

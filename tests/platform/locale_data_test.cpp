@@ -55,6 +55,27 @@ TEST(LocaleData, LoadsWithEnglishFirstAndChineseSecond) {
   Localization::ResetForTests();
 }
 
+// Counts read right in each language: English has a singular, Chinese none.
+TEST(LocaleData, CountedTextsFollowEachLanguagesPluralRule) {
+  Localization::ResetForTests();
+  std::string error;
+  ASSERT_TRUE(Localization::Load(kLocaleDir, &error)) << error;
+  Localization::SetLanguage("English");
+  EXPECT_EQ(Localization::FormatCount("QMX.AdditionalCoins", 1), "Watch a short video to get 1 extra coin!");
+  EXPECT_EQ(Localization::FormatCount("QMX.AdditionalCoins", 2), "Watch a short video to get 2 extra coins!");
+  EXPECT_EQ(Localization::FormatCount("QMX.AdditionalCoins", 0), "Watch a short video to get 0 extra coins!");
+  Localization::SetLanguage("Chinese(Simplified)");
+  EXPECT_EQ(Localization::FormatCount("QMX.AdditionalCoins", 1), "观看一段短视频，额外获得1金币！");
+  EXPECT_EQ(Localization::FormatCount("QMX.AdditionalCoins", 21), "观看一段短视频，额外获得21金币！");
+  Localization::ResetForTests();
+}
+
+// The font centres U+2026 on the line as Chinese sets it; English texts
+// write their ellipsis as three full stops so it sits on the baseline.
+TEST(LocaleData, EnglishTextsUseNoCentredEllipsis) {
+  for (const auto& [key, text] : Texts("en.json")) EXPECT_EQ(text.find("\u2026"), std::string::npos) << key;
+}
+
 TEST(LocaleData, BothLanguagesHaveTheSameKeysAndPlaceholders) {
   const auto en = Texts("en.json");
   const auto zh = Texts("zh-Hans.json");

@@ -123,6 +123,19 @@ TEST_F(LocalizationTest, GetTextLooksUpAnyLanguageAndHandlesMissingKeys) {
   EXPECT_EQ(Localization::GetText("QMX.Normal", "Japanese", true), "QMX.Normal");
 }
 
+// The one-form is the current language's own: another language's does not
+// stand in for it.
+TEST_F(LocalizationTest, FormatCountTakesTheOneFormOnlyFromTheCurrentLanguage) {
+  WriteFile(dir / "en.json", R"({"Coins": "{0} coins", "Coins.One": "{0} coin"})");
+  WriteFile(dir / "zh-Hans.json", R"({"Coins": "{0}金币"})");
+  LoadOrFail();
+  EXPECT_EQ(Localization::FormatCount("Coins", 1), "1 coin");
+  EXPECT_EQ(Localization::FormatCount("Coins", 11), "11 coins");
+  EXPECT_EQ(Localization::FormatCount("Coins", -1), "-1 coins");
+  Localization::SetLanguage("Chinese(Simplified)");
+  EXPECT_EQ(Localization::FormatCount("Coins", 1), "1金币");
+}
+
 TEST_F(LocalizationTest, FormatUsesTheCurrentLanguage) {
   LoadOrFail();
   EXPECT_EQ(Localization::Format("QMX.AdditionalCoins", {"57"}), "Get 57 more coins!");
