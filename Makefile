@@ -8,7 +8,7 @@ FUZZ_SECONDS ?= 45
 JOBS       ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: run test build deps bench fuzz clean headless walkthrough
+.PHONY: run test build deps bench fuzz soak clean headless walkthrough
 
 deps:
 	@bash tools/install-deps.sh
@@ -51,6 +51,13 @@ fuzz:
 	CC=clang-14 CXX=clang++-14 cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTESSORO_FUZZ=ON $(CMAKE_FLAGS)
 	cmake --build $(FUZZ_BUILD) -j$(JOBS)
 	FUZZ_SECONDS=$(FUZZ_SECONDS) bash fuzz/run.sh $(FUZZ_BUILD)
+# Ten thousand bot games over the three modes under ASan+UBSan, with the
+# bot's invariants and coin ledger checked after every action.
+SOAK_GAMES ?= 10000
+soak: deps
+	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DTESSORO_SANITIZE=ON $(CMAKE_FLAGS)
+	cmake --build $(ASAN_BUILD) -j$(JOBS) --target tessoro
+	bash tools/soak.sh ./$(ASAN_BUILD)/app/tessoro $(SOAK_GAMES)
 
 # Plays every money flow in the real window (on Xvfb) and keeps a screenshot
 # of each step in docs/walkthrough.

@@ -20,6 +20,7 @@
 #include <sstream>
 #include <thread>
 
+#include "app/bot.h"
 #include "app/headless.h"
 #include "app/quit_signals.h"
 #include "app/sdl_session.h"
@@ -84,6 +85,8 @@ double ParseNumber(const std::string& s, const char* what) {
   return v;
 }
 
+std::vector<std::string> Split(const std::string& line);
+
 class Console {
  public:
   Console(Engine& e, Renderer& r, FrameDriver& d) : e_(e), r_(r), driver_(d) {}
@@ -124,6 +127,7 @@ class Console {
     if (c == "network") return Network(a);
     if (c == "videonet") return VideoNet(a);
     if (c == "screenshot") return Screenshot(a);
+    if (c == "bot") return RunBot(a, e_, [this](const std::string& line) { return Line(line); });
     if (c == "quit") {
       quit = true;
       return Ok();
@@ -134,6 +138,14 @@ class Console {
   bool quit = false;
 
  private:
+  // One line as the bot sends it: a refused line is a reply, not a throw.
+  json Line(const std::string& line) {
+    try {
+      return Run(Split(line));
+    } catch (const CommandError& e) {
+      return json{{"ok", false}, {"error", e.what}};
+    }
+  }
   static json Ok() { return json{{"ok", true}}; }
   void Step(int n = 1) {
     for (int i = 0; i < n; ++i) driver_.Step(kFrame);

@@ -1,0 +1,103 @@
+// The console's bot player: whole games in each mode with its invariants and
+// coin ledger, the same run from the same seed, and a broken promise caught
+// and named.
+#include <fmt/format.h>
+
+#include <string>
+#include <tuple>
+
+#include "console_fixture.h"
+
+namespace tessoro_test {
+namespace {
+
+// The game saves at every coin change: on a RAM disk the fsyncs cost nothing.
+class BotPlayer : public ConsoleFixture {
+ public:
+  BotPlayer() {
+    if (fs::is_directory("/dev/shm")) {
+      setenv("TMPDIR", "/dev/shm", 1);
+      dir_ = std::make_unique<ScratchDir>();
+    }
+  }
+};
+
+class BotGames : public BotPlayer, public ::testing::WithParamInterface<std::tuple<const char*, int>> {};
+
+// Each mode and seed is its own test, so that the suite runs them side by side.
+TEST_P(BotGames, PlaysWholeGamesAndTheLedgerHolds) {
+  const auto [mode, seed] = GetParam();
+  // Kept small for the sanitizer build; `make soak` plays thousands.
+  constexpr int kGames = 3;
+  ASSERT_NO_FATAL_FAILURE(Start({.seed = static_cast<std::uint64_t>(seed)}));
+  const json r = Raw(fmt::format("bot {} {} {}", kGames, mode, seed));
+  ASSERT_TRUE(r.value("ok", false)) << r.dump();
+  EXPECT_EQ(r["games"], kGames);
+  EXPECT_GT(r["actions"].get<int>(), kGames * 10);
+  EXPECT_GT(r["payments"].get<int>(), 0);
+  EXPECT_GT(r["charges"].get<int>(), 0);
+  EXPECT_GT(r["purchases"].get<int>(), 0);
+  // What the bot left in memory is what the next launch finds.
+  const int coins = Coins(), removed = Stored("remove_ad"), doubled = Stored("double_coins");
+  ASSERT_NO_FATAL_FAILURE(Start({.seed = 1}));
+  EXPECT_EQ(Coins(), coins);
+  EXPECT_EQ(Stored("remove_ad"), removed);
+  EXPECT_EQ(Stored("double_coins"), doubled);
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, BotGames,
+                         ::testing::Combine(::testing::Values("Normal", "Invisible", "Time"), ::testing::Values(3, 8, 13)),
+                         [](const auto& info) {
+                           return fmt::format("{}_seed{}", std::get<0>(info.param), std::get<1>(info.param));
+                         });
+
+json WithoutTime(json r) {
+  r.erase("seconds");
+  return r;
+}
+
+TEST_F(BotPlayer, TheSameSeedPlaysTheSameGames) {
+  ASSERT_NO_FATAL_FAILURE(Start({.seed = 5, .freshData = true}));
+  const json first = Raw("bot 1 any 42");
+  ASSERT_TRUE(first.value("ok", false)) << first.dump();
+  ASSERT_NO_FATAL_FAILURE(Start({.seed = 5, .freshData = true}));
+  const json second = Raw("bot 1 any 42");
+  EXPECT_EQ(WithoutTime(first), WithoutTime(second));
+  ASSERT_NO_FATAL_FAILURE(Start({.seed = 5, .freshData = true}));
+  EXPECT_NE(WithoutTime(Raw("bot 1 any 43")), WithoutTime(first));
+}
+
+// A balance on disk that is not the one in memory is a lost payment: the bot
+// stops at once and names the check, the seed and the game.
+TEST_F(BotPlayer, StopsWhenTheDiskDisagreesWithMemory) {
+  ASSERT_NO_FATAL_FAILURE(Start());
+  WriteFile(SettingsFile(), R"({"coins": 7, "music": 1})");
+  const json r = Raw("bot 2 Normal 9");
+  ASSERT_FALSE(r.value("ok", true)) << r.dump();
+  EXPECT_EQ(r["check"], "disk equals memory");
+  EXPECT_EQ(r["seed"], 9);
+  EXPECT_EQ(r["game"], 1);
+  const std::string error = r["error"].get<std::string>();
+  EXPECT_NE(error.find("\"coins\" is 1000 in memory and 7 on disk"), std::string::npos) << error;
+  EXPECT_NE(error.find("seed 9"), std::string::npos) << error;
+}
+
+TEST_F(BotPlayer, RefusesBadArgumentsWithTheirName) {
+  ASSERT_NO_FATAL_FAILURE(Start());
+  const std::pair<const char*, const char*> cases[] = {
+      {"bot", "usage: bot GAMES"},
+      {"bot 0", "GAMES \"0\""},
+      {"bot many", "GAMES \"many\""},
+      {"bot 3 Hard", "unknown mode \"Hard\""},
+      {"bot 3 any -1", "SEED \"-1\""},
+      {"bot 3 any 1 2", "usage: bot GAMES"},
+  };
+  for (const auto& [line, says] : cases) {
+    const json r = Raw(line);
+    EXPECT_FALSE(r.value("ok", true)) << line;
+    EXPECT_NE(r.value("error", "").find(says), std::string::npos) << line << " -> " << r.dump();
+  }
+}
+
+}  // namespace
+}  // namespace tessoro_test
