@@ -596,6 +596,8 @@ class Console {
   json Settle(const std::vector<std::string>& a) {
     Args(a, 1, 2, "settle [MAX_SECONDS]");
     const double limit = a.size() == 2 ? ParseNumber(a[1], "settle") : 60;
+    // A board that never settles must still give the console back.
+    if (limit < 0 || limit > 3600) Fail(fmt::format("settle: {} is outside 0 … 3600 seconds", a[1]));
     const double until = e_.clock().gameTime + limit;
     GameMng& g = Game();
     int frames = 0;

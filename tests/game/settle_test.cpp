@@ -23,4 +23,17 @@ TEST_F(Settle, ReturnsWhileTheBonusGiftKeepsBobbing) {
   EXPECT_TRUE(Visible("BonusBtnAction")) << "the gift is still offered";
 }
 
+// A limit beyond an hour (or below zero) is refused at once: a board that
+// never settles would otherwise keep the console for ever.
+TEST_F(Settle, AnUnboundedLimitIsRefused) {
+  Start();
+  ASSERT_FALSE(HasFatalFailure());
+  for (const char* line : {"settle 1e300", "settle -1", "settle 3601"}) {
+    const auto r = Raw(line);
+    EXPECT_FALSE(r.value("ok", true)) << line << ": " << r.dump();
+    EXPECT_NE(r.value("error", "").find("outside"), std::string::npos) << line << ": " << r.dump();
+  }
+  EXPECT_TRUE(Raw("settle 1").value("ok", false));
+}
+
 }  // namespace
