@@ -521,7 +521,9 @@ class Bench:
         shutil.rmtree(self.tmp, ignore_errors=True)
 
     def game_argv(self, tag):
-        argv = [self.a.game, "--console", "--seed", "1", "--lang", "English",
+        # The ad stand-in off: its toasts and interstitials move on their own
+        # and would land in the still scenarios.
+        argv = [self.a.game, "--console", "--seed", "1", "--lang", "English", "--ads", "off",
                 "--data-dir", os.path.join(self.tmp, tag)]
         if self.renderer and self.game_takes_renderer:
             argv += ["--renderer", self.renderer]

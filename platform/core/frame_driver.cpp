@@ -69,7 +69,8 @@ bool FrameDriver::Present() {
   if (!r || !engine_.Render(full)) return false;
   r->Present();
   ++presents_;
-  lastActive_ = now_();
+  // Endless motion draws for ever: it is not something happening.
+  if (!ambientOnly_) lastActive_ = now_();
   return true;
 }
 
@@ -77,14 +78,18 @@ void FrameDriver::Plan(double now) {
   planFresh_ = true;
   const Engine::Demand d = engine_.FrameDemand();
   double interval = kNever;
+  ambientOnly_ = d.ambient && !d.moving && !d.interacting;
   if (d.moving || d.interacting) interval = config_.frameInterval;
   else if (d.ambient) interval = config_.ambientInterval;
   if (d.polling) {
     // A flag a routine polls changes only when something else happens, and
     // that something wakes the loop on its own; with no input and nothing
-    // drawn for a while, polling slows down.
+    // drawn for a while, polling slows down. Under endless motion alone (a
+    // paused game over the spinning hint) it polls at the motion's rate.
     const bool quiet = now - lastActive_ >= config_.quietAfter;
-    interval = std::min(interval, quiet ? config_.quietPollInterval : config_.frameInterval);
+    double poll = quiet ? config_.quietPollInterval : config_.frameInterval;
+    if (ambientOnly_) poll = std::max(poll, config_.ambientInterval);
+    interval = std::min(interval, poll);
   }
   interval = std::min(interval, d.wake);
   planned_ = interval;

@@ -61,6 +61,7 @@ class FrameDriver {
   FrameDriverConfig config_;
   bool started_ = false;
   bool planFresh_ = false;   // nothing ran since the last plan
+  bool ambientOnly_ = false; // only endless motion is shown
   bool invalid_ = true;
   double lastTick_ = 0;
   double lastActive_ = 0;    // last input or drawn frame

@@ -222,6 +222,13 @@ TEST(FrameDriver, WhatIsDueDecidesHowLongTheLoopSleeps) {
   EXPECT_NEAR(rig.driver.SecondsToSleep(), 1.0 / 60, 1e-9);
   for (int i = 0; i < 120; ++i) rig.SleepAndPump();
   EXPECT_NEAR(rig.driver.SecondsToSleep(), 0.25, 1e-9);
+  // Under an endless spin that is shown (a paused game over the hint), the
+  // poll keeps the spin's rate: the spin's frames are no reason to poll faster.
+  rig.engine.scene().tweens().RotateAdd(shown, -90, 1).Loop(LoopType::Restart);
+  for (int i = 0; i < 60; ++i) {
+    rig.SleepAndPump();
+    EXPECT_NEAR(rig.driver.SecondsToSleep(), 1.0 / 20, 1e-9) << "wake-up " << i;
+  }
 }
 
 TEST(FrameDriver, AFrameIsDrawnOnlyWhenItsPictureChangesAndMatchesAWholeRedraw) {
