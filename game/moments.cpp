@@ -44,24 +44,19 @@ void Pop(Scene& scene, Object& o) {
 }
 }  // namespace
 
-void Moments::Banner(const std::string& text) {
-  Object* b = banner.get();
-  if (!b) return;
-  if (Text* t = bannerText.get()) t->SetText(text);
-  b->SetActive(true);
-  Pop(scene(), *b);
-  if (bannerRoutine_) StopRoutine(bannerRoutine_);
-  bannerRoutine_ = StartRoutine(HideAfter(banner, bannerSeconds));
-}
+void Moments::Banner(const std::string& text) { Show(banner, bannerText, bannerRoutine_, bannerSeconds, text); }
 
-void Moments::Note(const std::string& text) {
-  Object* n = note.get();
-  if (!n) return;
-  if (Text* t = noteText.get()) t->SetText(text);
-  n->SetActive(true);
-  Pop(scene(), *n);
-  if (noteRoutine_) StopRoutine(noteRoutine_);
-  noteRoutine_ = StartRoutine(HideAfter(note, noteSeconds));
+void Moments::Note(const std::string& text) { Show(note, noteText, noteRoutine_, noteSeconds, text); }
+
+void Moments::Show(const ObjectRef& what, const Ref<Text>& label, RoutineId& hide, double seconds,
+                   const std::string& text) {
+  Object* o = what.get();
+  if (!o) return;
+  if (Text* t = label.get()) t->SetText(text);
+  o->SetActive(true);
+  Pop(scene(), *o);
+  if (hide) StopRoutine(hide);
+  hide = StartRoutine(HideAfter(what, seconds));
 }
 
 void Moments::Points(Vec3 world, int points) {

@@ -40,5 +40,8 @@ class Moments : public tessoro::platform::Component {
 
  private:
   tessoro::platform::Routine HideAfter(tessoro::platform::ObjectRef what, double seconds);
+  // Shows `what` with `text` on its label for `seconds`, replacing a showing still under way.
+  void Show(const tessoro::platform::ObjectRef& what, const tessoro::platform::Ref<tessoro::platform::Text>& label,
+            tessoro::platform::RoutineId& hide, double seconds, const std::string& text);
   tessoro::platform::RoutineId bannerRoutine_ = 0, noteRoutine_ = 0;
 };
