@@ -113,6 +113,7 @@ class Console {
     if (c == "tap") return Tap(a);
     if (c == "drag") return Drag(a);
     if (c == "key") return Key(a);
+    if (c == "hover") return Hover(a);
     if (c == "locate") return Locate(a);
     if (c == "state") return State();
     if (c == "set") return Set(a);
@@ -250,12 +251,26 @@ class Console {
   }
 
   json Key(const std::vector<std::string>& a) {
-    Args(a, 2, 2, "key back|events");
-    if (a[1] == "back") e_.input().PressKey(Key::Back);
-    else if (a[1] == "events") e_.input().PressKey(Key::Events);
-    else Fail(fmt::format("unknown key \"{}\" (known: back, events)", a[1]));
+    Args(a, 2, 2, "key back|events|tab|backtab|enter|pause");
+    static const std::pair<const char*, tessoro::platform::Key> keys[] = {
+        {"back", Key::Back}, {"events", Key::Events}, {"tab", Key::Tab},
+        {"backtab", Key::BackTab}, {"enter", Key::Enter}, {"pause", Key::Pause}};
+    const auto it = std::find_if(std::begin(keys), std::end(keys), [&](const auto& k) { return a[1] == k.first; });
+    if (it == std::end(keys))
+      Fail(fmt::format("unknown key \"{}\" (known: back, events, tab, backtab, enter, pause)", a[1]));
+    e_.input().PressKey(it->second);
     Step();
     return Ok();
+  }
+
+  // The mouse over the window with no button held (off the screen: it
+  // left); says whether the hovered button changed, which alone wakes a frame.
+  json Hover(const std::vector<std::string>& a) {
+    Args(a, 3, 3, "hover X Y");
+    const Vec2 at = ParsePoint(a[1], a[2]);
+    const bool changed = e_.input().OfferHover(e_.scene(), e_, at);
+    Step();
+    return json{{"ok", true}, {"changed", changed}};
   }
 
   // Screen rectangles (engine space: y up) of UI and world objects.
@@ -379,6 +394,8 @@ class Console {
                 {"wake", std::isfinite(d.wake) ? json(d.wake) : json(nullptr)}};
   }
 
+  static json PathOrNull(const Component* c) { return c ? json(c->object().Path()) : json(); }
+
   json State() {
     GameMng& g = Game();
     json board = json::array();
@@ -439,6 +456,8 @@ class Console {
                 {"videoNetworkReady", Common::VideoNetworkAd::AdIsReady()},
                 {"rewardReady", g.RewardIsReady()},
                 {"purchase", PurchaseShowing()},
+                {"focus", PathOrNull(e_.input().focus().focused())},
+                {"hover", PathOrNull(e_.input().focus().hovered())},
                 {"business", Business()},
                 {"signedIn", Common::GameCenter::loginSuccessful},
                 {"leaderboard", BoardScores()},
