@@ -140,6 +140,7 @@ void Input::Dispatch(Scene& scene, Engine& engine) {
       continue;
     }
     pointer_ = e.screen;
+    ++pointerEvents_;
     switch (e.type) {
       case PointerEvent::Type::Hover: break;
       case PointerEvent::Type::Down: {
@@ -184,6 +185,10 @@ void Input::Dispatch(Scene& scene, Engine& engine) {
       }
     }
   }
+  // The arrows and Space are the board's: the keyboard goes back to it, and
+  // its Enter with it.
+  if (keyDown(Key::Left) || keyDown(Key::Right) || keyDown(Key::Up) || keyDown(Key::Down) || keyDown(Key::Space))
+    focus_.Focus(nullptr);
   if (keyDown(Key::Tab)) focus_.Move(scene, engine, +1);
   if (keyDown(Key::BackTab)) focus_.Move(scene, engine, -1);
   // Enter belongs to the focused button; without one it is left to the

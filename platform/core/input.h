@@ -23,17 +23,26 @@ struct PointerEvent {
 };
 
 // The keys the game listens to: the phone's back key (Escape on a
-// keyboard) and the key that shows the analytics events (F3).
+// keyboard), the key that shows the analytics events (F3), and the keys of
+// play on the board (arrows move the target cell, Space turns the piece,
+// Enter places it, D deletes it, B drops the bomb).
 enum class Key : unsigned {
   Back = 1,
   Events = 2,
-  // Tab and Shift+Tab move the button focus; Enter presses the focused
-  // button and is used up then, so a component sees Enter only when no
-  // button has the focus. P pauses and resumes a game.
-  Tab = 4,
-  BackTab = 8,
-  Enter = 16,
-  Pause = 32,
+  Left = 4,
+  Right = 8,
+  Up = 16,
+  Down = 32,
+  Space = 64,
+  // Enter presses the focused button first and is used up then, so the
+  // board sees Enter only when no button has the focus.
+  Enter = 128,
+  D = 256,
+  B = 512,
+  // Tab and Shift+Tab move the button focus; P pauses and resumes a game.
+  Tab = 1024,
+  BackTab = 2048,
+  Pause = 4096,
 };
 
 class Input {
@@ -56,6 +65,9 @@ class Input {
     return down;
   }
   bool pointerHeld() const { return pressed_; }
+  // Pointer events dispatched so far: a change says the mouse or a finger
+  // was used since the caller last looked.
+  unsigned pointerEvents() const { return pointerEvents_; }
   bool dragging() const { return dragging_; }
 
   // The keyboard focus and the mouse hover over the buttons.
@@ -102,6 +114,7 @@ class Input {
   Vec2 pointer_{};
   Vec2 pressAt_{};
   int touchCount_ = 0;
+  unsigned pointerEvents_ = 0;
   unsigned keysPending_ = 0;
   unsigned keysThisFrame_ = 0;
   bool pressed_ = false;

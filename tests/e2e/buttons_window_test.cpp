@@ -1,6 +1,7 @@
 // The buttons in the real window on Xvfb through xdotool: the mouse lights
 // the button under it and nothing else, motion that moves onto no button
-// presents no frame, and the keyboard's Tab, Enter and P reach the game.
+// presents no frame, the keyboard's Tab, Enter and P reach the game, and a
+// whole game is played with the keyboard alone.
 #include <SDL_image.h>
 
 #include "console_window.h"
@@ -79,7 +80,7 @@ class ButtonsWindow : public ::testing::Test {
     return Picture::Load(file);
   }
   void Key(const std::string& key) {
-    Shell(w.X() + "windowfocus --sync " + w.window() + " key " + key);
+    Shell(w.X() + "windowfocus --sync " + w.window() + " key --delay 80 " + key);
     std::this_thread::sleep_for(300ms);
   }
   ConsoleWindow w;
@@ -140,6 +141,33 @@ TEST_F(ButtonsWindow, TabEnterAndPReachTheGameFromTheKeyboard) {
   ASSERT_TRUE(WaitUntil([&] { return Has(w.Command("state")["screens"], "pauseView"); }, 2s)) << "P did not pause";
   Key("p");
   EXPECT_FALSE(Has(w.Command("state")["screens"], "pauseView")) << "P did not resume";
+}
+
+TEST_F(ButtonsWindow, AWholeGameIsPlayedWithTheKeyboardAlone) {
+  // From the home screen to a Normal game by Tab and Enter.
+  Key("Tab");
+  ASSERT_EQ(PathOf("focus"), "Canvas/BeginView/NormalBtn");
+  Key("Return");
+  ASSERT_TRUE(WaitUntil([&] { return w.Command("state").value("status", "") == "GAMING"; }, 2s));
+  // A board one drop from full, so the game ends soon; the console only
+  // lays it out, every move is a key.
+  ASSERT_TRUE(w.Command("settle").value("ok", false));
+  std::string line = "set board";
+  for (int v : FromPicture({"2323.", "32323", "23232", "32323", "23232"})) line += " " + std::to_string(v);
+  ASSERT_TRUE(w.Command(line).value("ok", false));
+  ASSERT_TRUE(w.Command("set piece single 1").value("ok", false));
+  // The target starts in the middle: up and right twice to the empty corner.
+  Key("Right Right Up Up");
+  Key("Return");
+  ASSERT_TRUE(WaitUntil([&] { return Has(w.Command("state")["screens"], "endView"); }, 8s))
+      << w.Command("state")["screens"].dump();
+  EXPECT_EQ(w.Command("state").value("status", ""), "END");
+  // The end screen's buttons by Tab, and home by Enter.
+  Key("shift+Tab");
+  EXPECT_EQ(PathOf("focus"), "Canvas/EndView/Panel/HomeBtn");
+  Key("Return");
+  ASSERT_TRUE(WaitUntil([&] { return Has(w.Command("state")["screens"], "beginView"); }, 2s));
+  EXPECT_EQ(w.Command("state").value("status", ""), "BEGIN");
 }
 
 }  // namespace

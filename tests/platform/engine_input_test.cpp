@@ -455,7 +455,15 @@ TEST_F(ButtonKeys, EnterPressesTheFocusedButtonAndOtherwiseIsLeftToTheComponents
   EXPECT_EQ(handlers().args, std::vector<int>{2});
   EXPECT_EQ(entersSeen(), 1) << "the Enter that pressed a button reached a component too";
   EXPECT_EQ(Focused(), "TopRight") << "a button that stays pressable keeps the focus";
+  // The board's keys take the keyboard back, and the next Enter is theirs.
+  Key(Key::Left);
+  EXPECT_EQ(Focused(), "");
+  Key(Key::Enter);
+  EXPECT_EQ(entersSeen(), 2);
+  EXPECT_EQ(handlers().args, std::vector<int>{2});
   // A click hands the pointer back: the focus goes.
+  Key(Key::Tab);
+  ASSERT_EQ(Focused(), "TopLeft");
   Click(kCentre);
   EXPECT_EQ(Focused(), "");
   EXPECT_EQ(handlers().args, (std::vector<int>{2, 3}));
