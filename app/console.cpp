@@ -31,6 +31,7 @@
 #include "game/cube.h"
 #include "game/double_cubes.h"
 #include "game/game_mng.h"
+#include "game/landing_preview.h"
 #include "game/single_cube.h"
 #include "platform/app/application.h"
 #include "platform/core/collider.h"
@@ -438,6 +439,7 @@ class Console {
                 {"demand", Demand()},
                 {"covered", covered},
                 {"target", Target()},
+                {"preview", Preview()},
                 {"sounds", sounds},
                 {"prices", json{{"delete", g.DeleteNeedCoins()}, {"bomb", g.UseBombNeedCoins()}}},
                 {"hiscore", HighScore(g)},
@@ -466,6 +468,13 @@ class Console {
     auto* k = o ? o->GetComponent<BoardKeys>() : nullptr;
     if (!k) return nullptr;
     return json{{"x", k->targetX}, {"y", k->targetY}, {"shown", k->shown()}};
+  }
+
+  // The board cells the landing preview lights, in list order of the marks.
+  json Preview() {
+    Object* o = e_.scene().Find("LandingPreview");
+    auto* p = o ? o->GetComponent<LandingPreview>() : nullptr;
+    return p ? json(p->lit()) : json(nullptr);
   }
 
   std::string PurchaseShowing() {

@@ -3,6 +3,7 @@
 #include "economy/sound_mng.h"
 #include "game/cube.h"
 #include "game/game_mng.h"
+#include "game/landing.h"
 #include "game/single_cube.h"
 #include "platform/core/engine.h"
 #include "platform/core/fields.h"
@@ -57,27 +58,17 @@ void DoubleCubes::OnDrag() {
 }
 
 bool DoubleCubes::CheckContains(Cube*& firstCube, Cube*& secondCube) {
-  bool foundFirst = false, foundSecond = false;
   GameMng* g = gameMng.get();
   Cube* first = myFirstCubeScript.get();
   Cube* second = mySecondCubeScript.get();
   if (!g || !first || !second) return false;
   const Vec3 p1 = first->object().position();
   const Vec3 p2 = second->object().position();
-  for (auto& ref : g->cubeList) {
-    Cube* cell = ref.get();
-    if (!cell || cell->type != CUBE_TYPE::ZERO) continue;
-    const Rect area = cell->HitArea();
-    if (!foundFirst && area.Contains({p1.x, p1.y})) {
-      firstCube = cell;
-      foundFirst = true;
-    }
-    if (!foundSecond && area.Contains({p2.x, p2.y})) {
-      secondCube = cell;
-      foundSecond = true;
-    }
-  }
-  return foundFirst && foundSecond;
+  const auto cells = landing::ForPiece(g->cubeList, {{p1.x, p1.y}, {p2.x, p2.y}});
+  if (!cells) return false;
+  firstCube = (*cells)[0];
+  secondCube = (*cells)[1];
+  return true;
 }
 
 void DoubleCubes::OnEndDrag() {

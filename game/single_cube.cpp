@@ -3,6 +3,7 @@
 #include "economy/sound_mng.h"
 #include "game/cube.h"
 #include "game/game_mng.h"
+#include "game/landing.h"
 #include "platform/core/engine.h"
 #include "platform/core/fields.h"
 #include "platform/core/log.h"
@@ -38,6 +39,7 @@ void SingleCube::Lift() {
 
 void SingleCube::OnBeginDrag() {
   Lift();
+  dragging_ = true;
   _offsetToMouse = _startPosition - PointerWorld(engine());
 }
 
@@ -56,19 +58,13 @@ void SingleCube::OnDrag() {
 }
 
 void SingleCube::OnEndDrag() {
+  dragging_ = false;
   GameMng* g = gameMng.get();
   Cube* tile = myCubeScript.get();
   if (!g || !tile) return;
   const Vec3 hit = tile->object().position();
-  Cube* target = nullptr;
-  for (auto& ref : g->cubeList) {
-    Cube* cell = ref.get();
-    if (!cell || cell->type != CUBE_TYPE::ZERO) continue;
-    if (cell->HitArea().Contains({hit.x, hit.y})) {
-      target = cell;
-      break;
-    }
-  }
+  const auto cells = landing::ForPiece(g->cubeList, {{hit.x, hit.y}});
+  Cube* target = cells ? cells->front() : nullptr;
   SoundMng* sound = SoundMng::Instance();
   if (!target) {
     if (sound) sound->PlaySoundEffect(Common::SoundEffectType::CANNOTDROP);

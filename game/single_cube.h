@@ -28,9 +28,12 @@ class SingleCube : public tessoro::platform::Component {
   // What a drag that ends with the tile over `at` does (the keyboard's
   // Enter): the same drop test, the same refusal.
   void DropOver(Vec3 at);
+  // A drag is under way (the landing preview follows it).
+  bool dragging() const { return dragging_; }
 
  private:
   void Lift();
+  bool dragging_ = false;
 };
 
 // The pointer's world point through the main camera (depth 0).

@@ -11,6 +11,7 @@
 #include "game/cube.h"
 #include "game/drag_bomb_btn.h"
 #include "game/game_mng.h"
+#include "game/landing.h"
 #include "game/moments.h"
 #include "game/single_cube.h"
 #include "platform/core/animator.h"
@@ -204,12 +205,7 @@ void DragBombBtn::OnEndDrag() {
   GameMng* g = GameMng::instance.get();
   if (!g) return;
   const Vec3 at = object().position();
-  Cube* target = nullptr;
-  for (auto& ref : g->cubeList)
-    if (Cube* c = ref.get(); c && c->HitArea().Contains({at.x, at.y})) {
-      target = c;
-      break;
-    }
+  Cube* target = landing::ForBomb(g->cubeList, {at.x, at.y});
   PutBack();
   // Off the board, during a drop's resolution, after the game's end has
   // begun, or no longer paid for: the bomb goes back and nothing is charged.
