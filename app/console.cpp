@@ -115,6 +115,8 @@ class Console {
     if (c == "press") return Press(a);
     if (c == "tap") return Tap(a);
     if (c == "drag") return Drag(a);
+    if (c == "release") return Release(a);
+    if (c == "pointer") return PointerKind(a);
     if (c == "key") return Key(a);
     if (c == "locate") return Locate(a);
     if (c == "state") return State();
@@ -189,10 +191,16 @@ class Console {
     return Ok();
   }
 
+  void Push(PointerEvent::Type t, Vec2 p) {
+    e_.input().Push({t, p, mouse_});
+    if (t == PointerEvent::Type::Up) held_.reset();
+    else held_ = p;
+  }
+
   void Click(Vec2 p) {
-    e_.input().Push({PointerEvent::Type::Down, p});
+    Push(PointerEvent::Type::Down, p);
     Step();
-    e_.input().Push({PointerEvent::Type::Up, p});
+    Push(PointerEvent::Type::Up, p);
     Step();
   }
 
@@ -236,19 +244,42 @@ class Console {
     return Ok();
   }
 
+  // A drag; with "hold" the pointer stays down at the end until `release`.
   json Drag(const std::vector<std::string>& a) {
-    Args(a, 5, 6, "drag X1 Y1 X2 Y2 [STEPS]");
+    const char* usage = "drag X1 Y1 X2 Y2 [STEPS] [hold]";
+    Args(a, 5, 7, usage);
+    const bool hold = a.back() == "hold";
+    if (a.size() == 7 && !hold) Fail(fmt::format("usage: {}", usage));
+    if (held_) Fail("the pointer is still held down: release it first");
     const Vec2 from = ParsePoint(a[1], a[2]), to = ParsePoint(a[3], a[4]);
-    const int steps = a.size() == 6 ? static_cast<int>(ParseInt(a[5], "steps", 1, 1000)) : 10;
-    e_.input().Push({PointerEvent::Type::Down, from});
+    const std::size_t stepsAt = hold ? a.size() - 2 : a.size() - 1;
+    const int steps = stepsAt == 5 ? static_cast<int>(ParseInt(a[5], "steps", 1, 1000)) : 10;
+    Push(PointerEvent::Type::Down, from);
     Step();
     for (int i = 1; i <= steps; ++i) {
       const float t = static_cast<float>(i) / steps;
-      e_.input().Push({PointerEvent::Type::Move, from + (to - from) * t});
+      Push(PointerEvent::Type::Move, from + (to - from) * t);
       Step();
     }
-    e_.input().Push({PointerEvent::Type::Up, to});
+    if (hold) return Ok();
+    Push(PointerEvent::Type::Up, to);
     Step();
+    return Ok();
+  }
+
+  json Release(const std::vector<std::string>& a) {
+    Args(a, 1, 1, "release");
+    if (!held_) Fail("the pointer is not held down (drag … hold first)");
+    Push(PointerEvent::Type::Up, *held_);
+    Step();
+    return Ok();
+  }
+
+  // Whether the console's pointer acts as a mouse or as a finger (the default).
+  json PointerKind(const std::vector<std::string>& a) {
+    Args(a, 2, 2, "pointer mouse|touch");
+    if (a[1] != "mouse" && a[1] != "touch") Fail("usage: pointer mouse|touch");
+    mouse_ = a[1] == "mouse";
     return Ok();
   }
 
@@ -777,6 +808,8 @@ class Console {
   Engine& e_;
   Renderer& r_;
   FrameDriver& driver_;
+  bool mouse_ = false;
+  std::optional<Vec2> held_;  // where a held drag's pointer is down
 };
 
 std::vector<std::string> Split(const std::string& line) {

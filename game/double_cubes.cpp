@@ -1,5 +1,7 @@
 #include "game/double_cubes.h"
 
+#include <algorithm>
+
 #include "economy/sound_mng.h"
 #include "game/cube.h"
 #include "game/game_mng.h"
@@ -32,22 +34,27 @@ void DoubleCubes::ChangeType(int, int) {
   second->Generate(CUBE_GENERATE_MODE::NEXT, CUBE_TYPE::ZERO, static_cast<int>(first->type));
 }
 
-void DoubleCubes::Lift() {
+void DoubleCubes::Lift(float lift) {
   draging = true;
+  lift_ = lift;
   const Vec3 p = object().position();
-  _startPosition = {p.x, p.y + offset, p.z};
+  _startPosition = {p.x, p.y + lift_, p.z};
   if (GameMng* g = gameMng.get()) g->HideRotate();
 }
 
 void DoubleCubes::OnBeginDrag() {
-  Lift();
-  _offsetToMouse = _startPosition - PointerWorld(engine());
+  const Vec3 w = PointerWorld(engine());
+  Cube* first = myFirstCubeScript.get();
+  Cube* second = mySecondCubeScript.get();
+  const float lowest = first && second ? std::min(first->HitArea().y, second->HitArea().y) : w.y;
+  Lift(first && second ? DragLift(engine(), offset, w.y, lowest) : offset);
+  _offsetToMouse = _startPosition - w;
 }
 
 void DoubleCubes::DropOver(Vec3 at) {
   Cube* first = myFirstCubeScript.get();
   if (!first || rotating) return;
-  Lift();
+  Lift(offset);
   object().SetPosition(object().position() + (at - first->object().position()));
   OnEndDrag();
 }
@@ -81,7 +88,7 @@ void DoubleCubes::OnEndDrag() {
   Cube* secondCube = nullptr;
   if (!CheckContains(firstCube, secondCube)) {
     if (sound) sound->PlaySoundEffect(Common::SoundEffectType::CANNOTDROP);
-    object().SetPosition({_startPosition.x, _startPosition.y - offset, _startPosition.z});
+    object().SetPosition({_startPosition.x, _startPosition.y - lift_, _startPosition.z});
     draging = false;
     g->ShowRotate();
     return;

@@ -30,8 +30,9 @@ class DragBombBtn : public tessoro::platform::Component {
  private:
   // A drag's start; false when the balance does not cover the price (the
   // store opens instead).
-  bool Arm();
+  bool Arm(float lift);
   void PutBack();
+  float lift_ = 1.8f;  // the lift of the drag under way
   bool dragging_ = false;  // this drag began with the bomb affordable
 };
 

@@ -22,6 +22,7 @@
 #include "platform/core/tween.h"
 #include "platform/locale/localization.h"
 #include "platform/render/camera.h"
+#include "platform/render/sprite_renderer.h"
 #include "platform/store/settings_store.h"
 #include "platform/ui/text.h"
 #include "services/analytics_manager.h"
@@ -154,7 +155,7 @@ void DragBombBtn::Update() {
   canDrag = g && Coins(engine()) >= g->UseBombNeedCoins();
 }
 
-bool DragBombBtn::Arm() {
+bool DragBombBtn::Arm(float lift) {
   dragging_ = false;
   GameMng* g = GameMng::instance.get();
   if (!g) return false;
@@ -167,18 +168,21 @@ bool DragBombBtn::Arm() {
   log::Debug("DragBombBtn OnBeginDrag");
   Event(fmt::format("gamingview:bombaction:{}", g->UseBombNeedCoins()));
   Play(SoundEffectType::CLICK);
+  lift_ = lift;
   const Vec3 p = object().position();
-  _startPosition = {p.x, p.y + offset, p.z};
+  _startPosition = {p.x, p.y + lift_, p.z};
   dragging_ = true;
   return true;
 }
 
 void DragBombBtn::OnBeginDrag() {
-  if (Arm()) _offsetToMouse = _startPosition - PointerWorld(engine());
+  const Vec3 w = PointerWorld(engine());
+  auto* r = object().GetComponent<SpriteRenderer>();
+  if (Arm(r ? DragLift(engine(), offset, w.y, r->bounds().y) : offset)) _offsetToMouse = _startPosition - w;
 }
 
 void DragBombBtn::DropOver(Vec3 at) {
-  if (!Arm()) return;
+  if (!Arm(offset)) return;
   object().SetPosition(at);
   OnEndDrag();
 }
@@ -190,7 +194,7 @@ void DragBombBtn::OnDrag() {
   object().SetPosition(PointerWorld(engine()) + _offsetToMouse);
 }
 
-void DragBombBtn::PutBack() { object().SetPosition({_startPosition.x, _startPosition.y - offset, _startPosition.z}); }
+void DragBombBtn::PutBack() { object().SetPosition({_startPosition.x, _startPosition.y - lift_, _startPosition.z}); }
 
 void DragBombBtn::OnEndDrag() {
   const bool wasDragging = std::exchange(dragging_, false);
