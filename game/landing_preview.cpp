@@ -90,7 +90,7 @@ void LandingPreview::Light(const std::vector<Cube*>& cells, bool bomb) {
     const bool on = i < cells.size();
     if (on) {
       Cube* c = cells[i];
-      r->object().SetPosition(c->object().position());
+      if (const Vec3 at = c->object().position(); !(at == r->object().position())) r->object().SetPosition(at);
       r->color = bomb ? bombColor_ : pieceColor_;
       lit_.push_back(GameMng::CoordinateToCubeListIndex(static_cast<int>(c->coordinate.x),
                                                         static_cast<int>(c->coordinate.y)));
