@@ -207,12 +207,14 @@ void HandleEvent(Engine& engine, FrameDriver& driver, Renderer& renderer, Window
       break;
     case SDL_MOUSEBUTTONDOWN:
       if (ev.button.button == SDL_BUTTON_LEFT) {
-        in.Push({PointerEvent::Type::Down, ToScreen(engine, static_cast<float>(ev.button.x), static_cast<float>(ev.button.y))});
+        in.Push({PointerEvent::Type::Down, ToScreen(engine, static_cast<float>(ev.button.x), static_cast<float>(ev.button.y)),
+                 ev.button.which != SDL_TOUCH_MOUSEID});
       }
       break;
     case SDL_MOUSEBUTTONUP:
       if (ev.button.button == SDL_BUTTON_LEFT)
-        in.Push({PointerEvent::Type::Up, ToScreen(engine, static_cast<float>(ev.button.x), static_cast<float>(ev.button.y))});
+        in.Push({PointerEvent::Type::Up, ToScreen(engine, static_cast<float>(ev.button.x), static_cast<float>(ev.button.y)),
+                 ev.button.which != SDL_TOUCH_MOUSEID});
       break;
     case SDL_MOUSEMOTION:
       // Motion with no button held has been offered as a hover already

@@ -147,6 +147,7 @@ void Input::Dispatch(Scene& scene, Engine& engine) {
         // The pointer takes over from the keyboard.
         focus_.Focus(nullptr);
         pressed_ = true;
+        mouse_ = e.mouse;
         dragging_ = false;
         pressAt_ = e.screen;
         Object* hit = HitObject(scene, engine, e.screen);

@@ -19,7 +19,8 @@ struct PointerEvent {
   // screen when it leaves); touch never hovers.
   enum class Type { Down, Move, Up, Hover };
   Type type;
-  Vec2 screen;  // design pixels, y up, origin bottom-left
+  Vec2 screen;         // design pixels, y up, origin bottom-left
+  bool mouse = false;  // a mouse rather than a finger
 };
 
 // The keys the game listens to: the phone's back key (Escape on a
@@ -69,6 +70,8 @@ class Input {
   // was used since the caller last looked.
   unsigned pointerEvents() const { return pointerEvents_; }
   bool dragging() const { return dragging_; }
+  // The press under way (or the last one) came from a mouse, not a finger.
+  bool mouse() const { return mouse_; }
 
   // The keyboard focus and the mouse hover over the buttons.
   ButtonFocus& focus() { return focus_; }
@@ -118,6 +121,7 @@ class Input {
   unsigned keysPending_ = 0;
   unsigned keysThisFrame_ = 0;
   bool pressed_ = false;
+  bool mouse_ = false;
   bool dragging_ = false;
   Ref<Component> pressTarget_;
   Ref<Component> dragTarget_;
