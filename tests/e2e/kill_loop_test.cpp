@@ -10,10 +10,12 @@
 #include <stdio.h>
 #include <stdlib.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <random>
@@ -241,6 +243,28 @@ long long Transactions(const fs::path& data) {
   return pending.is_object() ? pending.value("nextTransaction", 1LL) - 1 : 0;
 }
 
+// The bot's finished actions, counted as its journal grows.
+class ActionCount {
+ public:
+  explicit ActionCount(fs::path file) : file_(std::move(file)) {}
+  long long Now() {
+    std::ifstream in(file_, std::ios::binary);
+    if (!in) return n_;
+    in.seekg(static_cast<std::streamoff>(offset_));
+    const std::string chunk{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    const std::size_t end = chunk.rfind('\n');
+    if (end == std::string::npos) return n_;
+    for (std::size_t at = 0; (at = chunk.find("{\"ledger\"", at)) != std::string::npos && at < end; ++at) ++n_;
+    offset_ += end + 1;
+    return n_;
+  }
+
+ private:
+  fs::path file_;
+  std::size_t offset_ = 0;
+  long long n_ = 0;
+};
+
 class BotKillLoop : public ::testing::TestWithParam<int> {};
 
 // Each round starts the game on the same data, lets the store deliver what
@@ -253,6 +277,13 @@ TEST_P(BotKillLoop, EveryFileLoadsAndWhatWasCommittedHoldsAfterEachKill) {
                          "tessoro-botkill-XXXXXX").string();
   ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
   const fs::path dir = pattern, data = dir / "data";
+  const struct RemovedAtTheEnd {
+    fs::path dir;
+    ~RemovedAtTheEnd() {
+      std::error_code ec;
+      fs::remove_all(dir, ec);
+    }
+  } removed{dir};
   std::mt19937 rng(7919u * static_cast<unsigned>(shard + 1));
   auto between = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
 
@@ -280,14 +311,17 @@ TEST_P(BotKillLoop, EveryFileLoadsAndWhatWasCommittedHoldsAfterEachKill) {
       const json up = g.Cmd("advance 3");
       ASSERT_TRUE(up.value("ok", false)) << up.dump();
       g.Send(fmt::format("bot 1000000 any {} {}", shard * 1000 + round, journal.string()));
+      // The moment is counted in the bot's actions, so that a slower build
+      // sees as much play; a kill comes within a few milliseconds of it.
       json stopped;
-      if (afterPayment) {
-        const long long paid = Transactions(data);
-        for (int ms = 0; ms < 4000 && stopped.is_null() && Transactions(data) == paid; ++ms) stopped = g.ReplyWithin(1);
-        if (stopped.is_null()) ::usleep(static_cast<useconds_t>(between(0, 3000)));
-      } else {
-        stopped = g.ReplyWithin(between(0, 1500));
-      }
+      const long long paid = Transactions(data);
+      const long long actions = between(0, 150);
+      ActionCount count(journal);
+      const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+      while (stopped.is_null() && std::chrono::steady_clock::now() < until &&
+             (afterPayment ? Transactions(data) == paid : count.Now() < actions))
+        stopped = g.ReplyWithin(1);
+      if (stopped.is_null()) ::usleep(static_cast<useconds_t>(between(0, 3000)));
       ASSERT_TRUE(stopped.is_null()) << "the bot stopped before the signal: " << stopped.dump();
       status = g.SignalAndWait(sig, 30);
     }
@@ -409,8 +443,6 @@ EXPECT_TRUE(disk == lastDisk || disk == expected) << disk.dump();
   EXPECT_GT(purchases, 0);
   RecordProperty("redelivered", redelivered);
   RecordProperty("during_play", duringPlay);
-  std::error_code ec;
-  fs::remove_all(dir, ec);
 }
 
 // Shards of the loop run side by side.
