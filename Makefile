@@ -56,12 +56,19 @@ fuzz:
 	cmake --build $(FUZZ_BUILD) -j$(JOBS)
 	FUZZ_SECONDS=$(FUZZ_SECONDS) bash fuzz/run.sh $(FUZZ_BUILD)
 # Ten thousand bot games over the three modes under ASan+UBSan, with the
-# bot's invariants and coin ledger checked after every action.
+# bot's invariants and coin ledger checked after every action. The sanitizers
+# run on an optimised build of their own, six times faster than the
+# suite's debug one; SOAK_JOBS processes play side by side. SOAK_KILLS=N
+# also runs the bot's kill loop with N rounds in each of its twelve shards.
 SOAK_GAMES ?= 10000
+SOAK_JOBS  ?= 8
+SOAK_BUILD ?= build-soak
 soak: deps
-	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DTESSORO_SANITIZE=ON $(CMAKE_FLAGS)
-	cmake --build $(ASAN_BUILD) -j$(JOBS) --target tessoro
-	bash tools/soak.sh ./$(ASAN_BUILD)/app/tessoro $(SOAK_GAMES)
+	cmake -S . -B $(SOAK_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTESSORO_SANITIZE=ON $(CMAKE_FLAGS)
+	cmake --build $(SOAK_BUILD) -j$(JOBS) --target tessoro $(if $(SOAK_KILLS),e2e_tests)
+	SOAK_JOBS=$(SOAK_JOBS) bash tools/soak.sh ./$(SOAK_BUILD)/app/tessoro $(SOAK_GAMES)
+	$(if $(SOAK_KILLS),cd $(SOAK_BUILD) && TESSORO_KILL_ROUNDS=$(SOAK_KILLS) ASAN_OPTIONS=detect_leaks=1 \
+	  ctest --output-on-failure -j$(SOAK_JOBS) -R BotKillLoop)
 
 # Plays every money flow in the real window (on Xvfb) and keeps a screenshot
 # of each step in docs/walkthrough.
@@ -70,4 +77,4 @@ walkthrough: build
 	python3 tools/walkthrough.py --binary ./$(BUILD)/app/tessoro
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(BENCH_BUILD) $(FUZZ_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(BENCH_BUILD) $(FUZZ_BUILD) $(SOAK_BUILD)

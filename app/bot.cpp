@@ -4,13 +4,19 @@
 // what is on screen and to check what the game did.
 #include "app/bot.h"
 
+#include "app/quit_signals.h"
+
 #include <fmt/format.h>
+
+#include <unistd.h>
 
 #include <charconv>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <filesystem>
 #include <limits>
+#include <memory>
 #include <random>
 
 #include "board/macros.h"
@@ -20,6 +26,7 @@
 #include "game/cube.h"
 #include "platform/core/engine.h"
 #include "platform/core/input.h"
+#include "platform/store/file_io.h"
 #include "platform/store/json_file.h"
 #include "platform/store/settings_store.h"
 #include "platform/services/ad_sandbox.h"
@@ -51,10 +58,57 @@ struct Point {
   double x = 0, y = 0;
 };
 
+// What the player earned or paid for: the stored values the ledger and the
+// disk check follow.
+const char* const kEarned[] = {Macros::kUserSettingsCoins,        Macros::kUserSettingsRemovedAd,
+                               Macros::kUserSettingsDoubleCoins,  Macros::kUserSettingsNormalScore,
+                               Macros::kUserSettingsInvisibleScore, Macros::kUserSettingsTimeScore,
+                               Common::Purchaser::kLastGrantedPurchase};
+
+// The earned values of a settings object (null where absent).
+json Earned(const nlohmann::json& settings) {
+  json out = json::object();
+  for (const char* key : kEarned) {
+    const bool has = settings.is_object() && settings.contains(key) && settings[key].is_number_integer();
+    out[key] = has ? json(settings[key].get<int64_t>()) : json(nullptr);
+  }
+  return out;
+}
+
+// An append-only journal of one JSON line each, flushed to disk before the
+// next step: what a kill test reads back to know what was committed. A line
+// cut short by a kill is the last one and has no newline.
+class Journal {
+ public:
+  static std::shared_ptr<Journal> Open(const std::filesystem::path& file, std::string* error) {
+    const int fd = OpenForAppend(file, error);
+    if (fd < 0) return nullptr;
+    return std::shared_ptr<Journal>(new Journal(fd));
+  }
+  ~Journal() { ::close(fd_); }
+  Journal(const Journal&) = delete;
+  Journal& operator=(const Journal&) = delete;
+
+  void Write(const json& line) {
+    const std::string text = line.dump() + "\n";
+    std::size_t done = 0;
+    while (done < text.size()) {
+      const ssize_t n = ::write(fd_, text.data() + done, text.size() - done);
+      if (n <= 0) return;
+      done += static_cast<std::size_t>(n);
+    }
+    ::fsync(fd_);
+  }
+
+ private:
+  explicit Journal(int fd) : fd_(fd) {}
+  int fd_;
+};
+
 class Bot {
  public:
-  Bot(Engine& e, const ConsoleLine& run, uint64_t seed, std::vector<int> modes)
-      : e_(e), run_(run), rng_(seed), seed_(seed), modes_(std::move(modes)) {}
+  Bot(Engine& e, const ConsoleLine& run, uint64_t seed, std::vector<int> modes, std::shared_ptr<Journal> journal)
+      : e_(e), run_(run), rng_(seed), seed_(seed), modes_(std::move(modes)), journal_(std::move(journal)) {}
 
   json Play(int games) {
     const auto began = std::chrono::steady_clock::now();
@@ -62,16 +116,30 @@ class Bot {
       Must(fmt::format("seed {}", seed_));
       // Ads fill, so that videos can be watched, skipped and fail.
       Must("ads fill on");
-      coins_ = Coins();
+      // What was granted before the run (a purchase delivered again at
+      // start-up) is in the balance already, not in this run's ledger.
+      if (AnalyticsManager* a = AnalyticsManager::Instance()) {
+        a->TakeEvents();
+        a->TakeBusinessEvents();
+      }
+      coins_ = startCoins_ = Coins();
       doubled_ = e_.store().GetInt(Macros::kUserSettingsDoubleCoins) == 1;
       Observe();
       Check();
+      if (journal_) journal_->Write({{"start", Earned(DiskSettings())}});
       int sinceLastEnd = 0;
       while (games_ < games) {
+        // A quit signal ends the run between actions, so the way out that
+        // commits the store is not kept waiting for the last game.
+        if (const int sig = QuitSignal())
+          return json{{"ok", false},
+                      {"error", fmt::format("bot: stopped by signal {} after {} games and {} actions", sig, games_, actions_)},
+                      {"check", "quit signal"}, {"games", games_}, {"actions", actions_}};
         const int ended = games_;
         Act();
         ++actions_;
         Check();
+        if (journal_) WriteLedger();
         sinceLastEnd = games_ == ended ? sinceLastEnd + 1 : 0;
         if (sinceLastEnd > 20000) Stop("progress", "twenty thousand actions without a game's end");
       }
@@ -467,6 +535,7 @@ class Bot {
     // A new game's press can come a frame after the old game's deletion
     // landed: that last charge is gone from the counts, not from the balance.
     if (paid < 0 && reset && -paid == Doubled(deleteTimes_, Macros::kDeleteCubesStartCost)) {
+      charged -= paid;
       paid = 0;
       ++charges_;
     }
@@ -477,6 +546,12 @@ class Bot {
       if (paid > 0 && doubled_ && doubledNow && paid % 2 != 0)
         Stop("ledger", fmt::format("a payment of {} with double coins owned", paid));
       if (paid > 0) ++payments_;
+      paidSum_ += paid;
+      chargedSum_ += charged;
+      packSum_ += packs;
+    } else {
+      // Held at the top, the balance no longer adds up.
+      ledgerExact_ = false;
     }
     coins_ = now;
     doubled_ = doubledNow;
@@ -485,16 +560,20 @@ class Bot {
     Observe();
   }
 
-  // What the player earned or paid for is on disk as it is in memory.
-  void CheckDisk() {
+  nlohmann::json DiskSettings() {
     SettingsStore& store = e_.store();
     nlohmann::json disk;
     std::string fault;
     if (ReadJsonFile(store.File(), &disk, &fault) != ReadResult::Ok)
       Stop("disk equals memory", fmt::format("{} cannot be read: {}", store.File().string(), fault));
-    for (const char* key : {Macros::kUserSettingsCoins, Macros::kUserSettingsRemovedAd, Macros::kUserSettingsDoubleCoins,
-                            Macros::kUserSettingsNormalScore, Macros::kUserSettingsInvisibleScore,
-                            Macros::kUserSettingsTimeScore, Common::Purchaser::kLastGrantedPurchase}) {
+    return disk;
+  }
+
+  // What the player earned or paid for is on disk as it is in memory.
+  void CheckDisk() {
+    SettingsStore& store = e_.store();
+    nlohmann::json disk = DiskSettings();
+    for (const char* key : kEarned) {
       const bool inMemory = store.HasKey(key);
       const bool onDisk = disk.is_object() && disk.contains(key) && disk[key].is_number_integer();
       const int64_t m = inMemory ? store.GetInt(key) : 0, d = onDisk ? disk[key].get<int64_t>() : 0;
@@ -505,11 +584,28 @@ class Bot {
     }
   }
 
+  // The run's ledger so far and what it leaves on disk, for a kill test to
+  // hold the disk it finds against. The prices say what the next charge may
+  // take.
+  void WriteLedger() {
+    GameMng& g = Game();
+    journal_->Write({{"ledger",
+                      {{"action", actions_},
+                       {"start", startCoins_},
+                       {"paid", paidSum_},
+                       {"charged", chargedSum_},
+                       {"packs", packSum_},
+                       {"exact", ledgerExact_},
+                       {"prices", {g.DeleteNeedCoins(), g.UseBombNeedCoins()}},
+                       {"earned", Earned(DiskSettings())}}}});
+  }
+
   Engine& e_;
   const ConsoleLine& run_;
   std::mt19937_64 rng_;
   uint64_t seed_;
   std::vector<int> modes_;
+  std::shared_ptr<Journal> journal_;
   std::string action_ = "start", lastHandler_;
   double lift_ = 0;
 
@@ -520,6 +616,8 @@ class Bot {
   int deleteTimes_ = 0, bombTimes_ = 0;
   int32_t coins_ = 0;
   bool doubled_ = false;
+  int64_t startCoins_ = 0, paidSum_ = 0, chargedSum_ = 0, packSum_ = 0;
+  bool ledgerExact_ = true;
 };
 
 std::optional<long long> WholeNumber(const std::string& s) {
@@ -533,7 +631,7 @@ std::optional<long long> WholeNumber(const std::string& s) {
 
 json RunBot(const std::vector<std::string>& a, Engine& engine, const ConsoleLine& run) {
   auto refuse = [](std::string what) { return json{{"ok", false}, {"error", std::move(what)}}; };
-  if (a.size() < 2 || a.size() > 4) return refuse("usage: bot GAMES [Normal|Invisible|Time|any] [SEED]");
+  if (a.size() < 2 || a.size() > 5) return refuse("usage: bot GAMES [Normal|Invisible|Time|any] [SEED] [JOURNAL]");
   const auto games = WholeNumber(a[1]);
   if (!games || *games < 1 || *games > 10'000'000) return refuse(fmt::format("bot: GAMES \"{}\" is not a number of games from 1 to 10000000", a[1]));
   std::vector<int> modes{0, 1, 2};
@@ -544,11 +642,22 @@ json RunBot(const std::vector<std::string>& a, Engine& engine, const ConsoleLine
     else if (a[2] != "any") return refuse(fmt::format("bot: unknown mode \"{}\" (known: Normal, Invisible, Time, any)", a[2]));
   }
   uint64_t seed = 1;
-  if (a.size() == 4) {
+  if (a.size() >= 4) {
     const auto s = WholeNumber(a[3]);
     if (!s || *s < 0) return refuse(fmt::format("bot: SEED \"{}\" is not a whole number from 0 up", a[3]));
     seed = static_cast<uint64_t>(*s);
   }
-  Bot bot(engine, run, seed, modes);
+  std::shared_ptr<Journal> journal;
+  if (a.size() == 5) {
+    std::string error;
+    journal = Journal::Open(a[4], &error);
+    if (!journal) return refuse(fmt::format("bot: cannot open the journal \"{}\": {}", a[4], error));
+    // Every save from here on is journaled before it is written, also the
+    // one at the way out after the run.
+    engine.store().OnBeforeWrite([journal](const nlohmann::json& settings) { journal->Write({{"commit", Earned(settings)}}); });
+  } else {
+    engine.store().OnBeforeWrite(nullptr);
+  }
+  Bot bot(engine, run, seed, modes, journal);
   return bot.Play(static_cast<int>(*games));
 }

@@ -1,11 +1,12 @@
 #!/bin/bash
-# `make soak`: bot games in the ASan+UBSan build, run as six processes side
-# by side (two a mode, each with its own seed and data folder), then the
-# totals. Any failed check, sanitizer report, leak or missing reply fails it.
+# `make soak`: bot games in the ASan+UBSan build, run as SOAK_JOBS processes
+# side by side (8 by default; the modes in turn, each with its own seed and
+# data folder), then the totals. Any failed check, sanitizer report, leak or
+# missing reply fails it.
 set -euo pipefail
 binary=${1:?usage: soak.sh TESSORO_BINARY [GAMES]}
 games=${2:-10000}
-runs=6
+runs=${SOAK_JOBS:-8}
 # fsync on a RAM disk costs nothing; the game saves at every coin change.
 work=$(mktemp -d -p /dev/shm 2>/dev/null || mktemp -d)
 trap 'rm -rf "$work"' EXIT

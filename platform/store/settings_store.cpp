@@ -92,6 +92,7 @@ bool SettingsStore::Save() {
   }
   nlohmann::json root = kept_;
   for (const auto& [key, v] : values_) root[key] = v;
+  if (beforeWrite_) beforeWrite_(root);
   std::string error;
   if (!WriteFileAtomically(file_, root.dump(2) + "\n", &error)) {
     log::Error("settings: cannot save {}: {}", file_.string(), error);
@@ -106,5 +107,7 @@ bool SettingsStore::CommitIfDirty() { return dirty_ ? Save() : true; }
 bool SettingsStore::Dirty() const { return dirty_; }
 
 const std::filesystem::path& SettingsStore::File() const { return file_; }
+
+void SettingsStore::OnBeforeWrite(BeforeWrite hook) { beforeWrite_ = std::move(hook); }
 
 }  // namespace tessoro::platform

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 #include <string_view>
@@ -38,6 +39,11 @@ class SettingsStore {
 
   const std::filesystem::path& File() const;
 
+  // Called with what each save is about to write, before it reaches the
+  // disk; the bot's journal uses it to know what a kill may have cut short.
+  using BeforeWrite = std::function<void(const nlohmann::json&)>;
+  void OnBeforeWrite(BeforeWrite hook);
+
  private:
   void Load();
   void MoveAsideCorrupt(std::string_view fault);
@@ -46,6 +52,7 @@ class SettingsStore {
   std::map<std::string, int32_t, std::less<>> values_;
   nlohmann::json kept_ = nlohmann::json::object();  // entries that are not 32-bit integers
   bool dirty_ = false;
+  BeforeWrite beforeWrite_;
   // Set when a corrupt file could not be moved aside: saving would
   // overwrite it, so saves are refused.
   std::string saveBlockedReason_;

@@ -19,8 +19,7 @@
 #include <vector>
 
 #include "../platform/service_test_support.h"
-
-extern char** environ;
+#include "console_child.h"
 
 namespace {
 
@@ -28,85 +27,10 @@ namespace fs = std::filesystem;
 using json = nlohmann::json;
 using tessoro::platform::testing::ReadFile;
 using tessoro::platform::testing::ScratchDir;
+using tessoro_test::Game;
 
 const std::string kLargePack = "com.plimsoft.tessoro.coins_l_pack";
 const std::string kRemoveAd = "com.plimsoft.tessoro.removead";
-
-// The console as a child process: a command goes in, its one reply comes out.
-class Game {
- public:
-  // The headless console on `data`.
-  explicit Game(const fs::path& data)
-      : Game(std::vector<std::string>{TESSORO_BINARY, "--headless", "--data-dir", data.string(), "--seed", "1"}) {}
-  // Any command line whose standard input and output are the console's.
-  explicit Game(std::vector<std::string> args) {
-    int in[2], out[2];
-    if (::pipe(in) != 0 || ::pipe(out) != 0) return;
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_adddup2(&fa, in[0], 0);
-    posix_spawn_file_actions_adddup2(&fa, out[1], 1);
-    posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
-    for (int fd : {in[0], in[1], out[0], out[1]}) posix_spawn_file_actions_addclose(&fa, fd);
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    std::vector<std::string> env = {"ASAN_OPTIONS=detect_leaks=0", "SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy"};
-    for (char** e = environ; *e; ++e)
-      if (std::strncmp(*e, "ASAN_OPTIONS=", 13) != 0) env.push_back(*e);
-    std::vector<char*> envp;
-    for (auto& e : env) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    if (posix_spawnp(&pid_, argv[0], &fa, nullptr, argv.data(), envp.data()) != 0) pid_ = -1;
-    posix_spawn_file_actions_destroy(&fa);
-    ::close(in[0]);
-    ::close(out[1]);
-    to_ = ::fdopen(in[1], "w");
-    from_ = ::fdopen(out[0], "r");
-  }
-  ~Game() {
-    if (to_) std::fclose(to_);
-    if (pid_ > 0 && !reaped_) {
-      ::kill(pid_, SIGKILL);
-      ::waitpid(pid_, nullptr, 0);
-    }
-    if (from_) std::fclose(from_);
-  }
-  bool running() const { return pid_ > 0 && to_ && from_; }
-
-  // One command and its reply; null when the program said nothing more.
-  json Cmd(const std::string& line) {
-    std::fprintf(to_, "%s\n", line.c_str());
-    std::fflush(to_);
-    char buf[1 << 16];
-    if (!std::fgets(buf, sizeof buf, from_)) return json();
-    return json::parse(buf, nullptr, false);
-  }
-  // Sends a signal (to `to`, a process of its own, when given) and waits for
-  // the end; returns the wait status.
-  int Signal(int sig, pid_t to = 0) {
-    ::kill(to > 0 ? to : pid_, sig);
-    int status = 0;
-    ::waitpid(pid_, &status, 0);
-    reaped_ = true;
-    return status;
-  }
-  // Ends the program by a command that does not answer (a crash, a quit).
-  int Last(const std::string& line) {
-    std::fprintf(to_, "%s\n", line.c_str());
-    std::fflush(to_);
-    int status = 0;
-    ::waitpid(pid_, &status, 0);
-    reaped_ = true;
-    return status;
-  }
-
- private:
-  pid_t pid_ = -1;
-  FILE* to_ = nullptr;
-  FILE* from_ = nullptr;
-  bool reaped_ = false;
-};
 
 json Settings(const fs::path& data) { return json::parse(ReadFile(data / "settings.json"), nullptr, false); }
 

@@ -24,11 +24,18 @@ class BotPlayer : public ConsoleFixture {
 
 class BotGames : public BotPlayer, public ::testing::WithParamInterface<std::tuple<const char*, int>> {};
 
-// Each mode and seed is its own test, so that the suite runs them side by side.
+// Each mode and seed is its own test, so that the suite runs them side by
+// side: three hundred games in all, and three dozen in the sanitizer build,
+// whose debug frames are twenty times slower (`make soak` plays thousands
+// under the sanitizers).
+#if defined(__SANITIZE_ADDRESS__)
+constexpr int kGames = 2;
+#else
+constexpr int kGames = 17;
+#endif
+
 TEST_P(BotGames, PlaysWholeGamesAndTheLedgerHolds) {
   const auto [mode, seed] = GetParam();
-  // Kept small for the sanitizer build; `make soak` plays thousands.
-  constexpr int kGames = 3;
   ASSERT_NO_FATAL_FAILURE(Start({.seed = static_cast<std::uint64_t>(seed)}));
   const json r = Raw(fmt::format("bot {} {} {}", kGames, mode, seed));
   ASSERT_TRUE(r.value("ok", false)) << r.dump();
@@ -46,7 +53,7 @@ TEST_P(BotGames, PlaysWholeGamesAndTheLedgerHolds) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, BotGames,
-                         ::testing::Combine(::testing::Values("Normal", "Invisible", "Time"), ::testing::Values(3, 8, 13)),
+                         ::testing::Combine(::testing::Values("Normal", "Invisible", "Time"), ::testing::Values(3, 8, 13, 21, 34, 55)),
                          [](const auto& info) {
                            return fmt::format("{}_seed{}", std::get<0>(info.param), std::get<1>(info.param));
                          });
@@ -82,6 +89,20 @@ TEST_F(BotPlayer, StopsWhenTheDiskDisagreesWithMemory) {
   EXPECT_NE(error.find("seed 9"), std::string::npos) << error;
 }
 
+// A pack bought before the run is in the starting balance, not a pack the
+// run must account for (as after a start-up that delivered an unfinished
+// purchase again).
+TEST_F(BotPlayer, APurchaseBeforeTheRunIsPartOfTheStartingBalance) {
+  ASSERT_NO_FATAL_FAILURE(Start({.seed = 4}));
+  Cmd("advance 1");
+  Cmd("iap buy com.plimsoft.tessoro.coins_l_pack");
+  Cmd("iap answer buy");
+  Cmd("advance 1");
+  ASSERT_EQ(Stored("coins"), 9000);
+  const json r = Raw("bot 1 Normal 4");
+  EXPECT_TRUE(r.value("ok", false)) << r.dump();
+}
+
 TEST_F(BotPlayer, RefusesBadArgumentsWithTheirName) {
   ASSERT_NO_FATAL_FAILURE(Start());
   const std::pair<const char*, const char*> cases[] = {
@@ -90,7 +111,8 @@ TEST_F(BotPlayer, RefusesBadArgumentsWithTheirName) {
       {"bot many", "GAMES \"many\""},
       {"bot 3 Hard", "unknown mode \"Hard\""},
       {"bot 3 any -1", "SEED \"-1\""},
-      {"bot 3 any 1 2", "usage: bot GAMES"},
+      {"bot 3 any 1 journal 2", "usage: bot GAMES"},
+      {"bot 3 any 1 /no/such/folder/journal", "cannot open the journal \"/no/such/folder/journal\""},
   };
   for (const auto& [line, says] : cases) {
     const json r = Raw(line);
