@@ -25,6 +25,7 @@
 #include "app/sdl_session.h"
 #include "app/window_state.h"
 #include "game/game_mng.h"
+#include "platform/core/allocator.h"
 #include "platform/core/frame_driver.h"
 #include "platform/core/log.h"
 #include "platform/render/renderer.h"
@@ -408,6 +409,7 @@ int RunDesktop(const Options& o) {
           if (g && g->beginView && g->beginView->activeInHierarchy() && driver.presents() > 0) {
             homeReady = true;
             log::Info("home screen ready after {:.1f} ms", MsSinceStart());
+            ReturnFreedPages();
           }
         }
       }

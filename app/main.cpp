@@ -10,6 +10,7 @@
 
 #include "app/app_setup.h"
 #include "app/quit_signals.h"
+#include "platform/core/allocator.h"
 
 int RunDesktop(const Options& o);
 int RunConsole(const Options& o);
@@ -35,6 +36,7 @@ void ForwardQuitSignalsToSdl() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  tessoro::platform::KeepLargeBlocksOutOfTheHeap();
   Options o;
   std::string error;
   if (!ParseOptions(argc, argv, o, &error)) {

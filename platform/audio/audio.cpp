@@ -1,7 +1,7 @@
 #include "platform/audio/audio.h"
+#include "platform/audio/mixer_library.h"
 
 #include <SDL.h>
-#include <SDL_mixer.h>
 
 #include <fmt/format.h>
 
@@ -20,16 +20,6 @@ const AudioSource* g_musicOwner = nullptr;
 
 AudioSystem::AudioSystem(std::filesystem::path soundDir, std::vector<std::string> streamed)
     : dir_(std::move(soundDir)) {
-  if (SDL_WasInit(SDL_INIT_AUDIO) == 0 && SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-    log::Warn("audio: no sound device ({}); the game runs silent", SDL_GetError());
-  } else if (Mix_OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, 1024) != 0) {
-    log::Warn("audio: cannot open the sound device ({}); the game runs silent", Mix_GetError());
-  } else {
-    open_ = true;
-    Mix_AllocateChannels(32);
-    // Loads the Ogg decoder now, not racing on it from several loader threads.
-    Mix_Init(MIX_INIT_OGG);
-  }
   std::error_code ec;
   for (auto& entry : std::filesystem::directory_iterator(dir_, ec)) {
     const auto ext = entry.path().extension().string();
@@ -42,17 +32,38 @@ AudioSystem::AudioSystem(std::filesystem::path soundDir, std::vector<std::string
   }
 }
 
+bool AudioSystem::deviceOpen() const {
+  std::call_once(opening_, [this] {
+    std::string why;
+    if (!Mixer(&why)) {
+      log::Warn("audio: {}; the game runs silent", why);
+    } else if (SDL_WasInit(SDL_INIT_AUDIO) == 0 && SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+      log::Warn("audio: no sound device ({}); the game runs silent", SDL_GetError());
+    } else if (Mixer()->OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, 1024) != 0) {
+      log::Warn("audio: cannot open the sound device ({}); the game runs silent", SDL_GetError());
+    } else {
+      Mixer()->AllocateChannels(32);
+      // Loads the Ogg decoder now, not racing on it from several loader threads.
+      Mixer()->Init(MIX_INIT_OGG);
+      open_ = true;
+    }
+  });
+  return open_;
+}
+
 AudioSystem::~AudioSystem() {
-  if (open_) {
-    Mix_HaltChannel(-1);
-    Mix_HaltMusic();
-  }
   g_musicOwner = nullptr;
+  // Nothing was loaded from a device never opened (the loader's threads
+  // that opened it were joined before this).
+  if (!open_) return;
+  const MixerLibrary& mix = *Mixer();
+  mix.HaltChannel(-1);
+  mix.HaltMusic();
   for (auto& [n, c] : clips_) {
-    if (c->chunk) Mix_FreeChunk(c->chunk);
-    if (c->music) Mix_FreeMusic(c->music);
+    if (c->chunk) mix.FreeChunk(c->chunk);
+    if (c->music) mix.FreeMusic(c->music);
   }
-  if (open_) Mix_CloseAudio();
+  mix.CloseAudio();
 }
 
 std::vector<std::string> AudioSystem::ClipNames() const {
@@ -71,33 +82,35 @@ bool AudioSystem::Preload(const std::string& name, bool* decoded) {
     auto it = clips_.find(name);
     if (it == clips_.end()) return false;
     const AudioClip& c = *it->second;
-    if (c.loaded() || !open_) return open_;
+    if (c.loaded()) return true;
     if (!c.error.empty()) return false;
     file = c.file;
     streamed = c.streamed;
   }
+  if (!deviceOpen()) return false;
+  const MixerLibrary& mix = *Mixer();
   // Decoded outside the lock, so several loader threads share the work.
   Mix_Chunk* chunk = nullptr;
   Mix_Music* music = nullptr;
   double length = 0;
   std::string error;
   if (streamed) {
-    music = Mix_LoadMUS(file.string().c_str());
-    if (music) length = std::max(0.0, Mix_MusicDuration(music));
+    music = mix.LoadMUS(file.string().c_str());
+    if (music) length = std::max(0.0, mix.MusicDuration(music));
   } else {
-    chunk = Mix_LoadWAV(file.string().c_str());
+    chunk = mix.LoadWAV_RW(SDL_RWFromFile(file.string().c_str(), "rb"), 1);
     int freq = 0, channels = 0;
     Uint16 format = 0;
-    Mix_QuerySpec(&freq, &format, &channels);
+    mix.QuerySpec(&freq, &format, &channels);
     const int bytes = SDL_AUDIO_BITSIZE(format) / 8;
     if (chunk && freq > 0 && channels > 0 && bytes > 0) length = double(chunk->alen) / (freq * channels * bytes);
   }
-  if (!chunk && !music) error = fmt::format("{}: cannot be decoded: {}", file.string(), Mix_GetError());
+  if (!chunk && !music) error = fmt::format("{}: cannot be decoded: {}", file.string(), SDL_GetError());
   std::lock_guard lock(mutex_);
   AudioClip& c = *clips_.find(name)->second;
   if (c.loaded() || !c.error.empty()) {
-    if (chunk) Mix_FreeChunk(chunk);
-    if (music) Mix_FreeMusic(music);
+    if (chunk) mix.FreeChunk(chunk);
+    if (music) mix.FreeMusic(music);
     return c.loaded();
   }
   if (!error.empty()) {
@@ -123,13 +136,13 @@ AudioClip* AudioSystem::GetClip(std::string_view name, std::string* error) {
     }
     clip = it->second.get();
   }
-  if (!Preload(clip->name) && open_) {
+  if (!Preload(clip->name) && deviceOpen()) {
     std::lock_guard lock(mutex_);
     if (error) *error = fmt::format("audio clip \"{}\": {}", name, clip->error);
     return nullptr;
   }
   std::lock_guard lock(mutex_);
-  if (!open_ && clip->length == 0) {
+  if (!deviceOpen() && clip->length == 0) {
     // Silent: still know how long the clip lasts, from the file itself.
     SDL_AudioSpec spec;
     Uint8* buf = nullptr;
@@ -144,9 +157,11 @@ AudioClip* AudioSystem::GetClip(std::string_view name, std::string* error) {
 }
 
 AudioSource::~AudioSource() {
-  if (channel_ >= 0 && clip && clip->chunk && Mix_GetChunk(channel_) == clip->chunk) Mix_HaltChannel(channel_);
+  // A decoded chunk or a playing stream means the library is loaded.
+  if (channel_ >= 0 && clip && clip->chunk && Mixer()->GetChunk(channel_) == clip->chunk)
+    Mixer()->HaltChannel(channel_);
   if (g_musicOwner == this) {
-    Mix_HaltMusic();
+    Mixer()->HaltMusic();
     g_musicOwner = nullptr;
   }
 }
@@ -166,25 +181,26 @@ void AudioSource::Play() {
   if (!audio.deviceOpen()) return;
   const float v = volume * (ignoreListenerVolume ? 1.f : audio.listenerVolume);
   const int mixVolume = static_cast<int>(std::clamp(v, 0.f, 1.f) * MIX_MAX_VOLUME);
+  const MixerLibrary& mix = *Mixer();
   if (clip->music) {
-    if (Mix_PlayMusic(clip->music, loop ? -1 : 0) == 0) {
-      Mix_VolumeMusic(mixVolume);
+    if (mix.PlayMusic(clip->music, loop ? -1 : 0) == 0) {
+      mix.VolumeMusic(mixVolume);
       g_musicOwner = this;
     } else {
-      log::Warn("audio: {}: cannot play: {}", clip->file.string(), Mix_GetError());
+      log::Warn("audio: {}: cannot play: {}", clip->file.string(), SDL_GetError());
     }
     return;
   }
   if (!clip->chunk) return;
-  channel_ = Mix_PlayChannel(-1, clip->chunk, loop ? -1 : 0);
-  if (channel_ >= 0) Mix_Volume(channel_, mixVolume);
+  channel_ = mix.PlayChannelTimed(-1, clip->chunk, loop ? -1 : 0, -1);
+  if (channel_ >= 0) mix.Volume(channel_, mixVolume);
 }
 
 void AudioSource::Stop() {
-  if (channel_ >= 0 && clip && clip->chunk && Mix_GetChunk(channel_) == clip->chunk && Mix_Playing(channel_))
-    Mix_HaltChannel(channel_);
+  if (channel_ >= 0 && clip && clip->chunk && Mixer()->GetChunk(channel_) == clip->chunk && Mixer()->Playing(channel_))
+    Mixer()->HaltChannel(channel_);
   if (g_musicOwner == this) {
-    Mix_HaltMusic();
+    Mixer()->HaltMusic();
     g_musicOwner = nullptr;
   }
   channel_ = -1;

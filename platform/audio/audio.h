@@ -1,9 +1,12 @@
 // Audio on SDL_mixer: clips loaded from assets/sounds (by file stem), and
 // audio sources created on scene objects at run time. Effects are decoded
 // whole; the clips named as streamed (the music) are only opened and play on
-// SDL_mixer's one music stream, decoded as they play. Without a sound device
-// the game stays silent after one log line; sources still keep time, so a
-// headless run behaves exactly as one with sound.
+// SDL_mixer's one music stream, decoded as they play. The library is loaded
+// and the device opened at the first use of a clip (the loader's threads
+// decoding them, after the first frame), not when the system is made.
+// Without a sound device, or without the library, the game stays silent
+// after one log line; sources still keep time, so a headless run behaves
+// exactly as one with sound.
 #pragma once
 
 #include <filesystem>
@@ -40,7 +43,8 @@ class AudioSystem {
   AudioSystem(const AudioSystem&) = delete;
   AudioSystem& operator=(const AudioSystem&) = delete;
 
-  bool deviceOpen() const { return open_; }
+  // Opens the device on the first call (thread-safe; later callers wait).
+  bool deviceOpen() const;
   std::vector<std::string> ClipNames() const;
   // Decodes (or opens) one clip if not done yet; thread-safe, and clips
   // decode in parallel. False, with the fault logged, when it cannot;
@@ -55,7 +59,8 @@ class AudioSystem {
 
  private:
   std::filesystem::path dir_;
-  bool open_ = false;
+  mutable std::once_flag opening_;
+  mutable bool open_ = false;  // written once, under opening_
   mutable std::mutex mutex_;
   std::map<std::string, std::unique_ptr<AudioClip>, std::less<>> clips_;
 };

@@ -574,12 +574,14 @@ std::size_t Renderer::StillLayer(float scale) {
 void Renderer::FillLetterbox() {
   SDL_SetRenderDrawColor(r_, 0, 0, 0, 255);
   SDL_RenderClear(r_);
-  Sprite* s = letterbox_.empty() ? nullptr : res_.GetSprite(letterbox_);
-  SDL_Texture* t = s ? res_.TextureOf(*s, r_) : nullptr;
   int w = 0, h = 0;
   SDL_GetRendererOutputSize(r_, &w, &h);
-  // A window of the design's shape has no bars to fill.
-  if (!t || s->width <= 0 || s->height <= 0 || std::abs(w * design_.y - h * design_.x) < design_.x) return;
+  // A window of the design's shape has no bars to fill, and the art is not
+  // decoded for them: the first frame would wait on it.
+  if (letterbox_.empty() || std::abs(w * design_.y - h * design_.x) < design_.x) return;
+  Sprite* s = res_.GetSprite(letterbox_);
+  SDL_Texture* t = s ? res_.TextureOf(*s, r_) : nullptr;
+  if (!t || s->width <= 0 || s->height <= 0) return;
   // The art covers the whole output at its own aspect, once per whole
   // redraw (a resize, an exposure); the design area is drawn over it.
   SDL_RenderSetLogicalSize(r_, 0, 0);

@@ -273,6 +273,12 @@ Sprite* Resources::GetSprite(std::string_view name, std::string* error) {
   return s;
 }
 
+bool Resources::IsDecoded(std::string_view name) const {
+  std::lock_guard lock(mutex_);
+  auto it = sprites_.find(name);
+  return it != sprites_.end() && it->second->decoded;
+}
+
 namespace {
 
 bool Opaque(SDL_Surface& s) {

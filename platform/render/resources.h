@@ -70,6 +70,8 @@ class Resources {
   // The sprite, decoding it on first use; nullptr for an unknown name or an
   // image that cannot be decoded (error says which).
   Sprite* GetSprite(std::string_view name, std::string* error = nullptr);
+  // Whether the sprite's image has been decoded (never decodes it).
+  bool IsDecoded(std::string_view name) const;
   // The sprite's texture, made (and its pixels freed) on first use; decodes
   // the file again after DropTextures (main thread).
   SDL_Texture* TextureOf(Sprite& s, SDL_Renderer* r);

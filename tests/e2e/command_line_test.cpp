@@ -49,6 +49,20 @@ TEST_P(CommandLine, AnswersInTheUsualForm) {
 INSTANTIATE_TEST_SUITE_P(Tessoro, CommandLine, ::testing::ValuesIn(kLines),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// SDL_mixer and the codecs it brings are loaded when the first sound is
+// wanted, not before the program's first line runs.
+TEST(CommandLine, TheProgramStartsWithoutLoadingTheSoundLibrary) {
+  ScratchDir work;
+  Child game;
+  ASSERT_TRUE(game.Start({TESSORO_BINARY, "--version"}, {"LD_DEBUG=files"}, work.path() / "out.txt"));
+  const auto status = game.WaitFor(10000ms);
+  ASSERT_TRUE(status && WIFEXITED(*status) && WEXITSTATUS(*status) == 0);
+  const std::string out = ReadFile(work.path() / "out.txt");
+  ASSERT_NE(out.find("file=libSDL2-2.0.so.0"), std::string::npos) << "the loader's list is not there to read: " << out;
+  EXPECT_EQ(out.find("libSDL2_mixer"), std::string::npos);
+  EXPECT_EQ(out.find("libfluidsynth"), std::string::npos);
+}
+
 TEST(CommandLine, WithoutASoundCardOrServerTheTerminalShowsNoSoundLibraryChatter) {
   if (!FindProgram("Xvfb") || !FindProgram("xdotool")) GTEST_SKIP() << "needs Xvfb and xdotool on PATH";
   ScratchDir work;

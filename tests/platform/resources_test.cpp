@@ -16,6 +16,7 @@
 #include "platform/audio/audio.h"
 #include "platform/core/engine.h"
 #include "platform/core/scene_loader.h"
+#include "platform/render/renderer.h"
 #include "platform/render/resources.h"
 
 namespace tessoro::platform {
@@ -166,6 +167,39 @@ TEST(Resources, PixelsAreFreedOnceUploadedAndDecodedFromTheFileAfterALostContext
   ASSERT_NE(again, nullptr) << "nothing to draw after a lost context";
   EXPECT_EQ(canvas.Draw(again), 0xff0000ffu);
   EXPECT_EQ(s->surface, nullptr);
+}
+
+// The first frame of a window is a whole redraw: its letterbox art is
+// decoded only where the window's shape leaves bars for it to fill.
+TEST(Resources, TheLetterboxArtIsDecodedOnlyForAWindowWithBars) {
+  struct Case {
+    int w, h;
+    bool bars;
+  };
+  const Case cases[] = {{540, 960, false}, {270, 480, false}, {700, 960, true}, {540, 1100, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.w) + " x " + std::to_string(c.h));
+    Assets a;
+    a.Manifest(R"({"bg": {"file": "bg.png", "ppu": 100}})");
+    a.Png("bg.png", 16, 16, 0xffff0000);
+    Resources res(a.dir.path());
+    std::string error;
+    ASSERT_TRUE(res.LoadManifest(&error)) << error;
+    SurfacePtr out = Filled(c.w, c.h, 0);
+    SDL_Renderer* sdl = SDL_CreateSoftwareRenderer(out.get());
+    ASSERT_NE(sdl, nullptr) << SDL_GetError();
+    {
+      Renderer r(sdl, res, {540, 960});
+      r.SetLetterboxSprite("bg");
+      r.Clear({0, 0, 1, 1});
+      ASSERT_TRUE(r.EndFrame(true));
+      r.Present();
+    }
+    SDL_DestroyRenderer(sdl);
+    EXPECT_EQ(res.IsDecoded("bg"), c.bars);
+    // The corner is in a bar where there are bars, else in the design area.
+    EXPECT_EQ(At(out.get(), 0, 0) | 0xff000000, c.bars ? 0xffff0000u : 0xff0000ffu);
+  }
 }
 
 TEST(Resources, AFaultySpriteListNamesFileSpriteAndFieldAndKeepsNoneOfIt) {
