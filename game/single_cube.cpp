@@ -58,7 +58,8 @@ void SingleCube::OnEndDrag() {
     }
   }
   SoundMng* sound = SoundMng::Instance();
-  if (!target) {
+  // Once the game's end has begun the board takes no drop: the piece goes back.
+  if (!target || !g->InPlay()) {
     if (sound) sound->PlaySoundEffect(Common::SoundEffectType::CANNOTDROP);
     object().SetPosition({_startPosition.x, _startPosition.y - offset, _startPosition.z});
     return;
