@@ -136,15 +136,18 @@ TEST_F(Moments, NothingDoneDuringTheBannerActsAndTheGameEndsOnce) {
     int coins;
     std::function<void(ConsoleFixture&)> act;
     Strings sounds;
-    const char* ad;  // what the ad stand-in shows afterwards
+    const char* ad = "none";  // what the ad stand-in shows afterwards
+    bool doublePiece = false;
   };
+  const auto drop = [](ConsoleFixture& f) { f.DragTo(f.Locate("piece:1"), f.Cell(0, 0)); };
   const Case cases[] = {
-      {"a drop", 5000, [](ConsoleFixture& f) { f.DragTo(f.Locate("piece:1"), f.Cell(0, 0)); }, {"CANNOTDROP"}, "none"},
-      {"a delete press", 5000, [](ConsoleFixture& f) { f.Press("UIGamingViewDeleteAction"); }, {}, "none"},
-      {"a delete press short of coins", 0, [](ConsoleFixture& f) { f.Press("UIGamingViewDeleteAction"); }, {}, "none"},
-      {"a bomb drag", 5000, [](ConsoleFixture& f) { f.BombTo(f.Cell(0, 0)); }, {}, "none"},
-      {"a bomb drag short of coins", 0, [](ConsoleFixture& f) { f.BombTo(f.Cell(0, 0)); }, {}, "none"},
-      {"the pause button", 5000, [](ConsoleFixture& f) { f.Press("UIGamingViewPauseAction"); }, {}, "none"},
+      {"a drop", 5000, drop, {"CANNOTDROP"}},
+      {"a drop of a double piece", 5000, drop, {"CANNOTDROP"}, "none", true},
+      {"a delete press", 5000, [](ConsoleFixture& f) { f.Press("UIGamingViewDeleteAction"); }, {}},
+      {"a delete press short of coins", 0, [](ConsoleFixture& f) { f.Press("UIGamingViewDeleteAction"); }, {}},
+      {"a bomb drag", 5000, [](ConsoleFixture& f) { f.BombTo(f.Cell(0, 0)); }, {}},
+      {"a bomb drag short of coins", 0, [](ConsoleFixture& f) { f.BombTo(f.Cell(0, 0)); }, {}},
+      {"the pause button", 5000, [](ConsoleFixture& f) { f.Press("UIGamingViewPauseAction"); }, {}},
       {"the back key", 5000, [](ConsoleFixture& f) { f.Cmd("key back"); }, {}, "exit"},
   };
   for (const Case& c : cases) {
@@ -152,7 +155,8 @@ TEST_F(Moments, NothingDoneDuringTheBannerActsAndTheGameEndsOnce) {
     ASSERT_NO_FATAL_FAILURE(Start({.ads = "on", .settings = {{"coins", c.coins}}}));
     StartGame(2);
     ASSERT_NO_FATAL_FAILURE(WaitRewardReady());
-    SetSingle(3);
+    if (c.doublePiece) SetDouble(3, 4);
+    else SetSingle(3);
     const json piece = Cmd("locate piece:1"), bomb = Cmd("locate bomb");
     ASSERT_NO_FATAL_FAILURE(RunOutTheClock(*this));
     const json before = State();
@@ -349,6 +353,19 @@ TEST_F(Moments, AToolThePlayerCannotPayForSaysSoBeforeTheStoreOpens) {
   Press("UIGamingViewDeleteAction");
   Settle();
   EXPECT_TRUE(Screen("shopView")) << "the tool asks again";
+  Press("UIShopViewCloseAction");
+
+  // The board fills while the store is on its way: the game's end takes over.
+  SetBoard(kAlmostFullBoard);
+  SetSingle(1);
+  Drain();
+  Press("UIGamingViewDeleteAction");
+  ASSERT_NO_FATAL_FAILURE(DragTo(Locate("piece:1"), Cell(2, 2)));
+  EXPECT_EQ(Shown(*this, "Banner"), "Board full!");
+  Settle();
+  EXPECT_EQ(Status(), "END");
+  EXPECT_FALSE(Screen("shopView"));
+  EXPECT_FALSE(Has(TakeSounds(), "WINDOW_OPEN"));
 }
 
 // The balance counts down to what a tool cost, through the values between,
