@@ -12,7 +12,7 @@ packages=(
   libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev libsdl2-mixer-dev
   nlohmann-json3-dev libfmt-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth xdotool x11-utils
+  xvfb xauth xdotool x11-utils openbox
 )
 if [ "${1:-}" = walkthrough ]; then packages+=(python3); fi
 if [ "${1:-}" = bench ]; then packages+=(python3 mesa-utils); fi
