@@ -163,22 +163,32 @@ void DragBombBtn::Update() {
   canDrag = g && Coins(engine()) >= g->UseBombNeedCoins();
 }
 
-void DragBombBtn::OnBeginDrag() {
+bool DragBombBtn::Arm() {
   dragging_ = false;
   GameMng* g = GameMng::instance.get();
   // The bomb takes no press once the game's end has begun or while the store is on its way.
-  if (!g || !g->ToolsReady()) return;
+  if (!g || !g->ToolsReady()) return false;
   if (!canDrag) {
     g->OpenShopForTool();
-    return;
+    return false;
   }
   log::Debug("DragBombBtn OnBeginDrag");
   Event(fmt::format("gamingview:bombaction:{}", g->UseBombNeedCoins()));
   Play(SoundEffectType::CLICK);
   const Vec3 p = object().position();
   _startPosition = {p.x, p.y + offset, p.z};
-  _offsetToMouse = _startPosition - PointerWorld(engine());
   dragging_ = true;
+  return true;
+}
+
+void DragBombBtn::OnBeginDrag() {
+  if (Arm()) _offsetToMouse = _startPosition - PointerWorld(engine());
+}
+
+void DragBombBtn::DropOver(Vec3 at) {
+  if (!Arm()) return;
+  object().SetPosition(at);
+  OnEndDrag();
 }
 
 void DragBombBtn::OnDrag() {
