@@ -45,9 +45,11 @@ class WindowManager : public ::testing::Test {
                           w_.work() / "openbox.log"));
     ASSERT_TRUE(WaitUntil([&] { return Root("_NET_SUPPORTING_WM_CHECK").find("window id") != std::string::npos; }, 10s))
         << ReadFile(w_.work() / "openbox.log");
-    ASSERT_TRUE(panel_.Start({TESSORO_XDESK, "panel", std::to_string(kPanelH)}, {display}, w_.work() / "panel.log"));
+    ASSERT_TRUE(panel_.Start({TESSORO_XDESK, "panel", std::to_string(kPanelH)}, {display, AsanOptionsForWindow()},
+                             w_.work() / "panel.log"));
     ASSERT_TRUE(WaitUntil([&] { return WorkArea() == Usable(); }, 10s))
-        << "the manager left " << WorkArea() << " for windows; " << ReadFile(w_.work() / "panel.log");
+        << "the manager left " << WorkArea() << " for windows; panel: " << ReadFile(w_.work() / "panel.log")
+        << "; openbox: " << ReadFile(w_.work() / "openbox.log");
     ASSERT_NO_FATAL_FAILURE(w_.StartGame());
   }
 
@@ -90,7 +92,8 @@ class WindowManager : public ::testing::Test {
   // The whole screen as shown, and the game's own frame, as pictures.
   fs::path ScreenShot(const std::string& name) {
     const fs::path p = w_.work() / (name + "-screen.png");
-    Shell("DISPLAY=" + w_.display() + " timeout 15 " + std::string(TESSORO_XDESK) + " shot " + p.string());
+    Shell("DISPLAY=" + w_.display() + " " + AsanOptionsForWindow() + " timeout 15 " + std::string(TESSORO_XDESK) +
+          " shot " + p.string());
     return p;
   }
   fs::path GameShot(const std::string& name) {

@@ -9,10 +9,12 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -45,8 +47,24 @@ int Panel(Display* d, int height) {
   hints.min_width = hints.max_width = w;
   hints.min_height = hints.max_height = height;
   XSetWMNormalHints(d, win, &hints);
-  XMapWindow(d, win);
-  XSync(d, False);
+  // A manager still starting may drop the request to map it: ask again
+  // until the window is shown.
+  XSelectInput(d, win, StructureNotifyMask);
+  bool shown = false;
+  for (int ask = 0; ask < 20 && !shown; ++ask) {
+    XMapWindow(d, win);
+    XFlush(d);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
+    while (!shown && std::chrono::steady_clock::now() < until) {
+      XEvent e;
+      if (XCheckTypedWindowEvent(d, win, MapNotify, &e)) shown = true;
+      else std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+  }
+  if (!shown) {
+    std::fprintf(stderr, "xdesk: the panel was never shown\n");
+    return 1;
+  }
   std::puts("ready");
   std::fflush(stdout);
   for (;;) {
