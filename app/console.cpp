@@ -664,7 +664,8 @@ class Console {
     // screen opened by a press does.
     bool ledIn = false;
     while (g.resolving() || g.leading() || ledIn || e_.Animating()) {
-      if (e_.clock().gameTime >= until) Fail(fmt::format("still resolving or animating after {} s", limit));
+      // The one frame of what a moment led into is given even at the limit.
+      if (e_.clock().gameTime >= until && !ledIn) Fail(fmt::format("still resolving or animating after {} s", limit));
       const bool leading = g.leading();
       Step();
       ++frames;
