@@ -429,7 +429,7 @@ class Bot {
       default:
         for (int i = 0; i < 60; ++i) {
           GameMng& g = Game();
-          if (!g.resolving() && !e_.Animating()) break;
+          if (!g.resolving() && !g.leading() && !e_.Animating()) break;
           Must("frames 5");
         }
         break;

@@ -473,6 +473,7 @@ class Console {
                 {"oneDropScore", g.oneDropScore},
                 {"generateNewCubesOneDrop", g.generateNewCubesOneDrop},
                 {"resolving", g.resolving()},
+                {"leading", g.leading()},
                 {"connectors", CountConnectors(e_.scene().root())},
                 {"events", events},
                 {"music", e_.store().GetInt(Common::Macros::kUserSettingsMusic)},
@@ -674,10 +675,17 @@ class Console {
     const double until = e_.clock().gameTime + limit;
     GameMng& g = Game();
     int frames = 0;
-    while (g.resolving() || e_.Animating()) {
-      if (e_.clock().gameTime >= until) Fail(fmt::format("still resolving or animating after {} s", limit));
+    // A moment leading into the offer or the store is part of what follows a
+    // drop or a press, and what it led into gets its first frame, as a
+    // screen opened by a press does.
+    bool ledIn = false;
+    while (g.resolving() || g.leading() || ledIn || e_.Animating()) {
+      // The one frame of what a moment led into is given even at the limit.
+      if (e_.clock().gameTime >= until && !ledIn) Fail(fmt::format("still resolving or animating after {} s", limit));
+      const bool leading = g.leading();
       Step();
       ++frames;
+      ledIn = leading && !g.leading();
     }
     return json{{"ok", true}, {"frames", frames}};
   }

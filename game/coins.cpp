@@ -64,10 +64,23 @@ void GameMng::ShowAdditionalCoinsView() {
   CancelDeletion();
   HideBonusBtn();
   HideBonusView();
+  // The store a refused tool was about to open gives way to the game's end.
+  StopLeads();
   PlaySound(static_cast<int>(SoundEffectType::GAMEOVER));
-  // Say why the game ended before anything is offered for it.
+  // Say why the game ended, alone for a moment, before anything is offered for it.
   if (Moments* m = Moments::instance.get())
     m->Banner(Localization::Format(gameMode == GAME_MODE::Time && countDown <= 0 ? "UI.Moment.TimesUp" : "UI.Moment.BoardFull"));
+  offerLead_ = StartRoutine(OfferAfterBanner());
+}
+
+Routine GameMng::OfferAfterBanner() {
+  co_await WaitSeconds{Moments::LeadSeconds()};
+  offerLead_ = 0;
+  OfferAdditionalCoins();
+}
+
+void GameMng::OfferAdditionalCoins() {
+  // Drawn as the offer opens, so the offer pays what it shows.
   gainCoins = engine().random().Range(1, 9) + 3 * merged;
   if (!RewardIsReady()) {
     ChangeToGameStatus(GAME_STATUS::END);

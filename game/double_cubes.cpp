@@ -86,7 +86,8 @@ void DoubleCubes::OnEndDrag() {
   SoundMng* sound = SoundMng::Instance();
   Cube* firstCube = nullptr;
   Cube* secondCube = nullptr;
-  if (!CheckContains(firstCube, secondCube)) {
+  // Once the game's end has begun the board takes no drop: the piece goes back.
+  if (!g->InPlay() || !CheckContains(firstCube, secondCube)) {
     if (sound) sound->PlaySoundEffect(Common::SoundEffectType::CANNOTDROP);
     object().SetPosition({_startPosition.x, _startPosition.y - lift_, _startPosition.z});
     draging = false;

@@ -184,6 +184,13 @@ void GameMng::OnBackKey() {
       {&bonusView, &GameMng::UIOverViewCloseBonusDialogAction},
       {&pauseView, &GameMng::UIGamingViewClosePauseView},
   };
+  // A store on its way counts as open: the back key calls it off.
+  if (shopLead_ && RoutineRunning(shopLead_)) {
+    engine().input().TakeKey(Key::Back);
+    StopRoutine(shopLead_);
+    shopLead_ = 0;
+    return;
+  }
   for (const auto& [view, close] : panels) {
     if (!shown(*view)) continue;
     engine().input().TakeKey(Key::Back);
@@ -237,6 +244,7 @@ void GameMng::ChangeToGameStatus(GAME_STATUS _status) {
     return;
   }
   gameStatus = _status;
+  StopLeads();
   HideRotate();
   switch (_status) {
     case GAME_STATUS::BEGIN:
@@ -519,6 +527,16 @@ Routine GameMng::TimeModeCountDown() {
   countDownCoroutineIsRunning = false;
 }
 
+bool GameMng::leading() const {
+  return (offerLead_ && RoutineRunning(offerLead_)) || (shopLead_ && RoutineRunning(shopLead_));
+}
+
+void GameMng::StopLeads() {
+  if (offerLead_) StopRoutine(offerLead_);
+  if (shopLead_) StopRoutine(shopLead_);
+  offerLead_ = shopLead_ = 0;
+}
+
 void GameMng::StopClock() {
   // A clock belongs to its game: it ends when that game ends or is left, so
   // it can never offer a game-over for a game that is already over.
@@ -549,6 +567,9 @@ void GameMng::UIBeginViewStartGameAction(int mode) {
 }
 
 void GameMng::UIGamingViewPauseAction() {
+  // Nothing to pause once the game's end has begun, nor while the store it
+  // asked for is on its way.
+  if (!ToolsReady()) return;
   PlaySound(static_cast<int>(SoundEffectType::CLICK));
   PauseGame();
 }

@@ -84,6 +84,11 @@ class GameMng : public tessoro::platform::Component {
   bool IsGaming() const { return gameStatus == Common::GAME_STATUS::GAMING; }
   // A game is in play and its end has not begun: no game-over offer is up.
   bool InPlay() const { return IsGaming() && !gameOver_; }
+  // A moment stands alone before what it announces: the game's end banner
+  // before the offer (or the end screen), "Not enough coins" before the store.
+  bool leading() const;
+  // The tools take a press: a game in play and no store on its way.
+  bool ToolsReady() const { return InPlay() && !leading(); }
   void OnBackKey();
   void OnPauseKey();
   void OnApplicationPause(bool paused) override;
@@ -157,6 +162,8 @@ class GameMng : public tessoro::platform::Component {
   void DeleteCompleteCallback();
   // The bomb's charge: false (and nothing charged) when the balance no longer covers it.
   bool ChargeBomb();
+  // A tool the player cannot pay for: says so, then opens the store.
+  void OpenShopForTool();
 
   // Screen handlers.
   void UIBeginViewStartGameAction(int mode);
@@ -211,6 +218,14 @@ class GameMng : public tessoro::platform::Component {
   void PlaceConnectors(Cube* target, Cube* absorbed, std::vector<std::pair<std::string, ObjectRef>>& placed);
   void StopResolution();
   void StopClock();
+  // The game-over offer once its banner has been seen: the gain is drawn,
+  // then the offer opens or, with no video to offer, the game ends.
+  tessoro::platform::Routine OfferAfterBanner();
+  void OfferAdditionalCoins();
+  tessoro::platform::Routine ShopAfterNote();
+  // What a moment was leading into is called off (the game moved on).
+  void StopLeads();
+  tessoro::platform::RoutineId offerLead_ = 0, shopLead_ = 0;
   tessoro::platform::RoutineId resolution_ = 0;
   tessoro::platform::RoutineId explosion_ = 0;
   tessoro::platform::RoutineId clock_ = 0;

@@ -19,7 +19,8 @@ void Moments::Bind(Fields& f) {
   note = f.ObjectAt("note");
   noteText = f.ComponentAt<Text>("noteText");
   pointsPrefab = f.TemplateAt("pointsPrefab");
-  bannerSeconds = f.FloatOr("bannerSeconds", static_cast<float>(bannerSeconds));
+  leadSeconds = f.FloatOr("leadSeconds", static_cast<float>(leadSeconds));
+  if (!(leadSeconds >= 0 && leadSeconds <= 10)) f.Error("leadSeconds", "expected 0 … 10 seconds");
   noteSeconds = f.FloatOr("noteSeconds", static_cast<float>(noteSeconds));
 }
 
@@ -44,7 +45,12 @@ void Pop(Scene& scene, Object& o) {
 }
 }  // namespace
 
-void Moments::Banner(const std::string& text) { Show(banner, bannerText, bannerRoutine_, bannerSeconds, text); }
+double Moments::LeadSeconds() {
+  const Moments* m = instance.get();
+  return m ? m->leadSeconds : kLeadSeconds;
+}
+
+void Moments::Banner(const std::string& text) { Show(banner, bannerText, bannerRoutine_, leadSeconds, text); }
 
 void Moments::Note(const std::string& text) { Show(note, noteText, noteRoutine_, noteSeconds, text); }
 

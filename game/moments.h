@@ -1,7 +1,9 @@
 // The game's moments put into words: a banner across the board (the game's
 // end), a short note near the bottom (a refused tool, a link that cannot be
-// opened) and the points of each merge rising from its cell. Everything runs
-// on game time, so a paused or headless game sees it frame for frame.
+// opened) and the points of each merge rising from its cell. A moment that
+// announces something (the game-over offer, the store) stands alone for
+// `leadSeconds` before that comes. Everything runs on game time, so a paused
+// or headless game sees it frame for frame.
 #pragma once
 
 #include <string>
@@ -24,8 +26,14 @@ class Moments : public tessoro::platform::Component {
   tessoro::platform::ObjectRef note;
   tessoro::platform::Ref<tessoro::platform::Text> noteText;
   std::shared_ptr<const tessoro::platform::Template> pointsPrefab;
-  double bannerSeconds = 1.2;
+  // How long a moment is seen alone before what it announces; the banner
+  // goes when the game's end it announces comes.
+  static constexpr double kLeadSeconds = 1.0;
+  double leadSeconds = kLeadSeconds;
   double noteSeconds = 1.8;
+
+  // The lead of the live layer; a scene without one keeps the same timing.
+  static double LeadSeconds();
 
   void Bind(tessoro::platform::Fields& f) override;
   void Awake() override;

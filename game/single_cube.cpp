@@ -76,7 +76,8 @@ void SingleCube::OnEndDrag() {
   const auto cells = landing::ForPiece(g->cubeList, {{hit.x, hit.y}});
   Cube* target = cells ? cells->front() : nullptr;
   SoundMng* sound = SoundMng::Instance();
-  if (!target) {
+  // Once the game's end has begun the board takes no drop: the piece goes back.
+  if (!target || !g->InPlay()) {
     if (sound) sound->PlaySoundEffect(Common::SoundEffectType::CANNOTDROP);
     object().SetPosition({_startPosition.x, _startPosition.y - lift_, _startPosition.z});
     return;

@@ -59,11 +59,6 @@ void Event(const std::string& name) {
   if (AnalyticsManager* a = AnalyticsManager::Instance()) a->LogCustom(name);
 }
 
-// Why the store opens instead of the tool.
-void NoteNotEnoughCoins() {
-  if (Moments* m = Moments::instance.get()) m->Note(Localization::Format("UI.Moment.NotEnoughCoins"));
-}
-
 }  // namespace
 
 int32_t GameMng::DeleteNeedCoins() const { return Price(deleteTimes, static_cast<float>(Macros::kDeleteCubesStartCost)); }
@@ -73,17 +68,18 @@ int32_t GameMng::UseBombNeedCoins() const {
 }
 
 void GameMng::UIGamingViewDeleteAction() {
+  // Once the game's end has begun, or while the store a refusal asked for is
+  // on its way, the press is not taken at all: nothing is sent, played or opened twice.
+  if (!ToolsReady()) return;
   Event(fmt::format("gamingview:deleteaction:{}", DeleteNeedCoins()));
   Play(SoundEffectType::CLICK);
   if (Coins(engine()) < DeleteNeedCoins()) {
-    NoteNotEnoughCoins();
-    Play(SoundEffectType::WINDOW_OPEN);
-    OpenShopView();
+    OpenShopForTool();
     return;
   }
-  // Without a piece on offer, while one is already flying away, or once the
-  // game's end has begun, a press must neither charge nor throw away anything.
-  if (!nextCube || deleting_ || !InPlay()) return;
+  // Without a piece on offer, or while one is already flying away, a press
+  // must neither charge nor throw away anything.
+  if (!nextCube || deleting_) return;
   Play(SoundEffectType::COIN_OUT);
   Object* view = gamingView.get();
   Object* btn = view ? view->Find("BottomView/DeleteBtn") : nullptr;
@@ -142,6 +138,20 @@ void GameMng::CancelDeletion() {
 
 bool GameMng::ChargeBomb() { return Charge(engine(), UseBombNeedCoins()); }
 
+void GameMng::OpenShopForTool() {
+  if (!ToolsReady()) return;
+  // Why the store opens instead of the tool, said before it opens.
+  if (Moments* m = Moments::instance.get()) m->Note(Localization::Format("UI.Moment.NotEnoughCoins"));
+  shopLead_ = StartRoutine(ShopAfterNote());
+}
+
+Routine GameMng::ShopAfterNote() {
+  co_await WaitSeconds{Moments::LeadSeconds()};
+  shopLead_ = 0;
+  Play(SoundEffectType::WINDOW_OPEN);
+  OpenShopView();
+}
+
 // ---------------------------------------------------------------- bomb button
 
 DragBombBtn::DragBombBtn() = default;
@@ -158,11 +168,10 @@ void DragBombBtn::Update() {
 bool DragBombBtn::Arm(float lift) {
   dragging_ = false;
   GameMng* g = GameMng::instance.get();
-  if (!g) return false;
+  // The bomb takes no press once the game's end has begun or while the store is on its way.
+  if (!g || !g->ToolsReady()) return false;
   if (!canDrag) {
-    NoteNotEnoughCoins();
-    Play(SoundEffectType::WINDOW_OPEN);
-    g->OpenShopView();
+    g->OpenShopForTool();
     return false;
   }
   log::Debug("DragBombBtn OnBeginDrag");
@@ -188,7 +197,8 @@ void DragBombBtn::DropOver(Vec3 at) {
 }
 
 void DragBombBtn::OnDrag() {
-  if (!canDrag) return;
+  // Only a drag that began as the bomb's moves it.
+  if (!canDrag || !dragging_) return;
   log::Debug("DragBombBtn OnDrag");
   if (engine().input().touchCount() > 1) return;
   object().SetPosition(PointerWorld(engine()) + _offsetToMouse);

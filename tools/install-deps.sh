@@ -5,7 +5,8 @@
 # needs (glxinfo names the OpenGL renderer in its report); with "fuzz", clang
 # and its libFuzzer runtime for `make fuzz` (the normal build and tests never
 # need them). desktop-file-utils and appstream validate the installed desktop
-# entry and metainfo in the suite.
+# entry and metainfo in the suite; openbox is the window manager the suite's
+# fullscreen and work-area test runs the window under.
 set -euo pipefail
 
 packages=(
@@ -13,7 +14,7 @@ packages=(
   libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev libsdl2-mixer-dev
   nlohmann-json3-dev libfmt-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth xdotool x11-utils
+  xvfb xauth xdotool x11-utils openbox
   desktop-file-utils appstream
 )
 if [ "${1:-}" = walkthrough ]; then packages+=(python3); fi

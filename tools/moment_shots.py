@@ -82,13 +82,14 @@ def shots(lang, suffix):
     g.cmd("frames 40")
     g.shot("points", suffix)
     g.cmd("settle")
-    # A tool the player cannot pay for.
+    # A tool the player cannot pay for: the note, before the store opens.
     g.cmd("press UIGamingViewDeleteAction")
     g.cmd("frames 20")
     g.shot("not-enough-coins", suffix)
+    g.cmd("settle")
     g.cmd("press UIShopViewCloseAction")
     g.cmd("advance 2")
-    # The board fills: its banner, then the end screen with a new best.
+    # The board fills: its banner alone, then the end screen with a new best.
     g.board(ALMOST_FULL)
     g.cmd("set piece single 1")
     g.cmd("settle")

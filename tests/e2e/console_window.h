@@ -15,6 +15,11 @@ class ConsoleWindow {
  public:
   // On a screen of `screen` (Xvfb's WxHxD). Call through ASSERT_NO_FATAL_FAILURE.
   void Open(int firstDisplay, const std::string& screen = "720x1280x24") {
+    ASSERT_NO_FATAL_FAILURE(OpenDisplay(firstDisplay, screen));
+    ASSERT_NO_FATAL_FAILURE(StartGame());
+  }
+  // Only the display, for a test that sets up the desktop before the game starts.
+  void OpenDisplay(int firstDisplay, const std::string& screen) {
     xdotool_ = FindProgram("xdotool").value_or("");
     ASSERT_FALSE(xdotool_.empty());
     std::string why;
@@ -22,7 +27,6 @@ class ConsoleWindow {
     ASSERT_FALSE(display_.empty()) << why;
     data_ = work_.path() / "data";
     fs::create_directories(data_);
-    ASSERT_NO_FATAL_FAILURE(StartGame());
   }
 
   // The game again on the same display and data folder, once the last one quit.
@@ -150,6 +154,7 @@ class ConsoleWindow {
   const std::string& display() const { return display_; }
   const fs::path& data() const { return data_; }
   fs::path errors() const { return work_.path() / "game.err"; }
+  const fs::path& work() const { return work_.path(); }
 
  private:
 

@@ -2,8 +2,6 @@
 // fits a laptop's screen, Escape walks back through the open panels before it
 // asks to quit, leaving the window pauses a Time game, and F11 and the size
 // the player gave it are kept for the next start.
-#include <SDL_image.h>
-
 #include "console_window.h"
 
 namespace tessoro_test {
@@ -143,20 +141,6 @@ TEST(DesktopWindow, F11TogglesFullscreenAndTheSizeAndStateAreKeptForTheNextStart
   s = w.Command("window");
   EXPECT_TRUE(s.value("fullscreen", false)) << s.dump();
   EXPECT_EQ(s["windowed"].value("w", 0), 360) << "fullscreen forgot the window's own size: " << s.dump();
-}
-
-// The colour of one pixel of a PNG, as 0xRRGGBB; -1 when it cannot be read.
-long PixelOf(const fs::path& png, int x, int y) {
-  SDL_Surface* loaded = IMG_Load(png.c_str());
-  if (!loaded) return -1;
-  SDL_Surface* s = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_ARGB8888, 0);
-  SDL_FreeSurface(loaded);
-  if (!s) return -1;
-  long rgb = -1;
-  if (x >= 0 && y >= 0 && x < s->w && y < s->h)
-    rgb = static_cast<long>(static_cast<const Uint32*>(s->pixels)[y * (s->pitch / 4) + x] & 0xFFFFFF);
-  SDL_FreeSurface(s);
-  return rgb;
 }
 
 TEST(DesktopWindow, TheSidesOfALandscapeWindowShowTheBackgroundArt) {

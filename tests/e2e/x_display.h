@@ -3,6 +3,7 @@
 // own (Xvfb) and the xdotool command line for it.
 #pragma once
 
+#include <SDL_image.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -178,6 +179,20 @@ inline std::string StartXvfb(Child& xvfb, const fs::path& work, int first, int l
   *why = "no X display could be started on :" + std::to_string(first) + " … :" + std::to_string(last) + ": " +
          ReadFile(work / "xvfb.log");
   return "";
+}
+
+// The colour of one pixel of a PNG, as 0xRRGGBB; -1 when it cannot be read.
+inline long PixelOf(const fs::path& png, int x, int y) {
+  SDL_Surface* loaded = IMG_Load(png.c_str());
+  if (!loaded) return -1;
+  SDL_Surface* s = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_ARGB8888, 0);
+  SDL_FreeSurface(loaded);
+  if (!s) return -1;
+  long rgb = -1;
+  if (x >= 0 && y >= 0 && x < s->w && y < s->h)
+    rgb = static_cast<long>(static_cast<const Uint32*>(s->pixels)[y * (s->pitch / 4) + x] & 0xFFFFFF);
+  SDL_FreeSurface(s);
+  return rgb;
 }
 
 // In a sanitizer build the X client libraries (D-Bus, the GL driver,

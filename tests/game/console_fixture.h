@@ -265,14 +265,16 @@ class ConsoleFixture : public ::testing::Test {
   void Press(const std::string& what) { Cmd("press " + what); }
   void Advance(double seconds) { Cmd("advance " + std::to_string(seconds)); }
 
-  // Runs until the drop is resolved. The bonus button keeps animating while
+  // Runs until the drop is resolved and what a moment led into has come
+  // (the game-over offer, the store). The bonus button keeps animating while
   // the merge count sits on a milestone, so the console's settle alone may
   // never finish; a board at rest is enough.
   void Settle() {
     for (int second = 0; second < 30; ++second) {
       if (Raw("settle 1").value("ok", false)) return;
       const json s = State();
-      if (s.value("resolving", true) == false && s.value("connectors", -1) == 0) return;
+      if (s.value("resolving", true) == false && s.value("leading", true) == false && s.value("connectors", -1) == 0)
+        return;
     }
     ADD_FAILURE() << "the drop did not resolve within 30 s: " << Raw("state").dump();
   }

@@ -123,8 +123,11 @@ TEST_F(ModesInvisible, FillingTheLastCellCoversTheBoardThenEndsTheGame) {
 
   Cmd("advance 0.2");
   s = State();
-  EXPECT_EQ(s["status"], "END");
   EXPECT_TRUE(Has(s["sounds"], "GAMEOVER")) << s["sounds"];
+  EXPECT_EQ(s["status"], "GAMING") << "the game's end is named before it comes";
+  Cmd("advance 1");
+  s = State();
+  EXPECT_EQ(s["status"], "END");
   int shown = 0;
   for (auto& cover : covers) shown += cover->activeSelf() ? 1 : 0;
   EXPECT_EQ(shown, 25) << "the full board is covered before the game ends";
@@ -162,8 +165,11 @@ TEST_F(ModesTime, TheClockCountsDownOncePerSecondAndEndsTheGameASecondAfterZero)
 
   Cmd("advance 1");  // 121.5 s
   s = State();
-  EXPECT_EQ(s["status"], "END") << "the game-over offer comes one second after the caption shows 0 s";
-  EXPECT_TRUE(Has(s["sounds"], "GAMEOVER")) << s["sounds"];
+  EXPECT_TRUE(Has(s["sounds"], "GAMEOVER")) << "the game's end comes one second after the caption shows 0 s";
+  EXPECT_EQ(s["status"], "GAMING") << "its banner first";
+  Cmd("advance 1");  // 122.5 s
+  s = State();
+  EXPECT_EQ(s["status"], "END");
   EXPECT_EQ(s["screens"], json({"endView"}));
 }
 
@@ -228,12 +234,14 @@ TEST_F(ModesTime, AGameEndedByAFullBoardIsPaidOnceAndItsClockStaysQuiet) {
   ASSERT_NO_FATAL_FAILURE(Start());
   StartGame(2);
   Cmd("advance 10");
+  Drain();
   ASSERT_NO_FATAL_FAILURE(FillBoard());
   json s = State();
   ASSERT_EQ(s["status"], "END");
   const int paid = s["coins"].get<int>();
   EXPECT_GT(paid, 1000) << "the game end pays its coin gain";
-  EXPECT_EQ(std::count(s["sounds"].begin(), s["sounds"].end(), json("COIN_IN")), 1);
+  const Strings sounds = TakeSounds();
+  EXPECT_EQ(std::count(sounds.begin(), sounds.end(), "COIN_IN"), 1);
 
   Cmd("advance 130");
   s = State();

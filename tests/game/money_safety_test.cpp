@@ -348,7 +348,7 @@ TEST_F(Money, ADeletionStillFlyingWhenTheGameEndsNeitherChargesNorOffersAPiece) 
   const int before = Coins();
   ASSERT_NO_FATAL_FAILURE(RunClockToZero());
   Press("UIGamingViewDeleteAction");
-  Advance(1.5);
+  Advance(2.5);
   const json s = State();
   ASSERT_TRUE(Has(s["screens"], "gainCoinsView")) << "the clock ran out during the flight";
   EXPECT_EQ(s["coins"], before) << "nothing of the game is charged after its end";

@@ -70,17 +70,20 @@ TEST_F(Screens, EveryHandlerShowsItsScreensWithItsSoundsAndEventsInOrder) {
   ASSERT_NO_FATAL_FAILURE(Start());
   json s = State();
   ASSERT_EQ(s["screens"], json({"beginView"}));
+  Drain();
   for (const Step& step : steps) {
     SCOPED_TRACE(step.what);
     step.act(*this);
     s = State();
     EXPECT_EQ(s["screens"], json(step.screens));
-    EXPECT_EQ(s["sounds"], json(step.sounds));
-    json events = s["events"];
-    if (!step.mayAlsoSend.empty() && !events.empty() &&
-        events.back().get<std::string>().rfind(step.mayAlsoSend, 0) == 0 && events.size() == step.events.size() + 1)
-      events.erase(events.end() - 1);
-    EXPECT_EQ(events, json(step.events)) << "all events: " << s["events"];
+    // Gathered over the whole step: a step that waits reads the state on the way.
+    EXPECT_EQ(TakeSounds(), step.sounds);
+    const Strings all = TakeEvents();
+    Strings events = all;
+    if (!step.mayAlsoSend.empty() && !events.empty() && events.back().rfind(step.mayAlsoSend, 0) == 0 &&
+        events.size() == step.events.size() + 1)
+      events.pop_back();
+    EXPECT_EQ(events, step.events) << "all events: " << Joined(all);
   }
 }
 

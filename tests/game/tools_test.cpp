@@ -41,7 +41,12 @@ TEST_F(Tools, DeleteIsChargedWhenThePieceHasFlownAwayOrOpensTheStore) {
     EXPECT_EQ(s["events"], json({"gamingview:deleteaction:250"})) << "sent on every press";
     EXPECT_EQ(s["coins"], c.coins) << "nothing is charged at the press";
     if (!c.affordable) {
-      EXPECT_EQ(s["sounds"], json({"CLICK", "WINDOW_OPEN"}));
+      EXPECT_EQ(s["sounds"], json({"CLICK"}));
+      EXPECT_FALSE(Has(s["screens"], "shopView")) << "\"Not enough coins\" shows first";
+      Drain();
+      Settle();
+      EXPECT_EQ(TakeSounds(), Strings{"WINDOW_OPEN"});
+      s = State();
       EXPECT_TRUE(Has(s["screens"], "shopView")) << s["screens"];
       EXPECT_TRUE(Has(s["screens"], "gamingView")) << "the store opens over the game";
       Cmd("advance 1.5");
@@ -142,7 +147,11 @@ TEST_F(Tools, ADeletePressWithNothingToDeleteOnlyClicks) {
     EXPECT_EQ(s["events"], json({"gamingview:deleteaction:500"}));
     if (coins == 0) {
       // The coin test comes first: short of coins, the store opens.
-      EXPECT_EQ(s["sounds"], json({"CLICK", "WINDOW_OPEN"}));
+      EXPECT_EQ(s["sounds"], json({"CLICK"}));
+      Drain();
+      Settle();
+      EXPECT_EQ(TakeSounds(), Strings{"WINDOW_OPEN"});
+      s = State();
       EXPECT_TRUE(Has(s["screens"], "shopView"));
       Press("UIShopViewCloseAction");
     } else {
@@ -205,8 +214,10 @@ TEST_F(Tools, ABombCostsItsPriceOrOpensTheStore) {
     ASSERT_NO_FATAL_FAILURE(BombTo(Cell(1, 1)));
     json s = State();
     if (!c.affordable) {
-      EXPECT_EQ(s["sounds"], json({"WINDOW_OPEN"}));
-      EXPECT_EQ(s["events"], json::array());
+      Settle();
+      EXPECT_EQ(TakeSounds(), Strings{"WINDOW_OPEN"});
+      EXPECT_EQ(TakeEvents(), Strings{});
+      s = State();
       EXPECT_TRUE(Has(s["screens"], "shopView")) << s["screens"];
       Cmd("frames 2");
       s = State();
