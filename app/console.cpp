@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <algorithm>
 #include <charconv>
 #include <chrono>
 #include <cmath>
@@ -25,6 +26,7 @@
 #include "app/quit_signals.h"
 #include "app/sdl_session.h"
 #include "board/macros.h"
+#include "game/board_keys.h"
 #include "game/combine_anim.h"
 #include "game/cube.h"
 #include "game/double_cubes.h"
@@ -250,10 +252,16 @@ class Console {
   }
 
   json Key(const std::vector<std::string>& a) {
-    Args(a, 2, 2, "key back|events");
-    if (a[1] == "back") e_.input().PressKey(Key::Back);
-    else if (a[1] == "events") e_.input().PressKey(Key::Events);
-    else Fail(fmt::format("unknown key \"{}\" (known: back, events)", a[1]));
+    static const std::vector<std::pair<std::string, tessoro::platform::Key>> kKeys = {
+        {"back", Key::Back}, {"events", Key::Events}, {"left", Key::Left},   {"right", Key::Right}, {"up", Key::Up},
+        {"down", Key::Down}, {"space", Key::Space},   {"enter", Key::Enter}, {"d", Key::D},         {"b", Key::B},
+    };
+    std::string names;
+    for (auto& [name, k] : kKeys) names += (names.empty() ? "" : "|") + name;
+    Args(a, 2, 2, ("key " + names).c_str());
+    const auto it = std::find_if(kKeys.begin(), kKeys.end(), [&](auto& k) { return k.first == a[1]; });
+    if (it == kKeys.end()) Fail(fmt::format("unknown key \"{}\" (known: {})", a[1], names));
+    e_.input().PressKey(it->second);
     Step();
     return Ok();
   }
@@ -429,6 +437,7 @@ class Console {
                 {"presents", driver_.presents()},
                 {"demand", Demand()},
                 {"covered", covered},
+                {"target", Target()},
                 {"sounds", sounds},
                 {"prices", json{{"delete", g.DeleteNeedCoins()}, {"bomb", g.UseBombNeedCoins()}}},
                 {"hiscore", HighScore(g)},
@@ -449,6 +458,14 @@ class Console {
                 {"bonusTimes", g.bonusTimes},
                 {"owned", json{{"remove_ad", e_.store().GetInt(Common::Macros::kUserSettingsRemovedAd) == 1},
                                {"double_coins", e_.store().GetInt(Common::Macros::kUserSettingsDoubleCoins) == 1}}}};
+  }
+
+  // The keyboard's target cell and whether it shows.
+  json Target() {
+    Object* o = e_.scene().Find("BoardTarget");
+    auto* k = o ? o->GetComponent<BoardKeys>() : nullptr;
+    if (!k) return nullptr;
+    return json{{"x", k->targetX}, {"y", k->targetY}, {"shown", k->shown()}};
   }
 
   std::string PurchaseShowing() {

@@ -15,6 +15,7 @@
 #include <iostream>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -150,6 +151,27 @@ class WindowKeeper {
   bool restored_ = false, refitted_ = false, canSave_ = true;
 };
 
+// The keys of play on the board. Only the arrows repeat while held: a held
+// D or B must not pay for a second tool use.
+std::optional<Key> BoardKey(SDL_Keycode sym, bool repeat) {
+  switch (sym) {
+    case SDLK_LEFT: return Key::Left;
+    case SDLK_RIGHT: return Key::Right;
+    case SDLK_UP: return Key::Up;
+    case SDLK_DOWN: return Key::Down;
+    default: break;
+  }
+  if (repeat) return std::nullopt;
+  switch (sym) {
+    case SDLK_SPACE: return Key::Space;
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER: return Key::Enter;
+    case SDLK_d: return Key::D;
+    case SDLK_b: return Key::B;
+    default: return std::nullopt;
+  }
+}
+
 void HandleEvent(Engine& engine, FrameDriver& driver, Renderer& renderer, WindowKeeper& keeper, const SDL_Event& ev,
                  int& fingers, bool& running) {
   Input& in = engine.input();
@@ -159,6 +181,7 @@ void HandleEvent(Engine& engine, FrameDriver& driver, Renderer& renderer, Window
       if (ev.key.keysym.sym == SDLK_ESCAPE || ev.key.keysym.sym == SDLK_AC_BACK) in.PressKey(Key::Back);
       if (ev.key.keysym.sym == SDLK_F3) in.PressKey(Key::Events);
       if (ev.key.keysym.sym == SDLK_F11 && !ev.key.repeat) keeper.ToggleFullscreen();
+      if (auto k = BoardKey(ev.key.keysym.sym, ev.key.repeat != 0)) in.PressKey(*k);
       break;
     case SDL_MOUSEBUTTONDOWN:
       if (ev.button.button == SDL_BUTTON_LEFT) {

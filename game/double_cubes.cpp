@@ -31,12 +31,24 @@ void DoubleCubes::ChangeType(int, int) {
   second->Generate(CUBE_GENERATE_MODE::NEXT, CUBE_TYPE::ZERO, static_cast<int>(first->type));
 }
 
-void DoubleCubes::OnBeginDrag() {
+void DoubleCubes::Lift() {
   draging = true;
   const Vec3 p = object().position();
   _startPosition = {p.x, p.y + offset, p.z};
-  _offsetToMouse = _startPosition - PointerWorld(engine());
   if (GameMng* g = gameMng.get()) g->HideRotate();
+}
+
+void DoubleCubes::OnBeginDrag() {
+  Lift();
+  _offsetToMouse = _startPosition - PointerWorld(engine());
+}
+
+void DoubleCubes::DropOver(Vec3 at) {
+  Cube* first = myFirstCubeScript.get();
+  if (!first || rotating) return;
+  Lift();
+  object().SetPosition(object().position() + (at - first->object().position()));
+  OnEndDrag();
 }
 
 void DoubleCubes::OnDrag() {

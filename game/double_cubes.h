@@ -29,9 +29,13 @@ class DoubleCubes : public tessoro::platform::Component {
   void OnPointerClick() override;
 
   void ChangeType(int a, int b);
+  // What a drag that ends with tile 1 over `at` does (the keyboard's Enter);
+  // tile 2 lands where the piece's turn puts it.
+  void DropOver(Vec3 at);
 
  private:
   void RotateStart() { rotating = true; }
   void RotateEnd() { rotating = false; }
   bool CheckContains(Cube*& firstCube, Cube*& secondCube);
+  void Lift();
 };

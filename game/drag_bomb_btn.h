@@ -21,8 +21,14 @@ class DragBombBtn : public tessoro::platform::Component {
   void OnDrag() override;
   void OnEndDrag() override;
   void OnDrop() override;
+  // What a drag released over `at` does (the keyboard's B): the same price,
+  // the same store when it cannot be paid, the same refusal off the cells.
+  void DropOver(Vec3 at);
 
  private:
+  // A drag's start; false when the balance does not cover the price (the
+  // store opens instead).
+  bool Arm();
   void PutBack();
   bool dragging_ = false;  // this drag began with the bomb affordable
 };

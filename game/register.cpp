@@ -1,6 +1,7 @@
 #include "game/register.h"
 
 #include "economy/sound_mng.h"
+#include "game/board_keys.h"
 #include "game/coins.h"
 #include "game/combine_anim.h"
 #include "game/cube.h"
@@ -34,6 +35,7 @@ void RegisterGameComponents(tessoro::platform::ComponentRegistry& reg) {
   reg.Register<RewardVideoBtnEnable>("RewardVideoBtnEnable");
   reg.Register<BonusBtnAnimComplete>("BonusBtnAnimComplete");
   reg.Register<DragBombBtn>("DragBombBtn");
+  reg.Register<BoardKeys>("BoardKeys");
   reg.Register<UpdateDeleteNeedCoins>("UpdateDeleteNeedCoins");
   reg.Register<UpdateBombNeedCoins>("UpdateBombNeedCoins");
   reg.Register<LoadingSceneManager>("LoadingSceneManager");

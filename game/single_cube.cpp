@@ -31,10 +31,22 @@ void SingleCube::Generate() {
   if (Cube* c = myCubeScript.get()) c->Generate(CUBE_GENERATE_MODE::NEXT, CUBE_TYPE::ZERO, -1);
 }
 
-void SingleCube::OnBeginDrag() {
+void SingleCube::Lift() {
   const Vec3 p = object().position();
   _startPosition = {p.x, p.y + offset, p.z};
+}
+
+void SingleCube::OnBeginDrag() {
+  Lift();
   _offsetToMouse = _startPosition - PointerWorld(engine());
+}
+
+void SingleCube::DropOver(Vec3 at) {
+  Cube* tile = myCubeScript.get();
+  if (!tile) return;
+  Lift();
+  object().SetPosition(object().position() + (at - tile->object().position()));
+  OnEndDrag();
 }
 
 void SingleCube::OnDrag() {

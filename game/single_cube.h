@@ -25,6 +25,12 @@ class SingleCube : public tessoro::platform::Component {
   void OnDrop() override;
 
   void Generate();
+  // What a drag that ends with the tile over `at` does (the keyboard's
+  // Enter): the same drop test, the same refusal.
+  void DropOver(Vec3 at);
+
+ private:
+  void Lift();
 };
 
 // The pointer's world point through the main camera (depth 0).

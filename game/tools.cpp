@@ -153,23 +153,33 @@ void DragBombBtn::Update() {
   canDrag = g && Coins(engine()) >= g->UseBombNeedCoins();
 }
 
-void DragBombBtn::OnBeginDrag() {
+bool DragBombBtn::Arm() {
   dragging_ = false;
   GameMng* g = GameMng::instance.get();
-  if (!g) return;
+  if (!g) return false;
   if (!canDrag) {
     NoteNotEnoughCoins();
     Play(SoundEffectType::WINDOW_OPEN);
     g->OpenShopView();
-    return;
+    return false;
   }
   log::Debug("DragBombBtn OnBeginDrag");
   Event(fmt::format("gamingview:bombaction:{}", g->UseBombNeedCoins()));
   Play(SoundEffectType::CLICK);
   const Vec3 p = object().position();
   _startPosition = {p.x, p.y + offset, p.z};
-  _offsetToMouse = _startPosition - PointerWorld(engine());
   dragging_ = true;
+  return true;
+}
+
+void DragBombBtn::OnBeginDrag() {
+  if (Arm()) _offsetToMouse = _startPosition - PointerWorld(engine());
+}
+
+void DragBombBtn::DropOver(Vec3 at) {
+  if (!Arm()) return;
+  object().SetPosition(at);
+  OnEndDrag();
 }
 
 void DragBombBtn::OnDrag() {

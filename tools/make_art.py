@@ -698,6 +698,34 @@ def make_cell_cover():
     return cv
 
 
+def make_cell_target():
+    """The keyboard's target: a bright rounded ring a little outside the
+    cell, with a warm glow, so it reads over empty cells and tiles alike."""
+    cv = Canvas(240, 240)
+    u, v = local(cv, 120, 120)
+    d = sd_rrect(u, v, 98, 98, 34)
+    ring = cov(cv, np.abs(d) - 6.0)
+    cv.over(C(255, 214, 90), blur(cv, ring, 9) * 0.85)
+    cv.over(C(255, 236, 160), ring)
+    cv.over(WHITE, cov(cv, np.abs(d) - 2.5))
+    for cx, cy in ((26, 26), (214, 26), (26, 214), (214, 214)):
+        sparkle(cv, cx, cy, 13, WHITE, 0.9, 0.0, 0.4)
+    fade_edge(cv, 120, 120, 150, 170)
+    return cv
+
+
+def make_cell_landing():
+    """Where a dragged piece would land: a soft light filling the cell with a
+    brighter rim; tinted by the renderer (the bomb's cells turn red)."""
+    cv = Canvas(180, 180)
+    u, v = local(cv, 90, 90)
+    d = sd_rrect(u, v, 88, 88, 28)
+    m = cov(cv, d)
+    cv.over(WHITE, m * (0.30 + 0.12 * np.clip(-v / 88, 0, 1)))
+    cv.over(WHITE, m * (1.0 - cov(cv, d + 7)) * 0.85)
+    return cv
+
+
 def make_rotate_hint():
     cv = Canvas(520, 520)
     u, v = local(cv, 260, 260)
@@ -1571,6 +1599,8 @@ def main():
         w.save("cell_%d" % val, cv)
     w.save("cell_shadow", make_cell_shadow())
     w.save("cell_cover", make_cell_cover())
+    w.save("cell_target", make_cell_target())
+    w.save("cell_landing", make_cell_landing())
     w.save("rotate_hint", make_rotate_hint())
     w.save("board_bg", make_board_bg())
     w.save("bg", make_bg())

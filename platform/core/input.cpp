@@ -87,6 +87,7 @@ void Input::Dispatch(Scene& scene, Engine& engine) {
   queue_.clear();
   for (const PointerEvent& e : events) {
     pointer_ = e.screen;
+    ++pointerEvents_;
     switch (e.type) {
       case PointerEvent::Type::Down: {
         pressed_ = true;

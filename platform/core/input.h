@@ -18,8 +18,21 @@ struct PointerEvent {
 };
 
 // The keys the game listens to: the phone's back key (Escape on a
-// keyboard) and the key that shows the analytics events (F3).
-enum class Key : unsigned { Back = 1, Events = 2 };
+// keyboard), the key that shows the analytics events (F3), and the keys of
+// play on the board (arrows move the target cell, Space turns the piece,
+// Enter places it, D deletes it, B drops the bomb).
+enum class Key : unsigned {
+  Back = 1,
+  Events = 2,
+  Left = 4,
+  Right = 8,
+  Up = 16,
+  Down = 32,
+  Space = 64,
+  Enter = 128,
+  D = 256,
+  B = 512,
+};
 
 class Input {
  public:
@@ -41,6 +54,9 @@ class Input {
     return down;
   }
   bool pointerHeld() const { return pressed_; }
+  // Pointer events dispatched so far: a change says the mouse or a finger
+  // was used since the caller last looked.
+  unsigned pointerEvents() const { return pointerEvents_; }
   bool dragging() const { return dragging_; }
 
   // The component that would take a pointer event at this point (the
@@ -63,6 +79,7 @@ class Input {
   Vec2 pointer_{};
   Vec2 pressAt_{};
   int touchCount_ = 0;
+  unsigned pointerEvents_ = 0;
   unsigned keysPending_ = 0;
   unsigned keysThisFrame_ = 0;
   bool pressed_ = false;
