@@ -75,7 +75,7 @@ class ScaledImages {
       key.quad[4 * i + 3] = quad[i].tex_coord.y;
     }
     SDL_Texture* t = Find(key);
-    if (t || !(t = Make(r, key))) return t;
+    if (t || !(t = Make(r, key, kKeepFrames))) return t;
     Fill(r, texture, t, [&] {
       SDL_Vertex q[4];
       for (int i = 0; i < 4; ++i) q[i] = quad[i];
@@ -100,13 +100,13 @@ class ScaledImages {
     it->second.used = frame_;
     return it->second.texture;
   }
-  // An empty copy for `key`, made only for what is drawn again: a size or
-  // pose drawn before within the frames a copy is kept for. A tween that
-  // scales or turns makes a new one every frame, but the same tween played
-  // again (the next merge's ring, a spin's next cycle) makes the same ones.
-  SDL_Texture* Make(SDL_Renderer* r, const Key& key) {
+  // An empty copy for `key`, made only for what is drawn again and again: a
+  // size drawn in the frame before too (a tween that scales makes a new size
+  // every frame), or a pose drawn within the frames a copy is kept for (a
+  // spin comes back to it a cycle later).
+  SDL_Texture* Make(SDL_Renderer* r, const Key& key, std::uint64_t within = 1) {
     auto [seen, fresh] = seen_.try_emplace(key, frame_);
-    const bool again = !fresh && frame_ - seen->second <= kKeepFrames;
+    const bool again = !fresh && frame_ - seen->second <= within;
     seen->second = frame_;
     if (!again || static_cast<long long>(key.outW) * key.outH > kBudget / 4) return nullptr;
     SDL_Texture* t = SDL_CreateTexture(r, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, key.outW, key.outH);
