@@ -75,16 +75,7 @@ class ScaledImages {
       key.quad[4 * i + 3] = quad[i].tex_coord.y;
     }
     SDL_Texture* t = Find(key);
-    if (t) return t;
-    // Only a sprite that has turned on screen in every drawn frame of a whole
-    // cycle is spinning: a turned sprite glimpsed now and then is not worth
-    // the room of its poses.
-    auto [run, fresh] = turning_.try_emplace(serial, Run{frame_, 0});
-    if (!fresh && run->second.last != frame_) {
-      run->second.frames = run->second.last + 1 == frame_ ? run->second.frames + 1 : 1;
-      run->second.last = frame_;
-    }
-    if (run->second.frames < kSpinFrames || !(t = Make(r, key, kKeepFrames))) return nullptr;
+    if (t || !(t = Make(r, key, kKeepFrames))) return t;
     Fill(r, texture, t, [&] {
       SDL_Vertex q[4];
       for (int i = 0; i < 4; ++i) q[i] = quad[i];
@@ -155,7 +146,6 @@ class ScaledImages {
   void EndFrame() {
     ++frame_;
     std::erase_if(seen_, [this](const auto& kv) { return frame_ - kv.second > kKeepFrames; });
-    std::erase_if(turning_, [this](const auto& kv) { return frame_ - kv.second.last > 1; });
     for (auto it = entries_.begin(); it != entries_.end();) {
       const bool stale = frame_ - it->second.used > kKeepFrames;
       if (stale || pixels_ > kBudget) {
@@ -173,7 +163,6 @@ class ScaledImages {
     for (auto& [k, e] : entries_) SDL_DestroyTexture(e.texture);
     entries_.clear();
     seen_.clear();
-    turning_.clear();
     pixels_ = 0;
   }
 
@@ -186,13 +175,6 @@ class ScaledImages {
   };
   std::map<Key, Entry> entries_;
   std::map<Key, std::uint64_t> seen_;  // what was drawn without a copy, by the frame it was last drawn in
-  // Textures drawn as turned quads: the last drawn frame and how many drawn
-  // frames in a row.
-  struct Run {
-    std::uint64_t last, frames;
-  };
-  std::map<std::uint64_t, Run> turning_;
-  static constexpr std::uint64_t kSpinFrames = 20;
   long long pixels_ = 0;
   std::uint64_t frame_ = 0;
 };

@@ -302,79 +302,52 @@ TEST(FrameDriver, TheStillLayerBelowMotionGivesTheSamePicture) {
   SDL_FreeSurface(surface);
 }
 
-// The spinning hint's picture: a background, the hint turned and see-through
-// over it, and a tile on top.
-struct SpinRig : PixelRig {
-  Picture* hint = nullptr;
-  SpinRig() {
-    Object& canvas = MakeCanvas();
-    auto make = [&](const char* sprite, Rect rect, Color tint) -> Picture& {
-      Picture& p = engine.scene().CreateObject(sprite, &canvas).AddComponent<Picture>();
-      p.sprite = engine.resources().GetSprite(sprite);
-      EXPECT_NE(p.sprite, nullptr) << sprite;
-      p.rect = rect;
-      p.tint = tint;
-      return p;
-    };
-    make("bg", {0, 0, 540, 960}, {1, 1, 1, 1});
-    hint = &make("rotate_hint", {-100, -100, 200, 200}, {1, 1, 1, 150 / 255.f});
-    make("cell_3", {230.4f, 560.7f, 80, 80}, {1, 1, 1, 1});
-  }
-  void Pose(float degrees) { hint->turn = Affine::Trs({270.3f, 600.6f}, degrees, {1, 1}); }
-};
-
-// The largest difference on any channel between two pictures.
-int MostApart(const std::vector<std::uint32_t>& a, const std::vector<std::uint32_t>& b) {
-  int most = 0;
-  for (std::size_t i = 0; i < a.size() && i < b.size(); ++i)
-    for (int shift : {0, 8, 16})
-      most = std::max(most, std::abs(static_cast<int>((a[i] >> shift) & 255) - static_cast<int>((b[i] >> shift) & 255)));
-  return most;
-}
-
 // A see-through sprite turned through the same few poses again and again
-// (a spinning hint) is drawn from a copy kept of each pose once it has spun
-// for a while; every pose looks as it did when first drawn straight, and a
-// whole redraw matches the partial one. A sprite turned only now and then
-// (shown in every other drawn frame) gets no copies: it is drawn straight.
+// (a spinning hint) is drawn from a copy kept of each pose once it comes
+// back; every pose looks as it did when first drawn straight, over a
+// background and under a tile, and a whole redraw matches the partial one.
 TEST(FrameDriver, ATurnedSpriteDrawnFromItsKeptPosesLooksAsDrawnStraight) {
-  SpinRig rig;
+  PixelRig rig;
   ASSERT_NE(rig.sdl, nullptr) << SDL_GetError();
+  Object& canvas = rig.MakeCanvas();
+  auto make = [&](const char* sprite, Rect rect, Color tint) -> Picture& {
+    Picture& p = rig.engine.scene().CreateObject(sprite, &canvas).AddComponent<Picture>();
+    p.sprite = rig.engine.resources().GetSprite(sprite);
+    EXPECT_NE(p.sprite, nullptr) << sprite;
+    p.rect = rect;
+    p.tint = tint;
+    return p;
+  };
+  make("bg", {0, 0, 540, 960}, {1, 1, 1, 1});
+  Picture& hint = make("rotate_hint", {-100, -100, 200, 200}, {1, 1, 1, 150 / 255.f});
+  make("cell_3", {230.4f, 560.7f, 80, 80}, {1, 1, 1, 1});
   ASSERT_FALSE(HasFailure());
   const float poses[] = {-4.5f, -9.f, -13.5f, -31.5f};
   std::vector<std::vector<std::uint32_t>> first;  // each pose as drawn straight, the first time
-  // A whole cycle turned on screen, frame after frame, before poses are kept.
-  for (int round = 0; round < 8; ++round)
+  for (int round = 0; round < 3; ++round)
     for (std::size_t k = 0; k < std::size(poses); ++k) {
       SCOPED_TRACE(::testing::Message() << "round " << round << ", " << poses[k] << " degrees");
-      rig.Pose(poses[k]);
+      hint.turn = Affine::Trs({270.3f, 600.6f}, poses[k], {1, 1});
       rig.Nudge();
       if (round == 0) {
         first.push_back(rig.Pixels());
-      } else {
-        // The copy holds the tint's alpha already, rounded once more than a
-        // straight draw: a level or two on a channel, never a misplaced pixel.
-        EXPECT_LE(MostApart(rig.Pixels(), first[k]), 2) << "a channel differs from the pose drawn straight";
+        continue;
       }
+      const auto drawn = rig.Pixels();
+      // The copy holds the tint's alpha already, rounded once more than a
+      // straight draw: a level or two on a channel, never a misplaced pixel.
+      int most = 0;
+      for (std::size_t i = 0; i < drawn.size(); ++i)
+        for (int shift : {0, 8, 16})
+          most = std::max(most, std::abs(static_cast<int>((drawn[i] >> shift) & 255) -
+                                         static_cast<int>((first[k][i] >> shift) & 255)));
+      EXPECT_LE(most, 2) << "a channel differs from the pose drawn straight";
     }
   EXPECT_NE(first[0], first[1]) << "the poses look alike: the test shows nothing";
   const auto partial = rig.Pixels();
   rig.driver.Invalidate();
   rig.driver.Pump();
   EXPECT_EQ(rig.Pixels(), partial) << "a whole redraw differs from the partial one";
-
-  SpinRig glimpsed;
-  std::vector<std::uint32_t> straight;
-  for (int round = 0; round < 12; ++round) {
-    glimpsed.hint->tint.a = round % 2 ? 0 : 150 / 255.f;  // hidden every other frame
-    glimpsed.Pose(-9.f);
-    glimpsed.Nudge();
-    if (round == 0) {
-      straight = glimpsed.Pixels();
-    } else if (round % 2 == 0) {
-      EXPECT_EQ(MostApart(glimpsed.Pixels(), straight), 0) << "round " << round << ": drawn from a copy";
-    }
-  }
 }
 
 // Sprites drawn at another size than their image's (through copies scaled
