@@ -8,7 +8,7 @@ FUZZ_SECONDS ?= 45
 JOBS       ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: run test build deps bench fuzz soak clean headless walkthrough
+.PHONY: run test build deps bench fuzz soak clean headless walkthrough deb
 
 deps:
 	@bash tools/install-deps.sh
@@ -24,6 +24,10 @@ run: build
 
 headless: build
 	./$(BUILD)/app/tessoro --headless
+
+# The .deb of the build: $(BUILD)/tessoro-block_<version>_<arch>.deb.
+deb: build
+	cd $(BUILD) && cpack -G DEB
 
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j$(JOBS)

@@ -22,6 +22,7 @@ const char* UsageText() {
          "  --headless            run the automation console on standard input (no window)\n"
          "  --console             open the window and also take console commands on standard input\n"
          "  --data-dir DIR        keep the player's data in DIR (default $XDG_DATA_HOME/tessoro)\n"
+         "  --asset-dir DIR       read the game's data (sprites, scenes, sounds) from DIR\n"
          "  --seed N              seed of the random source (default: from the clock)\n"
          "  --lang NAME           start in this language: English or Chinese(Simplified)\n"
          "  --system-language TAG act as if the system language were TAG (e.g. zh-TW)\n"
@@ -109,7 +110,16 @@ void ApplyAdsOption(const Options& o, bool defaultFill) {
 
 std::unique_ptr<Engine> MakeEngine(const Options& o, std::string* error) {
   EngineConfig cfg;
-  cfg.assetDir = o.assetDir.empty() ? std::filesystem::path(TESSORO_ASSET_DIR) : o.assetDir;
+  cfg.assetDir = o.assetDir.empty() ? AssetDirBesideProgram(TESSORO_ASSETS_FROM_PROGRAM) : o.assetDir;
+  if (std::error_code ec; !std::filesystem::is_directory(cfg.assetDir / "scenes", ec)) {
+    if (error)
+      *error = o.assetDir.empty() ? fmt::format("no game data in {} (looked beside the program; --asset-dir DIR names "
+                                                "another folder)",
+                                                cfg.assetDir.string())
+                                  : fmt::format("--asset-dir {} holds no game data (no scenes folder)",
+                                                cfg.assetDir.string());
+    return nullptr;
+  }
   cfg.dataDir = o.dataDir.empty() ? DefaultDataDir() : o.dataDir;
   cfg.seed = o.seedGiven ? o.seed
                          : static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
@@ -119,6 +129,7 @@ std::unique_ptr<Engine> MakeEngine(const Options& o, std::string* error) {
     return nullptr;
   }
   log::OpenFile(cfg.dataDir / "tessoro.log");
+  log::Info("game data from {}", cfg.assetDir.string());
   if (!Localization::Load(cfg.assetDir / "locale", &e)) log::Error("{}", e);
   Localization::SetChoiceFile(cfg.dataDir / "language.json");
   // A language name on the command line stands for a system set to it.

@@ -31,6 +31,7 @@
 #include "game/cube.h"
 #include "game/double_cubes.h"
 #include "game/game_mng.h"
+#include "game/landing_preview.h"
 #include "game/single_cube.h"
 #include "platform/app/application.h"
 #include "platform/core/collider.h"
@@ -114,6 +115,8 @@ class Console {
     if (c == "press") return Press(a);
     if (c == "tap") return Tap(a);
     if (c == "drag") return Drag(a);
+    if (c == "release") return Release(a);
+    if (c == "pointer") return PointerKind(a);
     if (c == "key") return Key(a);
     if (c == "locate") return Locate(a);
     if (c == "state") return State();
@@ -188,10 +191,16 @@ class Console {
     return Ok();
   }
 
+  void Push(PointerEvent::Type t, Vec2 p) {
+    e_.input().Push({t, p, mouse_});
+    if (t == PointerEvent::Type::Up) held_.reset();
+    else held_ = p;
+  }
+
   void Click(Vec2 p) {
-    e_.input().Push({PointerEvent::Type::Down, p});
+    Push(PointerEvent::Type::Down, p);
     Step();
-    e_.input().Push({PointerEvent::Type::Up, p});
+    Push(PointerEvent::Type::Up, p);
     Step();
   }
 
@@ -235,19 +244,42 @@ class Console {
     return Ok();
   }
 
+  // A drag; with "hold" the pointer stays down at the end until `release`.
   json Drag(const std::vector<std::string>& a) {
-    Args(a, 5, 6, "drag X1 Y1 X2 Y2 [STEPS]");
+    const char* usage = "drag X1 Y1 X2 Y2 [STEPS] [hold]";
+    Args(a, 5, 7, usage);
+    const bool hold = a.back() == "hold";
+    if (a.size() == 7 && !hold) Fail(fmt::format("usage: {}", usage));
+    if (held_) Fail("the pointer is still held down: release it first");
     const Vec2 from = ParsePoint(a[1], a[2]), to = ParsePoint(a[3], a[4]);
-    const int steps = a.size() == 6 ? static_cast<int>(ParseInt(a[5], "steps", 1, 1000)) : 10;
-    e_.input().Push({PointerEvent::Type::Down, from});
+    const std::size_t stepsAt = hold ? a.size() - 2 : a.size() - 1;
+    const int steps = stepsAt == 5 ? static_cast<int>(ParseInt(a[5], "steps", 1, 1000)) : 10;
+    Push(PointerEvent::Type::Down, from);
     Step();
     for (int i = 1; i <= steps; ++i) {
       const float t = static_cast<float>(i) / steps;
-      e_.input().Push({PointerEvent::Type::Move, from + (to - from) * t});
+      Push(PointerEvent::Type::Move, from + (to - from) * t);
       Step();
     }
-    e_.input().Push({PointerEvent::Type::Up, to});
+    if (hold) return Ok();
+    Push(PointerEvent::Type::Up, to);
     Step();
+    return Ok();
+  }
+
+  json Release(const std::vector<std::string>& a) {
+    Args(a, 1, 1, "release");
+    if (!held_) Fail("the pointer is not held down (drag … hold first)");
+    Push(PointerEvent::Type::Up, *held_);
+    Step();
+    return Ok();
+  }
+
+  // Whether the console's pointer acts as a mouse or as a finger (the default).
+  json PointerKind(const std::vector<std::string>& a) {
+    Args(a, 2, 2, "pointer mouse|touch");
+    if (a[1] != "mouse" && a[1] != "touch") Fail("usage: pointer mouse|touch");
+    mouse_ = a[1] == "mouse";
     return Ok();
   }
 
@@ -438,6 +470,7 @@ class Console {
                 {"demand", Demand()},
                 {"covered", covered},
                 {"target", Target()},
+                {"preview", Preview()},
                 {"sounds", sounds},
                 {"prices", json{{"delete", g.DeleteNeedCoins()}, {"bomb", g.UseBombNeedCoins()}}},
                 {"hiscore", HighScore(g)},
@@ -466,6 +499,13 @@ class Console {
     auto* k = o ? o->GetComponent<BoardKeys>() : nullptr;
     if (!k) return nullptr;
     return json{{"x", k->targetX}, {"y", k->targetY}, {"shown", k->shown()}};
+  }
+
+  // The board cells the landing preview lights, in list order of the marks.
+  json Preview() {
+    Object* o = e_.scene().Find("LandingPreview");
+    auto* p = o ? o->GetComponent<LandingPreview>() : nullptr;
+    return p ? json(p->lit()) : json(nullptr);
   }
 
   std::string PurchaseShowing() {
@@ -768,6 +808,8 @@ class Console {
   Engine& e_;
   Renderer& r_;
   FrameDriver& driver_;
+  bool mouse_ = false;
+  std::optional<Vec2> held_;  // where a held drag's pointer is down
 };
 
 std::vector<std::string> Split(const std::string& line) {

@@ -185,14 +185,16 @@ void HandleEvent(Engine& engine, FrameDriver& driver, Renderer& renderer, Window
       break;
     case SDL_MOUSEBUTTONDOWN:
       if (ev.button.button == SDL_BUTTON_LEFT) {
-        in.Push({PointerEvent::Type::Down, ToScreen(engine, static_cast<float>(ev.button.x), static_cast<float>(ev.button.y))});
+        in.Push({PointerEvent::Type::Down, ToScreen(engine, static_cast<float>(ev.button.x), static_cast<float>(ev.button.y)),
+                 ev.button.which != SDL_TOUCH_MOUSEID});
         // Motion matters only while the button is held: a drag.
         SDL_EventState(SDL_MOUSEMOTION, SDL_ENABLE);
       }
       break;
     case SDL_MOUSEBUTTONUP:
       if (ev.button.button == SDL_BUTTON_LEFT) {
-        in.Push({PointerEvent::Type::Up, ToScreen(engine, static_cast<float>(ev.button.x), static_cast<float>(ev.button.y))});
+        in.Push({PointerEvent::Type::Up, ToScreen(engine, static_cast<float>(ev.button.x), static_cast<float>(ev.button.y)),
+                 ev.button.which != SDL_TOUCH_MOUSEID});
         // A pointer passing over the window wakes nothing.
         SDL_EventState(SDL_MOUSEMOTION, SDL_IGNORE);
       }

@@ -82,7 +82,7 @@ void BoardKeys::Bomb(GameMng& g) {
 
 void BoardKeys::Show(bool on) {
   shown_ = on;
-  if (auto* r = object().GetComponent<SpriteRenderer>()) r->SetEnabled(on);
+  if (auto* r = object().GetComponent<SpriteRenderer>(); r && r->enabled() != on) r->SetEnabled(on);
 }
 
 void BoardKeys::LateUpdate() {
@@ -129,7 +129,8 @@ void BoardKeys::LateUpdate() {
   }
   // The board may have ended the game (a drop that filled it).
   if (GameMng* now = GameMng::instance.get(); now && now->InPlay() && now->cubeList.size() == 25) {
-    object().SetPosition(CellPosition(*now));
+    // Moved only when it moves: a still frame stays still.
+    if (const Vec3 at = CellPosition(*now); !(at == object().position())) object().SetPosition(at);
     Show(used_);
   } else {
     Show(false);

@@ -1,8 +1,11 @@
 #include "game/double_cubes.h"
 
+#include <algorithm>
+
 #include "economy/sound_mng.h"
 #include "game/cube.h"
 #include "game/game_mng.h"
+#include "game/landing.h"
 #include "game/single_cube.h"
 #include "platform/core/engine.h"
 #include "platform/core/fields.h"
@@ -31,22 +34,27 @@ void DoubleCubes::ChangeType(int, int) {
   second->Generate(CUBE_GENERATE_MODE::NEXT, CUBE_TYPE::ZERO, static_cast<int>(first->type));
 }
 
-void DoubleCubes::Lift() {
+void DoubleCubes::Lift(float lift) {
   draging = true;
+  lift_ = lift;
   const Vec3 p = object().position();
-  _startPosition = {p.x, p.y + offset, p.z};
+  _startPosition = {p.x, p.y + lift_, p.z};
   if (GameMng* g = gameMng.get()) g->HideRotate();
 }
 
 void DoubleCubes::OnBeginDrag() {
-  Lift();
-  _offsetToMouse = _startPosition - PointerWorld(engine());
+  const Vec3 w = PointerWorld(engine());
+  Cube* first = myFirstCubeScript.get();
+  Cube* second = mySecondCubeScript.get();
+  const float lowest = first && second ? std::min(first->HitArea().y, second->HitArea().y) : w.y;
+  Lift(first && second ? DragLift(engine(), offset, w.y, lowest) : offset);
+  _offsetToMouse = _startPosition - w;
 }
 
 void DoubleCubes::DropOver(Vec3 at) {
   Cube* first = myFirstCubeScript.get();
   if (!first || rotating) return;
-  Lift();
+  Lift(offset);
   object().SetPosition(object().position() + (at - first->object().position()));
   OnEndDrag();
 }
@@ -57,27 +65,17 @@ void DoubleCubes::OnDrag() {
 }
 
 bool DoubleCubes::CheckContains(Cube*& firstCube, Cube*& secondCube) {
-  bool foundFirst = false, foundSecond = false;
   GameMng* g = gameMng.get();
   Cube* first = myFirstCubeScript.get();
   Cube* second = mySecondCubeScript.get();
   if (!g || !first || !second) return false;
   const Vec3 p1 = first->object().position();
   const Vec3 p2 = second->object().position();
-  for (auto& ref : g->cubeList) {
-    Cube* cell = ref.get();
-    if (!cell || cell->type != CUBE_TYPE::ZERO) continue;
-    const Rect area = cell->HitArea();
-    if (!foundFirst && area.Contains({p1.x, p1.y})) {
-      firstCube = cell;
-      foundFirst = true;
-    }
-    if (!foundSecond && area.Contains({p2.x, p2.y})) {
-      secondCube = cell;
-      foundSecond = true;
-    }
-  }
-  return foundFirst && foundSecond;
+  const auto cells = landing::ForPiece(g->cubeList, {{p1.x, p1.y}, {p2.x, p2.y}});
+  if (!cells) return false;
+  firstCube = (*cells)[0];
+  secondCube = (*cells)[1];
+  return true;
 }
 
 void DoubleCubes::OnEndDrag() {
@@ -90,7 +88,7 @@ void DoubleCubes::OnEndDrag() {
   Cube* secondCube = nullptr;
   if (!CheckContains(firstCube, secondCube)) {
     if (sound) sound->PlaySoundEffect(Common::SoundEffectType::CANNOTDROP);
-    object().SetPosition({_startPosition.x, _startPosition.y - offset, _startPosition.z});
+    object().SetPosition({_startPosition.x, _startPosition.y - lift_, _startPosition.z});
     draging = false;
     g->ShowRotate();
     return;

@@ -37,5 +37,6 @@ class DoubleCubes : public tessoro::platform::Component {
   void RotateStart() { rotating = true; }
   void RotateEnd() { rotating = false; }
   bool CheckContains(Cube*& firstCube, Cube*& secondCube);
-  void Lift();
+  void Lift(float lift);
+  float lift_ = 1.8f;  // the lift of the drag under way
 };

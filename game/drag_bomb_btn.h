@@ -24,12 +24,15 @@ class DragBombBtn : public tessoro::platform::Component {
   // What a drag released over `at` does (the keyboard's B): the same price,
   // the same store when it cannot be paid, the same refusal off the cells.
   void DropOver(Vec3 at);
+  // A paid-for drag is under way (the landing preview follows it).
+  bool dragging() const { return dragging_; }
 
  private:
   // A drag's start; false when the balance does not cover the price (the
   // store opens instead).
-  bool Arm();
+  bool Arm(float lift);
   void PutBack();
+  float lift_ = 1.8f;  // the lift of the drag under way
   bool dragging_ = false;  // this drag began with the bomb affordable
 };
 

@@ -8,6 +8,7 @@
 #include "game/double_cubes.h"
 #include "game/drag_bomb_btn.h"
 #include "game/game_mng.h"
+#include "game/landing_preview.h"
 #include "game/loading_scene_manager.h"
 #include "game/moments.h"
 #include "game/screens.h"
@@ -36,6 +37,7 @@ void RegisterGameComponents(tessoro::platform::ComponentRegistry& reg) {
   reg.Register<BonusBtnAnimComplete>("BonusBtnAnimComplete");
   reg.Register<DragBombBtn>("DragBombBtn");
   reg.Register<BoardKeys>("BoardKeys");
+  reg.Register<LandingPreview>("LandingPreview");
   reg.Register<UpdateDeleteNeedCoins>("UpdateDeleteNeedCoins");
   reg.Register<UpdateBombNeedCoins>("UpdateBombNeedCoins");
   reg.Register<LoadingSceneManager>("LoadingSceneManager");

@@ -1,8 +1,11 @@
 #include "game/single_cube.h"
 
+#include <algorithm>
+
 #include "economy/sound_mng.h"
 #include "game/cube.h"
 #include "game/game_mng.h"
+#include "game/landing.h"
 #include "platform/core/engine.h"
 #include "platform/core/fields.h"
 #include "platform/core/log.h"
@@ -18,6 +21,11 @@ Vec3 PointerWorld(Engine& engine) {
   return cam ? cam->ScreenToWorldPoint({p.x, p.y, 0}) : Vec3{p.x, p.y, 0};
 }
 
+float DragLift(Engine& engine, float offset, float grabY, float lowestY) {
+  if (!engine.input().mouse()) return offset;
+  return std::max(0.f, grabY - lowestY + kCursorClearance);
+}
+
 SingleCube::SingleCube() : gameMng(GameMng::instance) {}
 
 void SingleCube::Bind(Fields& f) {
@@ -31,20 +39,24 @@ void SingleCube::Generate() {
   if (Cube* c = myCubeScript.get()) c->Generate(CUBE_GENERATE_MODE::NEXT, CUBE_TYPE::ZERO, -1);
 }
 
-void SingleCube::Lift() {
+void SingleCube::Lift(float lift) {
+  lift_ = lift;
   const Vec3 p = object().position();
-  _startPosition = {p.x, p.y + offset, p.z};
+  _startPosition = {p.x, p.y + lift_, p.z};
 }
 
 void SingleCube::OnBeginDrag() {
-  Lift();
-  _offsetToMouse = _startPosition - PointerWorld(engine());
+  const Vec3 w = PointerWorld(engine());
+  Cube* tile = myCubeScript.get();
+  Lift(tile ? DragLift(engine(), offset, w.y, tile->HitArea().y) : offset);
+  dragging_ = true;
+  _offsetToMouse = _startPosition - w;
 }
 
 void SingleCube::DropOver(Vec3 at) {
   Cube* tile = myCubeScript.get();
   if (!tile) return;
-  Lift();
+  Lift(offset);
   object().SetPosition(object().position() + (at - tile->object().position()));
   OnEndDrag();
 }
@@ -56,23 +68,17 @@ void SingleCube::OnDrag() {
 }
 
 void SingleCube::OnEndDrag() {
+  dragging_ = false;
   GameMng* g = gameMng.get();
   Cube* tile = myCubeScript.get();
   if (!g || !tile) return;
   const Vec3 hit = tile->object().position();
-  Cube* target = nullptr;
-  for (auto& ref : g->cubeList) {
-    Cube* cell = ref.get();
-    if (!cell || cell->type != CUBE_TYPE::ZERO) continue;
-    if (cell->HitArea().Contains({hit.x, hit.y})) {
-      target = cell;
-      break;
-    }
-  }
+  const auto cells = landing::ForPiece(g->cubeList, {{hit.x, hit.y}});
+  Cube* target = cells ? cells->front() : nullptr;
   SoundMng* sound = SoundMng::Instance();
   if (!target) {
     if (sound) sound->PlaySoundEffect(Common::SoundEffectType::CANNOTDROP);
-    object().SetPosition({_startPosition.x, _startPosition.y - offset, _startPosition.z});
+    object().SetPosition({_startPosition.x, _startPosition.y - lift_, _startPosition.z});
     return;
   }
   object().SetPosition(target->object().position());

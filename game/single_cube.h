@@ -28,10 +28,22 @@ class SingleCube : public tessoro::platform::Component {
   // What a drag that ends with the tile over `at` does (the keyboard's
   // Enter): the same drop test, the same refusal.
   void DropOver(Vec3 at);
+  // A drag is under way (the landing preview follows it).
+  bool dragging() const { return dragging_; }
 
  private:
-  void Lift();
+  void Lift(float lift);
+  float lift_ = 1.8f;  // the lift of the drag under way
+  bool dragging_ = false;
 };
 
 // The pointer's world point through the main camera (depth 0).
 tessoro::platform::Vec3 PointerWorld(tessoro::platform::Engine& engine);
+
+// How far a dragged piece or the bomb stands above where it was taken hold
+// of (at world height grabY; lowestY its lowest edge). On touch `offset`, so
+// that the finger does not hide it; with a mouse only as far as keeps the
+// cursor just below it: the cursor hides little, and the nearer the hand is
+// to what the eye aims, the fewer first drops miss.
+float DragLift(tessoro::platform::Engine& engine, float offset, float grabY, float lowestY);
+inline constexpr float kCursorClearance = 0.1f;

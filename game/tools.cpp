@@ -11,6 +11,7 @@
 #include "game/cube.h"
 #include "game/drag_bomb_btn.h"
 #include "game/game_mng.h"
+#include "game/landing.h"
 #include "game/moments.h"
 #include "game/single_cube.h"
 #include "platform/core/animator.h"
@@ -21,6 +22,7 @@
 #include "platform/core/tween.h"
 #include "platform/locale/localization.h"
 #include "platform/render/camera.h"
+#include "platform/render/sprite_renderer.h"
 #include "platform/store/settings_store.h"
 #include "platform/ui/text.h"
 #include "services/analytics_manager.h"
@@ -153,7 +155,7 @@ void DragBombBtn::Update() {
   canDrag = g && Coins(engine()) >= g->UseBombNeedCoins();
 }
 
-bool DragBombBtn::Arm() {
+bool DragBombBtn::Arm(float lift) {
   dragging_ = false;
   GameMng* g = GameMng::instance.get();
   if (!g) return false;
@@ -166,18 +168,21 @@ bool DragBombBtn::Arm() {
   log::Debug("DragBombBtn OnBeginDrag");
   Event(fmt::format("gamingview:bombaction:{}", g->UseBombNeedCoins()));
   Play(SoundEffectType::CLICK);
+  lift_ = lift;
   const Vec3 p = object().position();
-  _startPosition = {p.x, p.y + offset, p.z};
+  _startPosition = {p.x, p.y + lift_, p.z};
   dragging_ = true;
   return true;
 }
 
 void DragBombBtn::OnBeginDrag() {
-  if (Arm()) _offsetToMouse = _startPosition - PointerWorld(engine());
+  const Vec3 w = PointerWorld(engine());
+  auto* r = object().GetComponent<SpriteRenderer>();
+  if (Arm(r ? DragLift(engine(), offset, w.y, r->bounds().y) : offset)) _offsetToMouse = _startPosition - w;
 }
 
 void DragBombBtn::DropOver(Vec3 at) {
-  if (!Arm()) return;
+  if (!Arm(offset)) return;
   object().SetPosition(at);
   OnEndDrag();
 }
@@ -189,7 +194,7 @@ void DragBombBtn::OnDrag() {
   object().SetPosition(PointerWorld(engine()) + _offsetToMouse);
 }
 
-void DragBombBtn::PutBack() { object().SetPosition({_startPosition.x, _startPosition.y - offset, _startPosition.z}); }
+void DragBombBtn::PutBack() { object().SetPosition({_startPosition.x, _startPosition.y - lift_, _startPosition.z}); }
 
 void DragBombBtn::OnEndDrag() {
   const bool wasDragging = std::exchange(dragging_, false);
@@ -204,12 +209,7 @@ void DragBombBtn::OnEndDrag() {
   GameMng* g = GameMng::instance.get();
   if (!g) return;
   const Vec3 at = object().position();
-  Cube* target = nullptr;
-  for (auto& ref : g->cubeList)
-    if (Cube* c = ref.get(); c && c->HitArea().Contains({at.x, at.y})) {
-      target = c;
-      break;
-    }
+  Cube* target = landing::ForBomb(g->cubeList, {at.x, at.y});
   PutBack();
   // Off the board, during a drop's resolution, after the game's end has
   // begun, or no longer paid for: the bomb goes back and nothing is charged.

@@ -4,7 +4,8 @@
 # also what tools/walkthrough.py needs; with "bench", what bench/window_bench.py
 # needs (glxinfo names the OpenGL renderer in its report); with "fuzz", clang
 # and its libFuzzer runtime for `make fuzz` (the normal build and tests never
-# need them).
+# need them). desktop-file-utils and appstream validate the installed desktop
+# entry and metainfo in the suite.
 set -euo pipefail
 
 packages=(
@@ -13,6 +14,7 @@ packages=(
   nlohmann-json3-dev libfmt-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth xdotool x11-utils
+  desktop-file-utils appstream
 )
 if [ "${1:-}" = walkthrough ]; then packages+=(python3); fi
 if [ "${1:-}" = bench ]; then packages+=(python3 mesa-utils); fi

@@ -715,14 +715,18 @@ def make_cell_target():
 
 
 def make_cell_landing():
-    """Where a dragged piece would land: a soft light filling the cell with a
-    brighter rim; tinted by the renderer (the bomb's cells turn red)."""
-    cv = Canvas(180, 180)
-    u, v = local(cv, 90, 90)
-    d = sd_rrect(u, v, 88, 88, 28)
-    m = cov(cv, d)
-    cv.over(WHITE, m * (0.30 + 0.12 * np.clip(-v / 88, 0, 1)))
-    cv.over(WHITE, m * (1.0 - cov(cv, d + 7)) * 0.85)
+    """Where a dragged piece would land: a soft light on the cell and a rim
+    just outside it, so that it shows around the piece held over it; tinted
+    by the renderer (the bomb's cells turn red)."""
+    cv = Canvas(230, 230)
+    u, v = local(cv, 115, 115)
+    d_in = sd_rrect(u, v, 88, 88, 28)
+    cv.over(WHITE, cov(cv, d_in) * (0.26 + 0.1 * np.clip(-v / 88, 0, 1)))
+    d = sd_rrect(u, v, 97, 97, 33)
+    rim = cov(cv, np.abs(d) - 4.5)
+    cv.over(WHITE, blur(cv, rim, 6) * 0.7)
+    cv.over(WHITE, rim)
+    fade_edge(cv, 115, 115, 140, 160)
     return cv
 
 

@@ -91,6 +91,7 @@ void Input::Dispatch(Scene& scene, Engine& engine) {
     switch (e.type) {
       case PointerEvent::Type::Down: {
         pressed_ = true;
+        mouse_ = e.mouse;
         dragging_ = false;
         pressAt_ = e.screen;
         Object* hit = HitObject(scene, engine, e.screen);

@@ -14,7 +14,8 @@ namespace tessoro::platform {
 struct PointerEvent {
   enum class Type { Down, Move, Up };
   Type type;
-  Vec2 screen;  // design pixels, y up, origin bottom-left
+  Vec2 screen;         // design pixels, y up, origin bottom-left
+  bool mouse = false;  // a mouse rather than a finger
 };
 
 // The keys the game listens to: the phone's back key (Escape on a
@@ -58,6 +59,8 @@ class Input {
   // was used since the caller last looked.
   unsigned pointerEvents() const { return pointerEvents_; }
   bool dragging() const { return dragging_; }
+  // The press under way (or the last one) came from a mouse, not a finger.
+  bool mouse() const { return mouse_; }
 
   // The component that would take a pointer event at this point (the
   // topmost raycast target, then its nearest handler of the wanted kind).
@@ -83,6 +86,7 @@ class Input {
   unsigned keysPending_ = 0;
   unsigned keysThisFrame_ = 0;
   bool pressed_ = false;
+  bool mouse_ = false;
   bool dragging_ = false;
   Ref<Component> pressTarget_;
   Ref<Component> dragTarget_;

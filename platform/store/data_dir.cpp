@@ -37,6 +37,13 @@ std::filesystem::path DefaultDataDir() {
   return std::filesystem::path("tessoro-data");
 }
 
+std::filesystem::path AssetDirBesideProgram(const std::filesystem::path& fromProgram) {
+  std::error_code ec;
+  const auto program = std::filesystem::read_symlink("/proc/self/exe", ec);
+  if (ec) return {};
+  return (program.parent_path() / fromProgram).lexically_normal();
+}
+
 bool EnsureDir(const std::filesystem::path& dir, std::string* error) {
   // Each folder made here is the player's alone (0700): other users of the
   // machine have no business reading the saves or planting files in them.

@@ -118,8 +118,9 @@ class ConsoleWindow {
     const Pt grab = Locate("piece:1");
     const Pt cell = Locate("cell:" + std::to_string(x) + "," + std::to_string(y));
     const Pt next = Locate("cell:" + std::to_string(x + 1) + "," + std::to_string(y));
-    // The tile rides 1.8 units above the finger; a cell is 1.075 units apart.
-    const double lift = 1.8 * std::hypot(next.x - cell.x, next.y - cell.y) / 1.075;
+    // Taken by its centre with a mouse, the tile rides just above the cursor:
+    // half its 0.9 square and 0.1 more; a cell is 1.075 units apart.
+    const double lift = (0.45 + 0.1) * std::hypot(next.x - cell.x, next.y - cell.y) / 1.075;
     Drag(grab, {cell.x, cell.y + lift});
   }
 
