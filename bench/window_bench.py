@@ -456,10 +456,13 @@ class Player:
         return n
 
     def lift(self):
-        """How far above the finger a dragged piece rides, in window pixels."""
+        """How far above the cursor a piece grabbed at its centre rides, in
+        window pixels: with a mouse its bottom edge rides 0.1 units above the
+        cursor (half a tile's 0.9-unit hit square and that clearance); cells
+        are 1.075 units apart."""
         cx, cy = self.where("cell:0,0")
         nx, ny = self.where("cell:1,0")
-        return 1.8 * math.hypot(nx - cx, ny - cy) / 1.075
+        return (0.45 + 0.1) * math.hypot(nx - cx, ny - cy) / 1.075
 
     def drop_single_on(self, x, y):
         grab = self.resting("piece:1")
