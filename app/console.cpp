@@ -118,6 +118,7 @@ class Console {
     if (c == "release") return Release(a);
     if (c == "pointer") return PointerKind(a);
     if (c == "key") return Key(a);
+    if (c == "hover") return Hover(a);
     if (c == "locate") return Locate(a);
     if (c == "state") return State();
     if (c == "set") return Set(a);
@@ -287,6 +288,7 @@ class Console {
     static const std::vector<std::pair<std::string, tessoro::platform::Key>> kKeys = {
         {"back", Key::Back}, {"events", Key::Events}, {"left", Key::Left},   {"right", Key::Right}, {"up", Key::Up},
         {"down", Key::Down}, {"space", Key::Space},   {"enter", Key::Enter}, {"d", Key::D},         {"b", Key::B},
+        {"tab", Key::Tab},   {"backtab", Key::BackTab}, {"pause", Key::Pause},
     };
     std::string names;
     for (auto& [name, k] : kKeys) names += (names.empty() ? "" : "|") + name;
@@ -296,6 +298,16 @@ class Console {
     e_.input().PressKey(it->second);
     Step();
     return Ok();
+  }
+
+  // The mouse over the window with no button held (off the screen: it
+  // left); says whether the hovered button changed, which alone wakes a frame.
+  json Hover(const std::vector<std::string>& a) {
+    Args(a, 3, 3, "hover X Y");
+    const Vec2 at = ParsePoint(a[1], a[2]);
+    const bool changed = e_.input().OfferHover(e_.scene(), e_, at);
+    Step();
+    return json{{"ok", true}, {"changed", changed}};
   }
 
   // Screen rectangles (engine space: y up) of UI and world objects.
@@ -419,6 +431,8 @@ class Console {
                 {"wake", std::isfinite(d.wake) ? json(d.wake) : json(nullptr)}};
   }
 
+  static json PathOrNull(const Component* c) { return c ? json(c->object().Path()) : json(); }
+
   json State() {
     GameMng& g = Game();
     json board = json::array();
@@ -481,6 +495,8 @@ class Console {
                 {"videoNetworkReady", Common::VideoNetworkAd::AdIsReady()},
                 {"rewardReady", g.RewardIsReady()},
                 {"purchase", PurchaseShowing()},
+                {"focus", PathOrNull(e_.input().focus().focused())},
+                {"hover", PathOrNull(e_.input().focus().hovered())},
                 {"business", Business()},
                 {"signedIn", Common::GameCenter::loginSuccessful},
                 {"leaderboard", BoardScores()},

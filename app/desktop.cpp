@@ -151,6 +151,25 @@ class WindowKeeper {
   bool restored_ = false, refitted_ = false, canSave_ = true;
 };
 
+// Mouse motion with no button held is offered as a hover while SDL reads
+// it from the window system, and dropped there unless it moves onto or off
+// a button: motion that changes nothing does not even wake the loop. Touch
+// never hovers.
+struct HoverTarget {
+  Engine* engine;
+  SDL_Renderer* renderer;
+};
+int HoverFilter(void* data, SDL_Event* ev) {
+  if (ev->type != SDL_MOUSEMOTION || (ev->motion.state & SDL_BUTTON_LMASK)) return 1;
+  if (ev->motion.which == SDL_TOUCH_MOUSEID) return 0;
+  const auto& t = *static_cast<const HoverTarget*>(data);
+  // A filter sees window pixels: the renderer maps events to the picture's
+  // own only after it.
+  float x = 0, y = 0;
+  SDL_RenderWindowToLogical(t.renderer, ev->motion.x, ev->motion.y, &x, &y);
+  return t.engine->input().OfferHover(t.engine->scene(), *t.engine, ToScreen(*t.engine, x, y)) ? 1 : 0;
+}
+
 // The keys of play on the board. Only the arrows repeat while held: a held
 // D or B must not pay for a second tool use.
 std::optional<Key> BoardKey(SDL_Keycode sym, bool repeat) {
@@ -182,34 +201,38 @@ void HandleEvent(Engine& engine, FrameDriver& driver, Renderer& renderer, Window
       if (ev.key.keysym.sym == SDLK_F3) in.PressKey(Key::Events);
       if (ev.key.keysym.sym == SDLK_F11 && !ev.key.repeat) keeper.ToggleFullscreen();
       if (auto k = BoardKey(ev.key.keysym.sym, ev.key.repeat != 0)) in.PressKey(*k);
+      // Tab repeats while held, as it does everywhere; a held P pauses once.
+      if (ev.key.keysym.sym == SDLK_TAB) in.PressKey(ev.key.keysym.mod & KMOD_SHIFT ? Key::BackTab : Key::Tab);
+      if (ev.key.keysym.sym == SDLK_p && !ev.key.repeat) in.PressKey(Key::Pause);
       break;
     case SDL_MOUSEBUTTONDOWN:
       if (ev.button.button == SDL_BUTTON_LEFT) {
         in.Push({PointerEvent::Type::Down, ToScreen(engine, static_cast<float>(ev.button.x), static_cast<float>(ev.button.y)),
                  ev.button.which != SDL_TOUCH_MOUSEID});
-        // Motion matters only while the button is held: a drag.
-        SDL_EventState(SDL_MOUSEMOTION, SDL_ENABLE);
       }
       break;
     case SDL_MOUSEBUTTONUP:
-      if (ev.button.button == SDL_BUTTON_LEFT) {
+      if (ev.button.button == SDL_BUTTON_LEFT)
         in.Push({PointerEvent::Type::Up, ToScreen(engine, static_cast<float>(ev.button.x), static_cast<float>(ev.button.y)),
                  ev.button.which != SDL_TOUCH_MOUSEID});
-        // A pointer passing over the window wakes nothing.
-        SDL_EventState(SDL_MOUSEMOTION, SDL_IGNORE);
-      }
       break;
     case SDL_MOUSEMOTION:
+      // Motion with no button held has been offered as a hover already
+      // (HoverFilter); what reaches here changed the hovered button.
       if (ev.motion.state & SDL_BUTTON_LMASK)
         in.Push({PointerEvent::Type::Move, ToScreen(engine, static_cast<float>(ev.motion.x), static_cast<float>(ev.motion.y))});
       break;
-    case SDL_FINGERDOWN: in.SetTouchCount(++fingers); break;
+    case SDL_FINGERDOWN:
+      in.SetTouchCount(++fingers);
+      in.LeaveHover(engine.scene(), engine);
+      break;
     case SDL_FINGERUP:
       fingers = std::max(0, fingers - 1);
       in.SetTouchCount(fingers);
       break;
     case SDL_WINDOWEVENT:
       keeper.OnWindowEvent(ev.window);
+      if (ev.window.event == SDL_WINDOWEVENT_LEAVE) in.LeaveHover(engine.scene(), engine);
       // A window the player left, by focus or by minimising, pauses a game
       // in play; coming back leaves it to the player to resume.
       if (ev.window.event == SDL_WINDOWEVENT_MINIMIZED || ev.window.event == SDL_WINDOWEVENT_FOCUS_LOST)
@@ -313,7 +336,6 @@ int RunDesktop(const Options& o) {
   }
   keeper.Opened(window.window);
   log::Info("renderer: {} ({}); window {} x {} at {}, {}", window.name, window.reason, at.w, at.h, at.x, at.y);
-  SDL_EventState(SDL_MOUSEMOTION, SDL_IGNORE);
   int rc = 0;
   {
     Renderer renderer(window.renderer, engine->resources(), design);
@@ -345,6 +367,8 @@ int RunDesktop(const Options& o) {
         console = std::make_unique<ConsoleCommands>(*engine, renderer, driver);
         lines = std::make_unique<StdinLines>();
       }
+      HoverTarget hover{engine.get(), window.renderer};
+      SDL_SetEventFilter(HoverFilter, &hover);
       while (running && !engine->quitRequested()) {
         SDL_Event ev;
         // Sleep until an event or the driver's next wake-up.
@@ -387,6 +411,7 @@ int RunDesktop(const Options& o) {
           }
         }
       }
+      SDL_SetEventFilter(nullptr, nullptr);
     }
     keeper.Save();
     engine->SendQuit();

@@ -21,6 +21,8 @@
 #include "platform/render/camera.h"
 #include "platform/render/sprite_renderer.h"
 #include "platform/store/settings_store.h"
+#include "platform/ui/button.h"
+#include "platform/ui/button_focus.h"
 #include "platform/ui/text.h"
 #include "services/ads_manager.h"
 #include "services/analytics_manager.h"
@@ -158,6 +160,7 @@ void GameMng::OnDestroy() {
 
 void GameMng::Update() {
   if (engine().input().keyDown(Key::Back)) OnBackKey();
+  if (engine().input().TakeKey(Key::Pause)) OnPauseKey();
   // The pending gain belongs to the game-over offer once it is up.
   if (!InPlay()) return;
   if (IsActive(bonusBtn) || IsActive(bonusView)) return;
@@ -191,6 +194,15 @@ void GameMng::OnBackKey() {
     engine().input().TakeKey(Key::Back);
     ads->ShowExitAd();
   }
+}
+
+void GameMng::OnPauseKey() {
+  // P is the pause button or the pause panel's resume, whichever the
+  // player could press now: nothing happens under another panel or prompt.
+  Scene& sc = scene();
+  Button* b = ButtonFocus::Bound(sc, engine(), "UIGamingViewPauseAction");
+  if (!b) b = ButtonFocus::Bound(sc, engine(), "UIGamingViewClosePauseView");
+  if (b) b->Invoke();
 }
 
 void GameMng::OnApplicationPause(bool paused) {

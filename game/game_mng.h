@@ -85,6 +85,7 @@ class GameMng : public tessoro::platform::Component {
   // A game is in play and its end has not begun: no game-over offer is up.
   bool InPlay() const { return IsGaming() && !gameOver_; }
   void OnBackKey();
+  void OnPauseKey();
   void OnApplicationPause(bool paused) override;
   void PauseGame();
   void ResumeGame();

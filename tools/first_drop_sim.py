@@ -123,7 +123,7 @@ def main():
     rows = [("touch", 1.8, False)] + [("mouse", lift, False) for lift in (1.8, 1.4, 1.2, 1.0, 0.8, 0.6)]
     rows.append(("mouse", None, True))
     print("%-6s %-22s %10s %10s" % ("input", "lift", "refused", "refused"))
-    print("%-6s %-22s %10s %10s" % ("", "", "old rule", "with snap"))
+    print("%-6s %-22s %10s %10s" % ("", "", "gap refused", "gap snapped"))
     for kind, lift, clear in rows:
         rng = random.Random(20261224)
         old = snap = 0

@@ -1061,6 +1061,31 @@ def make_pill():
     return cv
 
 
+def make_focus_ring():
+    # The keyboard focus: a warm gold band between two dark edges, so it
+    # reads on the cream panels and on the night sky alike; a faint glow
+    # outside lifts it off busy art.
+    cv = Canvas(112, 112)
+    u, v = local(cv, 56, 56)
+    d = sd_rrect(u, v, 49, 49, 38)
+    cv.over(C(255, 226, 110), soft(np.abs(d + 6), 8) * 0.45)
+    cv.over(C(36, 14, 70), cov(cv, np.abs(d + 6) - 6.5))
+    band = cov(cv, np.abs(d + 6) - 4.5)
+    cv.over(ramp((v + 50) / 100.0, [(0, C(255, 246, 190)), (1, C(255, 200, 40))]), band)
+    return cv
+
+
+def make_hover_glow():
+    # Under the mouse a button glows: warm light round its edge and a thin
+    # bright rim, the face itself left as it is.
+    cv = Canvas(112, 112)
+    u, v = local(cv, 56, 56)
+    d = sd_rrect(u, v, 40, 40, 30)
+    cv.over(C(255, 240, 190), soft(np.maximum(d, 0), 15) * np.clip((d + 3) / 3, 0, 1) * 0.8)
+    cv.over(C(255, 253, 240), cov(cv, np.abs(d - 1) - 1.4) * 0.9)
+    return cv
+
+
 def make_progress_frame():
     cv = Canvas(800, 64)
     u, v = local(cv, 400, 32)
@@ -1620,6 +1645,8 @@ def main():
     w.save("panel", make_panel(), border=(72, 72, 72, 80))
     w.save("panel_dark", make_panel_dark(), border=(56, 56, 56, 56))
     w.save("pill", make_pill(), border=(40, 34, 40, 36))
+    w.save("focus_ring", make_focus_ring(), border=(48, 48, 48, 48))
+    w.save("hover_glow", make_hover_glow(), border=(48, 48, 48, 48))
 
     for name, fn in ICONS:
         w.save(name, fn())

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Screenshots of the game's moments in both languages, through the headless
-console: docs/screenshots/moment-*-en.png and -zh.png, and the README's home
-and in-play pictures.
+console: docs/screenshots/moment-*-en.png and -zh.png, the keyboard focus and
+the mouse's hover (focus-*, hover-*), and the README's home and in-play
+pictures.
 
 Run from the checkout after a build: python3 tools/moment_shots.py [BUILD]"""
 import json
@@ -114,6 +115,25 @@ def shots(lang, suffix):
     g.close()
 
 
+def focus_shots(lang, suffix):
+    """The keyboard's ring on a dark screen and a light panel, and the lift
+    under the mouse: docs/screenshots/focus-*.png and hover-*.png."""
+    g = Game(lang, {"coins": 1000})
+    g.cmd("frames 60")
+    x, y = g.centre("TimeBtn")
+    g.cmd(f"hover {x} {y}")
+    g.cmd(f"screenshot {OUT / f'hover-home-{suffix}.png'}")
+    g.cmd("hover -1 -1")
+    g.cmd("key tab")
+    g.cmd(f"screenshot {OUT / f'focus-home-{suffix}.png'}")
+    g.cmd("press UIBeginViewSettingsAction")
+    g.cmd("frames 30")
+    for _ in range(3):
+        g.cmd("key tab")
+    g.cmd(f"screenshot {OUT / f'focus-settings-{suffix}.png'}")
+    g.close()
+
+
 def front_pictures():
     g = Game("English", {"coins": 1000})
     g.cmd("frames 2")
@@ -131,3 +151,5 @@ if __name__ == "__main__":
     front_pictures()
     shots("English", "en")
     shots("Chinese(Simplified)", "zh")
+    focus_shots("English", "en")
+    focus_shots("Chinese(Simplified)", "zh")

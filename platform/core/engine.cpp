@@ -210,6 +210,7 @@ void Engine::Frame(double realDt, double gameDt) {
   scene_->tweens().Step(clock_.deltaTime);
   scene_->RunLateUpdate();
   scene_->FlushDestroyed(clock_.gameTime);
+  input_.Settle(*scene_, *this);
   input_.EndFrame();
   FinishLoad();
   if (quit_) SendQuit();
@@ -228,6 +229,7 @@ void CollectDrawables(Object& o, std::vector<std::pair<Drawable*, Object*>>& out
 }  // namespace
 
 bool Engine::Render(bool full) {
+  input_.SceneChanged();
   if (!renderer_) return false;
   Camera* cam = mainCamera_;
   renderer_->Clear(cam ? cam->background : Color{0, 0, 0, 1});

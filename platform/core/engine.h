@@ -38,6 +38,10 @@ struct EngineConfig {
   std::vector<std::string> buildScenes{"loading.json", "game.json"};
   // Clips streamed as they play instead of decoded whole (the music).
   std::vector<std::string> streamedClips{"bgmusic"};
+  // The sprites of the keyboard focus ring (a plain frame without it) and
+  // of the glow round a button under the mouse (none without it).
+  std::string focusRingSprite{"focus_ring"};
+  std::string hoverGlowSprite{"hover_glow"};
 };
 
 // A background scene load whose activation can be held back.

@@ -1,5 +1,6 @@
 #include "platform/core/input.h"
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -7,6 +8,7 @@
 #include "platform/core/engine.h"
 #include "platform/render/camera.h"
 #include "platform/render/sprite_renderer.h"
+#include "platform/ui/button.h"
 #include "platform/ui/canvas.h"
 #include "platform/ui/image.h"
 
@@ -81,15 +83,69 @@ Component* Input::HitTest(Scene& scene, Engine& engine, Vec2 screen, int wants) 
   return HandlerFor(HitObject(scene, engine, screen), wants);
 }
 
+namespace {
+
+bool OnScreen(const Engine& engine, Vec2 p) {
+  const Vec2 s = engine.screenSize();
+  return p.x >= 0 && p.y >= 0 && p.x <= s.x && p.y <= s.y;
+}
+
+}  // namespace
+
+bool Input::OfferHover(Scene& scene, Engine& engine, Vec2 screen) {
+  if (buttonRectsStale_) {
+    buttonRects_ = ButtonFocus::Rects(scene);
+    buttonRectsStale_ = false;
+  }
+  const bool nearButton = std::any_of(buttonRects_.begin(), buttonRects_.end(),
+                                      [&](const Rect& r) { return r.Contains(screen); });
+  Button* under = nearButton && OnScreen(engine, screen) ? ButtonFocus::At(scene, engine, screen) : nullptr;
+  const Component* now = hoverQueued_ ? hoverQueuedFor_.get() : focus_.hovered();
+  if (under == now) {
+    // Nothing to draw, but the place is kept for when the screen changes.
+    if (!hoverQueued_) hoverAt_ = OnScreen(engine, screen) ? std::optional<Vec2>(screen) : std::nullopt;
+    return false;
+  }
+  queue_.push_back({PointerEvent::Type::Hover, screen});
+  hoverQueued_ = true;
+  hoverQueuedFor_ = RefOf(under);
+  return true;
+}
+
+bool Input::LeaveHover(Scene& scene, Engine& engine) {
+  const Vec2 off{-1, -1};
+  return OfferHover(scene, engine, off);
+}
+
+void Input::Settle(Scene& scene, Engine& engine) {
+  buttonRectsStale_ = true;
+  if (!focus_.focused() && !focus_.hovered() && !hoverAt_) return;
+  Button* under = hoverAt_ && !pressed_ ? ButtonFocus::At(scene, engine, *hoverAt_) : focus_.hovered();
+  focus_.Settle(scene, engine, under);
+}
+
 void Input::Dispatch(Scene& scene, Engine& engine) {
   keysThisFrame_ = std::exchange(keysPending_, 0u);
   auto events = std::move(queue_);
   queue_.clear();
+  hoverQueued_ = false;
+  hoverQueuedFor_.reset();
   for (const PointerEvent& e : events) {
+    if (e.type == PointerEvent::Type::Hover) {
+      // A mouse with no button held: the pointer's place for the game is
+      // where it was pressed or dragged last, not where it wanders.
+      if (pressed_) continue;
+      hoverAt_ = OnScreen(engine, e.screen) ? std::optional<Vec2>(e.screen) : std::nullopt;
+      focus_.Hover(hoverAt_ ? ButtonFocus::At(scene, engine, *hoverAt_) : nullptr);
+      continue;
+    }
     pointer_ = e.screen;
     ++pointerEvents_;
     switch (e.type) {
+      case PointerEvent::Type::Hover: break;
       case PointerEvent::Type::Down: {
+        // The pointer takes over from the keyboard.
+        focus_.Focus(nullptr);
         pressed_ = true;
         mouse_ = e.mouse;
         dragging_ = false;
@@ -130,6 +186,15 @@ void Input::Dispatch(Scene& scene, Engine& engine) {
       }
     }
   }
+  // The arrows and Space are the board's: the keyboard goes back to it, and
+  // its Enter with it.
+  if (keyDown(Key::Left) || keyDown(Key::Right) || keyDown(Key::Up) || keyDown(Key::Down) || keyDown(Key::Space))
+    focus_.Focus(nullptr);
+  if (keyDown(Key::Tab)) focus_.Move(scene, engine, +1);
+  if (keyDown(Key::BackTab)) focus_.Move(scene, engine, -1);
+  // Enter belongs to the focused button; without one it is left to the
+  // components (the board places its piece with it).
+  if (keyDown(Key::Enter) && focus_.PressFocused(scene, engine)) TakeKey(Key::Enter);
 }
 
 }  // namespace tessoro::platform

@@ -6,13 +6,18 @@
 #include <cstdint>
 #include <vector>
 
+#include <optional>
+
 #include "platform/core/math.h"
 #include "platform/core/object.h"
+#include "platform/ui/button_focus.h"
 
 namespace tessoro::platform {
 
 struct PointerEvent {
-  enum class Type { Down, Move, Up };
+  // Hover: a mouse over the window with no button held (a point off the
+  // screen when it leaves); touch never hovers.
+  enum class Type { Down, Move, Up, Hover };
   Type type;
   Vec2 screen;         // design pixels, y up, origin bottom-left
   bool mouse = false;  // a mouse rather than a finger
@@ -30,9 +35,15 @@ enum class Key : unsigned {
   Up = 16,
   Down = 32,
   Space = 64,
+  // Enter presses the focused button first and is used up then, so the
+  // board sees Enter only when no button has the focus.
   Enter = 128,
   D = 256,
   B = 512,
+  // Tab and Shift+Tab move the button focus; P pauses and resumes a game.
+  Tab = 1024,
+  BackTab = 2048,
+  Pause = 4096,
 };
 
 class Input {
@@ -62,6 +73,20 @@ class Input {
   // The press under way (or the last one) came from a mouse, not a finger.
   bool mouse() const { return mouse_; }
 
+  // The keyboard focus and the mouse hover over the buttons.
+  ButtonFocus& focus() { return focus_; }
+  const ButtonFocus& focus() const { return focus_; }
+  // A mouse moved over the window with no button held: queues a Hover event
+  // only when the button under it differs from the one hovered, so motion
+  // that changes nothing wakes no frame. Returns whether it queued one.
+  bool OfferHover(Scene& scene, class Engine& engine, Vec2 screen);
+  // The mouse left the window, or a finger touched it: nothing is hovered.
+  bool LeaveHover(Scene& scene, class Engine& engine);
+  // End of frame: the focus and hover follow the screen as it now stands.
+  void Settle(Scene& scene, class Engine& engine);
+  // The scene may have changed outside a frame (a console command).
+  void SceneChanged() { buttonRectsStale_ = true; }
+
   // The component that would take a pointer event at this point (the
   // topmost raycast target, then its nearest handler of the wanted kind).
   Component* HitTest(Scene& scene, class Engine& engine, Vec2 screen, int wants) const;
@@ -79,6 +104,16 @@ class Input {
  private:
 
   std::vector<PointerEvent> queue_;
+  ButtonFocus focus_;
+  // Where the mouse hovers (none for touch or outside the window), and the
+  // button the last queued Hover event will hover.
+  std::optional<Vec2> hoverAt_;
+  bool hoverQueued_ = false;
+  Ref<Component> hoverQueuedFor_;
+  // Where buttons are, kept from one frame to the next, so that motion
+  // over none of them costs no hit test.
+  std::vector<Rect> buttonRects_;
+  bool buttonRectsStale_ = true;
   Vec2 pointer_{};
   Vec2 pressAt_{};
   int touchCount_ = 0;

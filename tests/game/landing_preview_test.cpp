@@ -1,7 +1,7 @@
 // The landing preview: while a piece or the bomb is held over the board, the
 // cells it would land on (the bomb: the block it would clear) are lit, and
-// letting go there does exactly what the preview showed; a release in the gap
-// beside a cell lands on the nearest cell the piece fits.
+// letting go there does exactly what the preview showed; nothing is lit in a
+// gap, and a release there goes back.
 #include <algorithm>
 #include <cmath>
 #include <string>
@@ -72,18 +72,18 @@ TEST_F(LandingPreview, ShowsWhereTheDropLandsAndTheDropLandsThere) {
       {"a double whose tile 2 is over a full cell", {".....", ".....", "...5.", ".....", "....."}, {1, 3}, 0, 0, 0,
        0, {}},
       {"a double whose tile 2 is off the board", empty, {1, 3}, 2, 1, 0, 0, {}},
-      {"a single in the gap, nearer the left cell", empty, {2}, 0, 0, 0.48, 0, {{0, 0}}},
-      {"a single in the gap, nearer the cell above", empty, {2}, 0, 0, 0.1, 0.58, {{0, 1}}},
+      {"a single on the edge of an empty cell's square", empty, {2}, 0, 0, 0.45, 0, {{0, 0}}},
+      {"a single in the gap, nearer the left cell", empty, {2}, 0, 0, 0.48, 0, {}},
+      {"a single in the gap, nearer the cell above", empty, {2}, 0, 0, 0.1, 0.58, {}},
       {"a single in the middle of a gap", empty, {2}, 0, 0, 0.5375, 0, {}},
-      {"a single in the gap beside a full cell lands on the empty one", {".....", ".....", "..5..", ".....", "....."},
-       {2}, 0, 0, 0.48, 0, {{1, 0}}},
-      {"a single just off the board's edge", empty, {2}, -2, 0, -0.5, 0, {{-2, 0}}},
+      {"a single just off the board's edge", empty, {2}, -2, 0, -0.5, 0, {}},
       {"a single far off the board", empty, {2}, -2, 0, -1.0, 0, {}},
-      {"a double in the gap between rows", empty, {1, 3}, -1, 0, 0, 0.49, {{-1, 0}, {0, 0}}},
+      {"a double in the gap between rows", empty, {1, 3}, -1, 0, 0, 0.49, {}},
       {"the bomb over a cell lights its block", {".....", ".....", "..5..", ".....", "....."}, {}, 1, 1, 0, 0,
        {{0, 0}, {0, 1}, {0, 2}, {1, 0}, {1, 1}, {1, 2}, {2, 0}, {2, 1}, {2, 2}}},
       {"the bomb in a corner lights four cells", empty, {}, -2, -2, 0, 0, {{-2, -2}, {-2, -1}, {-1, -2}, {-1, -1}}},
       {"the bomb in the middle of a gap", empty, {}, 0, 0, 0, 0.5375, {}},
+      {"the bomb in a gap, near a cell", empty, {}, 0, 0, 0.48, 0, {}},
   };
   for (const HoldCase& c : cases) {
     SCOPED_TRACE(c.name);

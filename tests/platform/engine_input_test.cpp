@@ -1,5 +1,6 @@
 // Pointer input: which component a press reaches, clicks against drags,
-// drops, touch count, buttons, and world objects under the main camera.
+// drops, touch count, buttons, and world objects under the main camera; the
+// keyboard focus and the mouse hover over buttons.
 
 #include <stdlib.h>
 
@@ -10,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include "platform/core/collider.h"
@@ -20,6 +22,7 @@
 #include "platform/core/scene_loader.h"
 #include "platform/render/camera.h"
 #include "platform/ui/button.h"
+#include "platform/ui/button_focus.h"
 #include "platform/ui/canvas.h"
 #include "platform/ui/image.h"
 
@@ -104,6 +107,14 @@ class EngineInput : public ::testing::Test {
   }
   void Click(Vec2 at) { Click(at, at); }
   Journal Take() { return std::exchange(journal_, {}); }
+  // The scene in a file, built and run one frame.
+  void BuildScene(const std::filesystem::path& file) {
+    SceneData data;
+    std::string error;
+    ASSERT_TRUE(SceneLoader::Parse(file, data, &error)) << error;
+    ASSERT_TRUE(SceneLoader::Build(scene(), data, engine_.registry(), &error)) << error;
+    engine_.Frame(kFrame);
+  }
 
   ScratchDir dir_;
   Journal journal_;
@@ -250,11 +261,7 @@ TEST_F(EngineInput, AButtonCallsItsBoundHandlerWithItsArgUnlessNotInteractable) 
         {"type": "Button", "onClick": {"handler": "Hit", "arg": 3}}]}
     ]}
   ]})";
-  SceneData data;
-  std::string error;
-  ASSERT_TRUE(SceneLoader::Parse(file, data, &error)) << error;
-  ASSERT_TRUE(SceneLoader::Build(scene(), data, engine_.registry(), &error)) << error;
-  engine_.Frame(kFrame);
+  ASSERT_NO_FATAL_FAILURE(BuildScene(file));
   Clicker& handlers = *scene().Find("Handlers")->GetComponent<Clicker>();
   Clicker& self = *scene().Find("Canvas/Self")->GetComponent<Clicker>();
 
@@ -364,6 +371,169 @@ TEST_F(EngineInput, WorldObjectsWithABoxColliderTakeThePointerThroughTheMainCame
   EXPECT_EQ(engine_.mainCamera(), nullptr);
   Click(cellOnScreen);
   EXPECT_EQ(Take(), Journal{});
+}
+
+// Sees Enter only when no button used it up.
+class EnterWatcher : public Component {
+ public:
+  int seen = 0;
+  void Update() override { seen += engine().input().keyDown(Key::Enter); }
+};
+
+class ButtonKeys : public EngineInput {
+ protected:
+  // Buttons named by their handler's arg: 1…9 pressable, others not.
+  void SetUp() override {
+    engine_.registry().Register<EnterWatcher>("EnterWatcher");
+    const auto file = dir_.path() / "keys.json";
+    auto button = [](const char* name, int x, int y, int arg, const char* extra = "") {
+      return fmt::format(R"({{"name": "{}", "rect": {{"pos": [{}, {}], "size": [120, 60]}}{}, "components": [{{"type": "Image"}},
+        {{"type": "Button", "onClick": {{"target": "/Handlers", "handler": "Hit", "arg": {}}}}}]}})",
+                         name, x, y, extra, arg);
+    };
+    std::ofstream(file) << R"({"objects": [
+      {"name": "Handlers", "components": [{"type": "Clicker"}, {"type": "EnterWatcher"}]},
+      {"name": "Canvas", "rect": {}, "components": [{"type": "Canvas"}], "children": [)"
+                        << button("TopRight", 100, 300, 2) << "," << button("TopLeft", -100, 290, 1) << ","
+                        << button("Middle", 0, 0, 3) << "," << button("Low", -150, -300, 4) << ","
+                        << button("Hidden", 150, 0, 20, R"(, "active": false)") << ","
+                        << button("OffScreen", 0, 600, 21) << ","
+                        << R"({"name": "Dull", "rect": {"pos": [150, -150], "size": [120, 60]}, "components": [{"type": "Image"},
+        {"type": "Button", "interactable": false, "onClick": {"target": "/Handlers", "handler": "Hit", "arg": 22}}]},)"
+                        << button("Covered", -150, -150, 23) << ","
+                        << R"({"name": "Sticker", "rect": {"pos": [-150, -150], "size": [40, 40]}, "components": [{"type": "Image"}]},
+        {"name": "Panel", "active": false, "rect": {"anchor": "stretch"}, "components": [{"type": "Image"}], "children": [)"
+                        << button("PanelOk", 0, -100, 5) << "," << button("PanelClose", 150, 200, 6) << R"(]}
+      ]}
+    ]})";
+    ASSERT_NO_FATAL_FAILURE(BuildScene(file));
+  }
+  void Key(Key k) {
+    input().PressKey(k);
+    engine_.Frame(kFrame);
+  }
+  std::string Focused() {
+    Button* b = input().focus().focused();
+    return b ? b->object().name() : "";
+  }
+  std::string Hovered() {
+    Button* b = input().focus().hovered();
+    return b ? b->object().name() : "";
+  }
+  Clicker& handlers() { return *scene().Find("Handlers")->GetComponent<Clicker>(); }
+  int entersSeen() { return scene().Find("Handlers")->GetComponent<EnterWatcher>()->seen; }
+  Vec3 ScaleOf(const char* name) { return scene().Find(std::string("Canvas/") + name)->localScale(); }
+};
+
+TEST_F(ButtonKeys, TabWalksThePressableButtonsInReadingOrderAndShiftTabBack) {
+  const std::vector<std::string> tab = {"TopLeft", "TopRight", "Middle", "Low", "TopLeft"};
+  for (const std::string& want : tab) {
+    Key(Key::Tab);
+    EXPECT_EQ(Focused(), want);
+  }
+  for (const std::string want : {"Low", "Middle", "TopRight", "TopLeft", "Low"}) {
+    Key(Key::BackTab);
+    EXPECT_EQ(Focused(), want);
+  }
+  std::vector<std::string> order;
+  for (Button* b : ButtonFocus::Order(scene(), engine_)) order.push_back(b->object().name());
+  EXPECT_EQ(order, (std::vector<std::string>{"TopLeft", "TopRight", "Middle", "Low"}))
+      << "hidden, off screen, not interactable and covered buttons take no focus";
+  // From no focus, Shift+Tab starts at the end.
+  input().focus().Focus(nullptr);
+  Key(Key::BackTab);
+  EXPECT_EQ(Focused(), "Low");
+}
+
+TEST_F(ButtonKeys, EnterPressesTheFocusedButtonAndOtherwiseIsLeftToTheComponents) {
+  Key(Key::Enter);
+  EXPECT_EQ(entersSeen(), 1) << "with no focus, Enter belongs to the components";
+  EXPECT_TRUE(handlers().args.empty());
+  Key(Key::Tab);
+  Key(Key::Tab);
+  Key(Key::Enter);
+  EXPECT_EQ(handlers().args, std::vector<int>{2});
+  EXPECT_EQ(entersSeen(), 1) << "the Enter that pressed a button reached a component too";
+  EXPECT_EQ(Focused(), "TopRight") << "a button that stays pressable keeps the focus";
+  // The board's keys take the keyboard back, and the next Enter is theirs.
+  Key(Key::Left);
+  EXPECT_EQ(Focused(), "");
+  Key(Key::Enter);
+  EXPECT_EQ(entersSeen(), 2);
+  EXPECT_EQ(handlers().args, std::vector<int>{2});
+  // A click hands the pointer back: the focus goes.
+  Key(Key::Tab);
+  ASSERT_EQ(Focused(), "TopLeft");
+  Click(kCentre);
+  EXPECT_EQ(Focused(), "");
+  EXPECT_EQ(handlers().args, (std::vector<int>{2, 3}));
+}
+
+TEST_F(ButtonKeys, APanelOnTopKeepsTheFocusToItselfAndTakesItFromWhatItCovers) {
+  Key(Key::Tab);
+  ASSERT_EQ(Focused(), "TopLeft");
+  scene().Find("Canvas/Panel")->SetActive(true);
+  engine_.Frame(kFrame);
+  EXPECT_EQ(Focused(), "") << "a covered button kept the focus";
+  for (const std::string want : {"PanelClose", "PanelOk", "PanelClose"}) {
+    Key(Key::Tab);
+    EXPECT_EQ(Focused(), want);
+  }
+  Key(Key::Enter);
+  EXPECT_EQ(handlers().args, std::vector<int>{6});
+  scene().Find("Canvas/Panel")->SetActive(false);
+  engine_.Frame(kFrame);
+  EXPECT_EQ(Focused(), "") << "the focus stayed on a hidden panel";
+  Key(Key::Enter);
+  EXPECT_EQ(handlers().args, std::vector<int>{6});
+}
+
+TEST_F(ButtonKeys, TheMouseLightsTheButtonUnderItAndOnlyAChangeOfButtonQueuesAFrame) {
+  const Vec2 middle = kCentre, low = kCentre + Vec2{-150, -300}, nothing{20, 480};
+  struct Case {
+    const char* name;
+    Vec2 at;
+    bool queues;
+    const char* hovered;
+  };
+  const Case cases[] = {
+      {"onto a button", middle, true, "Middle"},
+      {"within it", middle + Vec2{40, 10}, false, "Middle"},
+      {"off buttons", nothing, true, ""},
+      {"along the empty screen", nothing + Vec2{0, 100}, false, ""},
+      {"onto a dull button", kCentre + Vec2{150, -150}, false, ""},
+      {"onto a covered one", kCentre + Vec2{-150, -150}, false, ""},
+      {"straight onto another", low, true, "Low"},
+      {"to the first", middle, true, "Middle"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(input().OfferHover(scene(), engine_, c.at), c.queues);
+    EXPECT_EQ(input().HasPending(), c.queues);
+    engine_.Frame(kFrame);
+    EXPECT_EQ(Hovered(), c.hovered);
+  }
+  auto button = [&](const char* name) { return scene().Find(std::string("Canvas/") + name)->GetComponent<Button>(); };
+  EXPECT_TRUE(button("Middle")->hovered() && button("Middle")->drawsSomething());
+  EXPECT_FALSE(button("Low")->hovered() || button("Low")->drawsSomething()) << "the button left behind still glows";
+  // Held, the button shrinks from the scale it rests at, whoever gave it.
+  scene().Find("Canvas/Middle")->SetLocalScale({2, 2, 1});
+  Send(PointerEvent::Type::Down, middle);
+  EXPECT_TRUE(ScaleOf("Middle") == (Vec3{2, 2, 1}) * Button::kHeldScale) << ScaleOf("Middle").x;
+  Send(PointerEvent::Type::Up, middle);
+  EXPECT_TRUE(ScaleOf("Middle") == (Vec3{2, 2, 1})) << ScaleOf("Middle").x;
+  EXPECT_EQ(Hovered(), "Middle") << "a click under the mouse ends the hover";
+  EXPECT_TRUE(input().LeaveHover(scene(), engine_));
+  engine_.Frame(kFrame);
+  EXPECT_EQ(Hovered(), "");
+  // A panel opening under a still mouse takes the hover.
+  input().OfferHover(scene(), engine_, middle);
+  engine_.Frame(kFrame);
+  ASSERT_EQ(Hovered(), "Middle");
+  scene().Find("Canvas/Panel")->SetActive(true);
+  engine_.Frame(kFrame);
+  EXPECT_EQ(Hovered(), "");
+  EXPECT_FALSE(button("Middle")->drawsSomething());
 }
 
 }  // namespace
