@@ -143,6 +143,37 @@ void BM_HomeScreenFrame_RenderHeadlessSoftware(benchmark::State& st) {
   for (auto _ : st) e.Render();
 }
 
+// ---------------------------------------------------------------- spinning hint
+
+// A frame of the double piece's spinning hint at the rate the window draws
+// it (a twentieth of a second of spin per frame): update and drawing.
+void BM_HintFrame_RenderHeadlessSoftware(benchmark::State& st) {
+  HeadlessSession* s = SessionFor(st, "hint");
+  if (!s) return;
+  // The benchmark runs this more than once on the same session.
+  GameMng* g = GameMng::instance.get();
+  const bool playing = g && g->IsGaming();
+  for (const char* c : {"press UIBeginViewStartGameAction 0", "settle 10", "set piece double 2 3", "settle 10"}) {
+    if (playing && std::string(c).rfind("press", 0) == 0) continue;
+    if (json r = s->Command(c); !Ok(r)) {
+      st.SkipWithError((std::string(c) + ": " + r.value("error", std::string("?"))).c_str());
+      return;
+    }
+  }
+  Engine& e = s->engine();
+  if (!e.FrameDemand().ambient) {
+    st.SkipWithError("the hint does not spin on screen");
+    return;
+  }
+  std::int64_t drawn = 0;
+  for (auto _ : st) {
+    e.Frame(1.0 / 20);
+    drawn += e.Render() ? 1 : 0;
+  }
+  // Frames whose picture changed: the figure is for those.
+  st.counters["drawn"] = benchmark::Counter(static_cast<double>(drawn), benchmark::Counter::kAvgIterations);
+}
+
 // ---------------------------------------------------------------- busiest frame
 
 // Every cell is filled but the middle one, (0, 0), and no group of three
@@ -427,6 +458,8 @@ int main(int argc, char** argv) {
 
   benchmark::RegisterBenchmark("BM_HomeScreenFrame_Update", BM_HomeScreenFrame_Update)->Unit(benchmark::kMicrosecond);
   benchmark::RegisterBenchmark("BM_HomeScreenFrame_RenderHeadlessSoftware", BM_HomeScreenFrame_RenderHeadlessSoftware)
+      ->Unit(benchmark::kMicrosecond);
+  benchmark::RegisterBenchmark("BM_HintFrame_RenderHeadlessSoftware", BM_HintFrame_RenderHeadlessSoftware)
       ->Unit(benchmark::kMicrosecond);
   // One iteration is a whole drop played through, so a fixed, modest count.
   benchmark::RegisterBenchmark("BM_BusiestFrame_Update", BM_BusiestFrame_Update)

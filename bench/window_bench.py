@@ -443,7 +443,8 @@ class Player:
         self.xdo(*chain, "mouseup", "1")
 
     def move_mouse_around(self, seconds, step=0.02):
-        """Pointer motion over the whole window, no button held."""
+        """Pointer motion over the whole window, no button held; returns the
+        number of moves sent."""
         chain = []
         n = max(1, int(seconds / step))
         for i in range(n):
@@ -452,12 +453,16 @@ class Player:
             y = 480 + 420 * math.sin(a)
             chain += ["mousemove", "--window", self.window, str(round(x)), str(round(y)), "sleep", str(step)]
         self.xdo(*chain)
+        return n
 
     def lift(self):
-        """How far above the finger a dragged piece rides, in window pixels."""
+        """How far above the cursor a piece grabbed at its centre rides, in
+        window pixels: with a mouse its bottom edge rides 0.1 units above the
+        cursor (half a tile's 0.9-unit hit square and that clearance); cells
+        are 1.075 units apart."""
         cx, cy = self.where("cell:0,0")
         nx, ny = self.where("cell:1,0")
-        return 1.8 * math.hypot(nx - cx, ny - cy) / 1.075
+        return (0.45 + 0.1) * math.hypot(nx - cx, ny - cy) / 1.075
 
     def drop_single_on(self, x, y):
         grab = self.resting("piece:1")
@@ -636,7 +641,9 @@ class Bench:
         time.sleep(2)  # the opening moves
         out["home"] = sample(prog, self.idle_s)
         out["rss_home"] = prog.rss_kb()
-        out["mouse"] = sample(prog, self.idle_s, pl.move_mouse_around)
+        moves = []
+        out["mouse"] = sample(prog, self.idle_s, lambda seconds: moves.append(pl.move_mouse_around(seconds)))
+        out["mouse_moves"] = moves[0]
 
         pl.tap("NormalBtn")
         pl.wait(lambda s: s["status"] == "GAMING", 5, "a Normal game to start")
@@ -898,6 +905,21 @@ class Table:
         return "\n".join(lines)
 
 
+def by_thread(st):
+    """Each thread group's share of a stretch, busiest first."""
+    parts = sorted(((g, st.thread_pct(g)) for g, ticks in st.threads.items() if ticks > 0), key=lambda x: -x[1])
+    return ", ".join(f"{g} {pct:.2f} %" for g, pct in parts) or "none"
+
+
+def motion_cost_ms(moving, still, moves):
+    """The main thread's CPU a pointer move costs, from a stretch of moves
+    against a still one; None where the moves are not counted."""
+    if not moves or moving.wall <= 0 or still.wall <= 0:
+        return None
+    extra = moving.threads.get("main", 0) / moving.wall - still.threads.get("main", 0) / still.wall
+    return 1000.0 * max(0.0, extra) / HZ * moving.wall / moves
+
+
 def build_table(b, game_starts, floor_starts, floor, play, update_ms):
     t = Table()
     fl = floor["stretch"]
@@ -912,6 +934,14 @@ def build_table(b, game_starts, floor_starts, floor, play, update_ms):
             ("chain", f"CPU: busiest chain + explosion ({play['chain_drops']} drops)", ("ratio", 1.2),
              "≤ 1.2 × floor")]:
         t.add(label, play[key].cpu_pct, fl.cpu_pct, "%", target, text, digits=2)
+        if target is idle:
+            # Which thread spends it: the game's own loop, or the sound
+            # library mixing the music.
+            t.add("  by thread", None, None, "%", game_text=by_thread(play[key]), floor_text="—", show_ratio=False)
+        if key == "mouse":
+            per = motion_cost_ms(play["mouse"], play["home"], play.get("mouse_moves"))
+            t.add("  CPU per pointer move (mouse moving minus still, main thread)", per, None, "ms", digits=3,
+                  floor_text="—", show_ratio=False)
 
     gf = statistics.median(g["first"] for g in game_starts)
     ff = statistics.median(floor_starts)
@@ -1041,6 +1071,11 @@ def report(b, table, floor, game_starts, floor_starts, play):
             f"{label} {rate(play[key])}" for key, label in
             (("home", "home"), ("mouse", "mouse moving"), ("single", "single piece"), ("double", "spinning hint"),
              ("paused", "paused"), ("chain", "chain"))) + f"; floor {rate(fl)}.",
+        "By thread (the still screens): each thread group's share of the stretch, so the game's own loop "
+        "(main) stands apart from the sound library mixing the music (SDLAudioP*). CPU per pointer move: "
+        f"the main thread's CPU over the mouse stretch beyond the still home screen's, divided by the "
+        f"{play.get('mouse_moves', 0)} moves xdotool sent (one every 20 ms); motion that moves nothing is "
+        "ignored by the game, so this is the cost of waking for it.",
         "CPU per frame: a thread group's CPU over the stretch divided by the frames presented in it (the "
         "console's `presents` counter; n/a where the game has none). Numbered threads (llvmpipe-0, …) "
         "share a row; `unnamed` are threads that kept the program's name.",

@@ -102,6 +102,21 @@ class Stretches(unittest.TestCase):
         self.assertIsNotNone(total.cpu_pct)
 
 
+    def test_by_thread_lists_the_busiest_first_and_leaves_out_idle_ones(self):
+        st = self.stretch(10.0, 8, 0, {"main": 1, "SDLAudioP*": 6, "unnamed": 0})
+        hz = wb.HZ
+        self.assertEqual(wb.by_thread(st), f"SDLAudioP* {600 / hz / 10:.2f} %, main {100 / hz / 10:.2f} %")
+        self.assertEqual(wb.by_thread(self.stretch(10.0, 0, 0, {"main": 0})), "none")
+
+    def test_a_pointer_move_costs_what_the_main_thread_spends_beyond_the_still_screen(self):
+        still = self.stretch(8.0, 4, 0, {"main": 1, "SDLAudioP*": 3})
+        moving = self.stretch(8.0, 9, 0, {"main": 6, "SDLAudioP*": 3})
+        # 5 ticks more over 400 moves; the audio thread is not the pointer's.
+        self.assertAlmostEqual(wb.motion_cost_ms(moving, still, 400), 1000.0 * 5 / wb.HZ / 400)
+        self.assertEqual(wb.motion_cost_ms(still, moving, 400), 0.0)  # noise below the still figure
+        self.assertIsNone(wb.motion_cost_ms(moving, still, None))
+
+
 class LogLines(unittest.TestCase):
     def test_a_line_is_timed_when_it_arrives(self):
         code = ("import sys, time\n"

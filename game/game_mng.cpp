@@ -304,7 +304,7 @@ void GameMng::StartGame() {
   score = 0;
   merged = 0;
   countDown = 120;
-  pause = false;
+  SetPause(false);
   deleting_ = false;
   gameOver_ = false;
   ++gameNumber_;
@@ -350,13 +350,20 @@ void GameMng::CommitStore() {
 }
 
 void GameMng::PauseGame() {
-  pause = true;
+  SetPause(true);
   SetActive(pauseView, true);
 }
 
 void GameMng::ResumeGame() {
-  pause = false;
+  SetPause(false);
   SetActive(pauseView, false);
+}
+
+void GameMng::SetPause(bool on) {
+  pause = on;
+  // A paused game stands still under its panel: the hint's spin holds where
+  // it is (a spin started meanwhile too) and goes on when play does.
+  if (Object* hint = doubleCubeBg.get()) scene().tweens().Hold(*hint, on);
 }
 
 // ---------------------------------------------------------------- board
@@ -478,7 +485,9 @@ void GameMng::ShowRotate() {
   if (auto* sr = hint->GetComponent<SpriteRenderer>()) sr->SetEnabled(true);
   // A new spin replaces the one still running unseen, so spins never pile up.
   scene().tweens().KillAll(*hint);
-  scene().tweens().RotateAdd(*hint, -90.f, 1.0).Loop(LoopType::Restart);
+  // Twenty poses a quarter turn, the rate the window draws the spin at: each
+  // pose comes back every second, so it is drawn from a copy kept of it.
+  scene().tweens().RotateAdd(*hint, -90.f, 1.0).Loop(LoopType::Restart).Steps(20);
 }
 
 void GameMng::HideRotate() {

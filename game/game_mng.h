@@ -114,6 +114,8 @@ class GameMng : public tessoro::platform::Component {
   ObjectRef GenerateDoubleCube();
   void ShowRotate();
   void HideRotate();
+  // `pause`, with the hint's spin held while it is true.
+  void SetPause(bool on);
 
   // Drop resolution.
   void StartDropResolution();

@@ -27,6 +27,9 @@ class Tween {
 
   Tween& Delay(double s) { delay_ = s; return *this; }
   Tween& SetEase(Ease e) { ease_ = e; return *this; }
+  // The eased value moves in n equal steps a cycle instead of smoothly: an
+  // endless spin then goes through the same few poses, each drawn once.
+  Tween& Steps(int n) { steps_ = n; return *this; }
   // count < 0: without end.
   Tween& Loop(LoopType type, int count = -1) { loop_ = type; loops_ = count; return *this; }
   Tween& OnStart(std::function<void()> f) { onStart_ = std::move(f); return *this; }
@@ -50,6 +53,7 @@ class Tween {
   Ease ease_ = Ease::Linear;
   LoopType loop_ = LoopType::None;
   int loops_ = 0;
+  int steps_ = 0;
   bool begun_ = false;
   bool killed_ = false;
   Vec3 fromV_{}, toV_{}, byV_{};
@@ -74,6 +78,10 @@ class TweenManager {
 
   void Kill(TweenId id);
   void KillAll(const Object& target);
+  // Holds every tween of `target`, those started later too, where it stands:
+  // not stepped and asking nothing of the frame loop until released.
+  void Hold(Object& target, bool held);
+  bool Held(const Object& target) const;
   void Step(double dt);
   std::size_t count() const { return tweens_.size(); }
   bool IsRunning(TweenId id) const;
@@ -94,7 +102,9 @@ class TweenManager {
 
  private:
   Tween& Add(Object* target, Tween::Kind kind, double duration);
+  bool HeldTween(const Tween& t) const;
   std::vector<std::unique_ptr<Tween>> tweens_;
+  std::vector<ObjectRef> held_;
   TweenId next_ = 1;
   bool stepping_ = false;
 };

@@ -4,11 +4,11 @@
 #include <SDL_image.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <map>
-#include <set>
 #include <vector>
 
 #include "platform/render/resources.h"
@@ -31,35 +31,14 @@ class ScaledImages {
   // order), scaled to w × h output pixels; null when it cannot be made.
   SDL_Texture* Get(SDL_Renderer* r, SDL_Texture* texture, std::uint64_t serial, const SDL_Rect& src, int turn, int w,
                    int h) {
-    const Key key{serial, src.x, src.y, src.w, src.h, turn, w, h};
-    auto it = entries_.find(key);
-    if (it != entries_.end()) {
-      it->second.used = frame_;
-      return it->second.texture;
-    }
-    // Made only for what is drawn again and again: a size seen in the last
-    // frame too (a tween that scales makes a new size every frame).
-    seen_.insert(key);
-    if (!seenBefore_.count(key) || static_cast<long long>(w) * h > kBudget / 4) return nullptr;
-    SDL_Texture* t = SDL_CreateTexture(r, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h);
-    if (!t) return nullptr;
-    SDL_BlendMode mode = SDL_BLENDMODE_BLEND;
-    SDL_GetTextureBlendMode(texture, &mode);
-    SDL_Texture* target = SDL_GetRenderTarget(r);
-    SDL_SetRenderTarget(r, t);
-    SDL_SetRenderDrawColor(r, 0, 0, 0, 0);
-    SDL_RenderClear(r);
-    // The pixels as they are, alpha included: blended when the copy is drawn.
-    // Unmodulated too: SDL leaves a geometry draw's colour on the texture.
-    Uint8 cr = 255, cg = 255, cb = 255, ca = 255;
-    SDL_GetTextureColorMod(texture, &cr, &cg, &cb);
-    SDL_GetTextureAlphaMod(texture, &ca);
-    SDL_SetTextureColorMod(texture, 255, 255, 255);
-    SDL_SetTextureAlphaMod(texture, 255);
-    SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_NONE);
-    if (turn == kUpright) {
-      SDL_RenderCopy(r, texture, &src, nullptr);
-    } else {
+    Key key{serial, src.x, src.y, src.w, src.h, turn, w, h, {}};
+    SDL_Texture* t = Find(key);
+    if (t || !(t = Make(r, key))) return t;
+    Fill(r, texture, t, [&] {
+      if (turn == kUpright) {
+        SDL_RenderCopy(r, texture, &src, nullptr);
+        return;
+      }
       int tw = 1, th = 1;
       SDL_QueryTexture(texture, nullptr, nullptr, &tw, &th);
       const float u[4] = {float(src.x), float(src.x + src.w), float(src.x + src.w), float(src.x)};
@@ -76,22 +55,97 @@ class ScaledImages {
               {(q[0].tex_coord.x + q[2].tex_coord.x) / 2, (q[0].tex_coord.y + q[2].tex_coord.y) / 2}};
       const int idx[12] = {0, 1, 4, 1, 2, 4, 2, 3, 4, 3, 0, 4};
       SDL_RenderGeometry(r, texture, q, 5, idx, 12);
+    });
+    return t;
+  }
+  // A quad at any angle (`quad`, four vertices placed in a w × h box of
+  // output pixels, their colour included), drawn once into a copy of that
+  // box: the same pixels as the quad drawn there straight, for a sprite that
+  // turns through the same poses again and again (a spinning hint). The
+  // colour is in the copy, so it is blended as it is, SDL's quickest blend.
+  // Null when it cannot be made.
+  SDL_Texture* GetQuad(SDL_Renderer* r, SDL_Texture* texture, std::uint64_t serial, const SDL_Vertex* quad, int w,
+                       int h) {
+    const SDL_Color c = quad[0].color;
+    Key key{serial, 0, 0, 0, 0, -1, w, h, {}, static_cast<std::uint32_t>(c.r << 24 | c.g << 16 | c.b << 8 | c.a)};
+    for (int i = 0; i < 4; ++i) {
+      key.quad[4 * i] = quad[i].position.x;
+      key.quad[4 * i + 1] = quad[i].position.y;
+      key.quad[4 * i + 2] = quad[i].tex_coord.x;
+      key.quad[4 * i + 3] = quad[i].tex_coord.y;
     }
+    SDL_Texture* t = Find(key);
+    if (t || !(t = Make(r, key, kKeepFrames))) return t;
+    Fill(r, texture, t, [&] {
+      SDL_Vertex q[4];
+      for (int i = 0; i < 4; ++i) q[i] = quad[i];
+      const int idx[6] = {0, 1, 2, 0, 2, 3};
+      SDL_RenderGeometry(r, texture, q, 4, idx, 6);
+    });
+    SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);  // the corners around a turned quad are empty
+    return t;
+  }
+
+ private:
+  struct Key {
+    std::uint64_t serial;
+    int x, y, w, h, turn, outW, outH;
+    std::array<float, 16> quad;  // a free quad's positions and texture coordinates
+    std::uint32_t tint = 0;      // and its colour, RGBA
+    auto operator<=>(const Key&) const = default;
+  };
+  SDL_Texture* Find(const Key& key) {
+    auto it = entries_.find(key);
+    if (it == entries_.end()) return nullptr;
+    it->second.used = frame_;
+    return it->second.texture;
+  }
+  // An empty copy for `key`, made only for what is drawn again and again: a
+  // size drawn in the frame before too (a tween that scales makes a new size
+  // every frame), or a pose drawn within the frames a copy is kept for (a
+  // spin comes back to it a cycle later).
+  SDL_Texture* Make(SDL_Renderer* r, const Key& key, std::uint64_t within = 1) {
+    auto [seen, fresh] = seen_.try_emplace(key, frame_);
+    const bool again = !fresh && frame_ - seen->second <= within;
+    seen->second = frame_;
+    if (!again || static_cast<long long>(key.outW) * key.outH > kBudget / 4) return nullptr;
+    SDL_Texture* t = SDL_CreateTexture(r, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, key.outW, key.outH);
+    if (!t) return nullptr;
+    entries_.emplace(key, Entry{t, frame_});
+    pixels_ += static_cast<long long>(key.outW) * key.outH;
+    return t;
+  }
+  // Draws into the copy `t` through `draw`, `texture`'s pixels as they are.
+  template <class Draw>
+  void Fill(SDL_Renderer* r, SDL_Texture* texture, SDL_Texture* t, Draw draw) {
+    SDL_BlendMode mode = SDL_BLENDMODE_BLEND;
+    SDL_GetTextureBlendMode(texture, &mode);
+    SDL_Texture* target = SDL_GetRenderTarget(r);
+    SDL_SetRenderTarget(r, t);
+    SDL_SetRenderDrawColor(r, 0, 0, 0, 0);
+    SDL_RenderClear(r);
+    // The pixels as they are, alpha included: blended when the copy is drawn.
+    // Unmodulated too: SDL leaves a geometry draw's colour on the texture.
+    Uint8 cr = 255, cg = 255, cb = 255, ca = 255;
+    SDL_GetTextureColorMod(texture, &cr, &cg, &cb);
+    SDL_GetTextureAlphaMod(texture, &ca);
+    SDL_SetTextureColorMod(texture, 255, 255, 255);
+    SDL_SetTextureAlphaMod(texture, 255);
+    SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_NONE);
+    draw();
     SDL_SetRenderTarget(r, target);
     SDL_SetTextureBlendMode(texture, mode);
     SDL_SetTextureColorMod(texture, cr, cg, cb);
     SDL_SetTextureAlphaMod(texture, ca);
     SDL_SetTextureBlendMode(t, mode);  // an opaque image stays opaque scaled or turned
-    entries_.emplace(key, Entry{t, frame_});
-    pixels_ += static_cast<long long>(w) * h;
-    return t;
   }
+
+ public:
   // Corners in their own order: no turn.
   static constexpr int kUpright = 0 | 1 << 2 | 2 << 4 | 3 << 6;
   void EndFrame() {
     ++frame_;
-    seenBefore_ = std::move(seen_);
-    seen_.clear();
+    std::erase_if(seen_, [this](const auto& kv) { return frame_ - kv.second > kKeepFrames; });
     for (auto it = entries_.begin(); it != entries_.end();) {
       const bool stale = frame_ - it->second.used > kKeepFrames;
       if (stale || pixels_ > kBudget) {
@@ -108,23 +162,19 @@ class ScaledImages {
   void Clear() {
     for (auto& [k, e] : entries_) SDL_DestroyTexture(e.texture);
     entries_.clear();
+    seen_.clear();
     pixels_ = 0;
   }
 
  private:
   static constexpr long long kBudget = 3'000'000;  // pixels, 12 MB
   static constexpr std::uint64_t kKeepFrames = 120;
-  struct Key {
-    std::uint64_t serial;
-    int x, y, w, h, turn, outW, outH;
-    auto operator<=>(const Key&) const = default;
-  };
   struct Entry {
     SDL_Texture* texture;
     std::uint64_t used;
   };
   std::map<Key, Entry> entries_;
-  std::set<Key> seen_, seenBefore_;
+  std::map<Key, std::uint64_t> seen_;  // what was drawn without a copy, by the frame it was last drawn in
   long long pixels_ = 0;
   std::uint64_t frame_ = 0;
 };
@@ -391,13 +441,37 @@ bool Renderer::DrawAligned(SDL_Texture* texture, const SDL_Vertex* v, float scal
   return true;
 }
 
+bool Renderer::DrawQuad(SDL_Texture* texture, const SDL_Vertex* v, float scale, float unit) {
+  // A quad at an angle, in one colour, drawn from a copy of the box around it
+  // once the same pose comes back: SDL turns a texture pixel by pixel on
+  // every draw, while the copy is a plain blit.
+  for (int i = 1; i < 4; ++i)
+    if (std::memcmp(&v[0].color, &v[i].color, sizeof(SDL_Color)) != 0) return false;
+  float x0 = v[0].position.x * scale, x1 = x0, y0 = v[0].position.y * scale, y1 = y0;
+  for (int i = 1; i < 4; ++i) {
+    x0 = std::min(x0, v[i].position.x * scale), x1 = std::max(x1, v[i].position.x * scale);
+    y0 = std::min(y0, v[i].position.y * scale), y1 = std::max(y1, v[i].position.y * scale);
+  }
+  const int x = static_cast<int>(std::floor(x0)), y = static_cast<int>(std::floor(y0));
+  const int w = static_cast<int>(std::ceil(x1)) - x, h = static_cast<int>(std::ceil(y1)) - y;
+  if (w <= 0 || h <= 0) return false;
+  SDL_Vertex in[4];
+  for (int i = 0; i < 4; ++i)
+    in[i] = {{v[i].position.x * scale - x, v[i].position.y * scale - y}, v[i].color, v[i].tex_coord};
+  SDL_Texture* image = frames_->scaled.GetQuad(r_, texture, Serial(texture), in, w, h);
+  if (!image) return false;
+  const SDL_FRect to{(x + 0.5f) / unit, (y + 0.5f) / unit, (w + 0.5f) / unit, (h + 0.5f) / unit};
+  SDL_RenderCopyF(r_, image, nullptr, &to);
+  return true;
+}
+
 void Renderer::Draw(const void* command, float scale, bool unscaledTarget) {
   const auto& c = *static_cast<const Frames::Command*>(command);
   const SDL_Vertex* v = c.v;
   // On a target of its own (the still layer) the renderer does not scale:
   // positions are given in output pixels.
   const float unit = unscaledTarget ? 1.f : scale;
-  if (scale > 0 && c.texture && DrawAligned(c.texture, v, scale, unit)) return;
+  if (scale > 0 && c.texture && (DrawAligned(c.texture, v, scale, unit) || DrawQuad(c.texture, v, scale, unit))) return;
   // Geometry always blends: an opaque image may be drawn see-through or
   // rotated over what lies beneath.
   SDL_BlendMode mode = SDL_BLENDMODE_BLEND;

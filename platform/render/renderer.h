@@ -80,6 +80,7 @@ class Renderer {
   void CopyLayer(const SDL_FRect& area, float scale);
   void FillLetterbox();
   bool DrawAligned(SDL_Texture* texture, const SDL_Vertex* quad, float scale, float unit);
+  bool DrawQuad(SDL_Texture* texture, const SDL_Vertex* quad, float scale, float unit);
   bool KeepsPixels() const;
   SDL_Rect ToOutput(const SDL_FRect& r) const;
 

@@ -1,5 +1,7 @@
 // The rotate hint's endless spin is replaced, not added to, at every offer of
-// a double piece: spins must not pile up over a long game.
+// a double piece: spins must not pile up over a long game. A paused game's
+// hint stands still under the pause panel and asks for no frames; it spins
+// again once play goes on, by a resume or a replay from the panel.
 #include <gtest/gtest.h>
 
 #include "console_fixture.h"
@@ -26,6 +28,40 @@ TEST_F(RotateHint, SpinsDoNotPileUpOverManyDoublePieces) {
   }
   // The spin, and at most the grow-in of the piece on offer.
   EXPECT_LE(tweens.count(), 3u);
+}
+
+TEST_F(RotateHint, HoldsStillWhilePausedAndSpinsAgainWhenPlayGoesOn) {
+  struct Case {
+    const char* name;
+    const char* leave;  // the pause panel's button that goes on playing
+  };
+  const Case cases[] = {{"resumed", "UIGamingViewClosePauseView"}, {"replayed", "UIOverViewReplayAction"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_NO_FATAL_FAILURE(Start());
+    StartGame(2);
+    SetDouble(1, 2);
+    ASSERT_TRUE(GameMng::instance);
+    tessoro::platform::Object* hint = GameMng::instance->doubleCubeBg.get();
+    ASSERT_NE(hint, nullptr);
+    Advance(0.3);
+    ASSERT_TRUE(Engine().FrameDemand().ambient) << "the hint spins on screen";
+
+    Press("UIGamingViewPauseAction");
+    const float stood = hint->localRotation();
+    Advance(2.4);
+    EXPECT_FLOAT_EQ(hint->localRotation(), stood) << "the hint turned under the pause panel";
+    const auto d = Engine().FrameDemand();
+    EXPECT_FALSE(d.ambient || d.moving) << "a paused screen that does not change asks for frames";
+
+    Press(c.leave);
+    if (std::string(c.leave) == "UIOverViewReplayAction") SetDouble(2, 3);
+    const float before = hint->localRotation();
+    Advance(0.3);
+    EXPECT_NE(hint->localRotation(), before) << "the hint does not spin once play goes on";
+    EXPECT_TRUE(Engine().FrameDemand().ambient);
+    Stop();
+  }
 }
 
 }  // namespace

@@ -302,6 +302,54 @@ TEST(FrameDriver, TheStillLayerBelowMotionGivesTheSamePicture) {
   SDL_FreeSurface(surface);
 }
 
+// A see-through sprite turned through the same few poses again and again
+// (a spinning hint) is drawn from a copy kept of each pose once it comes
+// back; every pose looks as it did when first drawn straight, over a
+// background and under a tile, and a whole redraw matches the partial one.
+TEST(FrameDriver, ATurnedSpriteDrawnFromItsKeptPosesLooksAsDrawnStraight) {
+  PixelRig rig;
+  ASSERT_NE(rig.sdl, nullptr) << SDL_GetError();
+  Object& canvas = rig.MakeCanvas();
+  auto make = [&](const char* sprite, Rect rect, Color tint) -> Picture& {
+    Picture& p = rig.engine.scene().CreateObject(sprite, &canvas).AddComponent<Picture>();
+    p.sprite = rig.engine.resources().GetSprite(sprite);
+    EXPECT_NE(p.sprite, nullptr) << sprite;
+    p.rect = rect;
+    p.tint = tint;
+    return p;
+  };
+  make("bg", {0, 0, 540, 960}, {1, 1, 1, 1});
+  Picture& hint = make("rotate_hint", {-100, -100, 200, 200}, {1, 1, 1, 150 / 255.f});
+  make("cell_3", {230.4f, 560.7f, 80, 80}, {1, 1, 1, 1});
+  ASSERT_FALSE(HasFailure());
+  const float poses[] = {-4.5f, -9.f, -13.5f, -31.5f};
+  std::vector<std::vector<std::uint32_t>> first;  // each pose as drawn straight, the first time
+  for (int round = 0; round < 3; ++round)
+    for (std::size_t k = 0; k < std::size(poses); ++k) {
+      SCOPED_TRACE(::testing::Message() << "round " << round << ", " << poses[k] << " degrees");
+      hint.turn = Affine::Trs({270.3f, 600.6f}, poses[k], {1, 1});
+      rig.Nudge();
+      if (round == 0) {
+        first.push_back(rig.Pixels());
+        continue;
+      }
+      const auto drawn = rig.Pixels();
+      // The copy holds the tint's alpha already, rounded once more than a
+      // straight draw: a level or two on a channel, never a misplaced pixel.
+      int most = 0;
+      for (std::size_t i = 0; i < drawn.size(); ++i)
+        for (int shift : {0, 8, 16})
+          most = std::max(most, std::abs(static_cast<int>((drawn[i] >> shift) & 255) -
+                                         static_cast<int>((first[k][i] >> shift) & 255)));
+      EXPECT_LE(most, 2) << "a channel differs from the pose drawn straight";
+    }
+  EXPECT_NE(first[0], first[1]) << "the poses look alike: the test shows nothing";
+  const auto partial = rig.Pixels();
+  rig.driver.Invalidate();
+  rig.driver.Pump();
+  EXPECT_EQ(rig.Pixels(), partial) << "a whole redraw differs from the partial one";
+}
+
 // Sprites drawn at another size than their image's (through copies scaled
 // once), turned a quarter, and see-through: the picture matches SDL drawing
 // the same quads straight from the images.
