@@ -164,6 +164,7 @@ int HoverFilter(void* data, SDL_Event* ev) {
   if (ev->type != SDL_MOUSEMOTION || (ev->motion.state & SDL_BUTTON_LMASK)) return 1;
   if (ev->motion.which == SDL_TOUCH_MOUSEID) return 0;
   const auto& t = *static_cast<const HoverTarget*>(data);
+  if (!t.engine || !t.renderer) return 1;
   // A filter sees window pixels: the renderer maps events to the picture's
   // own only after it.
   float x = 0, y = 0;
@@ -330,6 +331,13 @@ int RunDesktop(const Options& o) {
   const Vec2 design = engine->screenSize();
   WindowKeeper keeper(engine->config().dataDir);
   const ScreenRect at = keeper.Choose();
+  // Setting a filter discards the events already queued, the window's first
+  // ones among them: it is set before the window opens and aimed later.
+  HoverTarget hover{};
+  SDL_SetEventFilter(HoverFilter, &hover);
+  struct FilterOff {
+    ~FilterOff() { SDL_SetEventFilter(nullptr, nullptr); }
+  } filterOff;
   GameWindow window;
   if (!OpenGameWindow(o.renderer, "Tessoro Block", at, window, &error)) {
     log::Error("{}", error);
@@ -368,8 +376,7 @@ int RunDesktop(const Options& o) {
         console = std::make_unique<ConsoleCommands>(*engine, renderer, driver);
         lines = std::make_unique<StdinLines>();
       }
-      HoverTarget hover{engine.get(), window.renderer};
-      SDL_SetEventFilter(HoverFilter, &hover);
+      hover = {engine.get(), window.renderer};
       while (running && !engine->quitRequested()) {
         SDL_Event ev;
         // Sleep until an event or the driver's next wake-up.
@@ -413,7 +420,7 @@ int RunDesktop(const Options& o) {
           }
         }
       }
-      SDL_SetEventFilter(nullptr, nullptr);
+      hover = {};
     }
     keeper.Save();
     engine->SendQuit();
