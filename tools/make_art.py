@@ -1346,6 +1346,20 @@ def icon_home():
     return cv
 
 
+def icon_exit():
+    # A door frame open to the right and an arrow leaving through it.
+    cv, u, v = icon_canvas()
+    top, _ = sd_segment(u, v, 28, 26, 62, 26)
+    side, _ = sd_segment(u, v, 28, 26, 28, 102)
+    bottom, _ = sd_segment(u, v, 28, 102, 62, 102)
+    d = np.minimum(np.minimum(top, side), bottom) - 7
+    shaft, _ = sd_segment(u, v, 50, 64, 92, 64)
+    d = np.minimum(d, shaft - 7)
+    d = np.minimum(d, sd_polygon(u, v, [(84, 40), (112, 64), (84, 88)]) - 3)
+    white_glyph(cv, d)
+    return cv
+
+
 def icon_replay():
     cv, u, v = icon_canvas()
     uc, vc = u - 64, v - 66
@@ -1549,7 +1563,7 @@ def icon_mode_time():
 ICONS = [
     ("icon_coin", icon_coin), ("icon_settings", icon_settings), ("icon_store", icon_store),
     ("icon_leaderboard", icon_leaderboard), ("icon_language", icon_language),
-    ("icon_pause", icon_pause), ("icon_play", icon_play), ("icon_home", icon_home),
+    ("icon_pause", icon_pause), ("icon_play", icon_play), ("icon_home", icon_home), ("icon_exit", icon_exit),
     ("icon_replay", icon_replay), ("icon_close", icon_close), ("icon_delete", icon_delete),
     ("icon_bomb", icon_bomb), ("icon_sound_on", icon_sound_on), ("icon_sound_off", icon_sound_off),
     ("icon_star", icon_star), ("icon_trophy", icon_trophy), ("icon_gift", icon_gift),

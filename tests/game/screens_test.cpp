@@ -276,5 +276,14 @@ TEST_F(Screens, TheEndScreenDrawsTheScoreInDigitPicturesAfreshEachTime) {
   }
 }
 
+TEST_F(Screens, TheExitPromptsQuitButtonShowsLeavingNotHome) {
+  ASSERT_NO_FATAL_FAILURE(Start());
+  auto* icon = Find("AdSandbox/ExitPrompt/Panel/QuitBtn/Icon");
+  ASSERT_NE(icon, nullptr);
+  auto* img = icon->GetComponent<tessoro::platform::Image>();
+  ASSERT_TRUE(img && img->sprite);
+  EXPECT_EQ(img->sprite->name, "icon_exit") << "quitting the game is not going home";
+}
+
 }  // namespace
 }  // namespace tessoro_test
