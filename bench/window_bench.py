@@ -669,6 +669,11 @@ class Bench:
             pl.home()
         pl.tap("TimeBtn")
         pl.wait(lambda s: s["status"] == "GAMING" and s["mode"] == "Time", 5, "a Time game to start")
+        # A single piece: the double's hint spins on under the panel, and
+        # that screen is not a still one.
+        r = prog.cmd("set piece single 2")
+        if not r.get("ok"):
+            raise CannotMeasure(f"set piece single: {r.get('error')}")
         time.sleep(1.5)
         pl.pause()
         time.sleep(1)
@@ -930,7 +935,7 @@ def build_table(b, game_starts, floor_starts, floor, play, update_ms):
             ("mouse", "CPU: home screen, mouse moving over it", idle, "≤ 0.3 %"),
             ("single", "CPU: still board, single piece", idle, "≤ 0.3 %"),
             ("double", "CPU: double piece, spinning hint", ("ratio", 1.2), "≤ 1.2 × floor"),
-            ("paused", "CPU: paused Time game", idle, "≤ 0.3 %"),
+            ("paused", "CPU: paused Time game, single piece", idle, "≤ 0.3 %"),
             ("chain", f"CPU: busiest chain + explosion ({play['chain_drops']} drops)", ("ratio", 1.2),
              "≤ 1.2 × floor")]:
         t.add(label, play[key].cpu_pct, fl.cpu_pct, "%", target, text, digits=2)

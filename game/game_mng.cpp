@@ -360,10 +360,9 @@ void GameMng::ResumeGame() {
 }
 
 void GameMng::SetPause(bool on) {
+  // Only the clock reads it: drops and animations, the hint's spin among
+  // them, go on under the panel.
   pause = on;
-  // A paused game stands still under its panel: the hint's spin holds where
-  // it is (a spin started meanwhile too) and goes on when play does.
-  if (Object* hint = doubleCubeBg.get()) scene().tweens().Hold(*hint, on);
 }
 
 // ---------------------------------------------------------------- board

@@ -114,7 +114,7 @@ class GameMng : public tessoro::platform::Component {
   ObjectRef GenerateDoubleCube();
   void ShowRotate();
   void HideRotate();
-  // `pause`, with the hint's spin held while it is true.
+  // Opens or closes the pause for the Time clock.
   void SetPause(bool on);
 
   // Drop resolution.

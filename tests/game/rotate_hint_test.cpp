@@ -1,7 +1,7 @@
 // The rotate hint's endless spin is replaced, not added to, at every offer of
-// a double piece: spins must not pile up over a long game. A paused game's
-// hint stands still under the pause panel and asks for no frames; it spins
-// again once play goes on, by a resume or a replay from the panel.
+// a double piece: spins must not pile up over a long game. Under the pause
+// panel the hint goes on turning, as every animation does, and it still turns
+// once play goes on, by a resume or a replay from the panel.
 #include <gtest/gtest.h>
 
 #include "console_fixture.h"
@@ -30,7 +30,7 @@ TEST_F(RotateHint, SpinsDoNotPileUpOverManyDoublePieces) {
   EXPECT_LE(tweens.count(), 3u);
 }
 
-TEST_F(RotateHint, HoldsStillWhilePausedAndSpinsAgainWhenPlayGoesOn) {
+TEST_F(RotateHint, SpinsOnUnderThePausePanelAndAfterIt) {
   struct Case {
     const char* name;
     const char* leave;  // the pause panel's button that goes on playing
@@ -49,10 +49,9 @@ TEST_F(RotateHint, HoldsStillWhilePausedAndSpinsAgainWhenPlayGoesOn) {
 
     Press("UIGamingViewPauseAction");
     const float stood = hint->localRotation();
-    Advance(2.4);
-    EXPECT_FLOAT_EQ(hint->localRotation(), stood) << "the hint turned under the pause panel";
-    const auto d = Engine().FrameDemand();
-    EXPECT_FALSE(d.ambient || d.moving) << "a paused screen that does not change asks for frames";
+    Advance(0.3);
+    EXPECT_NE(hint->localRotation(), stood) << "the hint stopped under the pause panel";
+    EXPECT_TRUE(Engine().FrameDemand().ambient);
 
     Press(c.leave);
     if (std::string(c.leave) == "UIOverViewReplayAction") SetDouble(2, 3);
