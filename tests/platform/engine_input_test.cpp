@@ -14,6 +14,7 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include "platform/core/animator.h"
 #include "platform/core/collider.h"
 #include "platform/core/engine.h"
 #include "engine_test_support.h"
@@ -534,6 +535,46 @@ TEST_F(ButtonKeys, TheMouseLightsTheButtonUnderItAndOnlyAChangeOfButtonQueuesAFr
   engine_.Frame(kFrame);
   EXPECT_EQ(Hovered(), "");
   EXPECT_FALSE(button("Middle")->drawsSomething());
+}
+
+// A button whose click plays an animation that swells it, as the delete
+// tool's shake does, pressed again and again while the animation runs: a
+// press must not take a swollen moment for the scale the button rests at.
+class Swell : public Component {
+ public:
+  const HandlerTable* Handlers() const override {
+    static const HandlerTable table = {{"Swell", [](Component& c, int) {
+                                          c.object().GetComponent<Animator>()->SetTrigger("swell");
+                                        }}};
+    return &table;
+  }
+};
+
+TEST_F(EngineInput, PressesDuringAButtonsOwnAnimationLeaveItAtItsRestScale) {
+  engine_.registry().Register<Swell>("Swell");
+  const auto file = dir_.path() / "swell.json";
+  std::ofstream(file) << R"({"objects": [{"name": "Canvas", "rect": {}, "components": [{"type": "Canvas"}], "children": [
+    {"name": "Tool", "rect": {"size": [200, 80]}, "components": [{"type": "Image"}, {"type": "Swell"},
+      {"type": "Button", "onClick": {"target": "/Canvas/Tool", "handler": "Swell"}},
+      {"type": "Animator", "triggers": {"swell": "swell"}, "clips": {"swell": {"length": 0.6,
+        "tracks": [{"property": "scale", "keys": [[0, 1], [0.15, 1.12], [0.6, 1]]}]}}}]}]}]})";
+  ASSERT_NO_FATAL_FAILURE(BuildScene(file));
+  Object& tool = *scene().Find("Canvas/Tool");
+  struct Press {
+    int framesBefore, framesHeld;
+  };
+  // Frames of 1/60 s: pressed at the swell's peak, held across its end,
+  // held through a whole swell, pressed and let go within one frame.
+  const Press presses[] = {{0, 1}, {9, 3}, {20, 25}, {5, 40}, {30, 0}, {0, 0}, {34, 2}, {1, 60}, {0, 1}};
+  for (const Press& p : presses) {
+    for (int i = 0; i < p.framesBefore; ++i) engine_.Frame(kFrame);
+    input().Push({PointerEvent::Type::Down, kCentre});
+    for (int i = 0; i < p.framesHeld; ++i) engine_.Frame(kFrame);
+    input().Push({PointerEvent::Type::Up, kCentre});
+    engine_.Frame(kFrame);
+  }
+  for (int i = 0; i < 60; ++i) engine_.Frame(kFrame);
+  EXPECT_NEAR(tool.localScale().x, 1, 1e-4) << "the button took a swollen scale for its rest";
 }
 
 }  // namespace
