@@ -304,7 +304,7 @@ void GameMng::StartGame() {
   score = 0;
   merged = 0;
   countDown = 120;
-  SetPause(false);
+  pause = false;
   deleting_ = false;
   gameOver_ = false;
   ++gameNumber_;
@@ -350,19 +350,13 @@ void GameMng::CommitStore() {
 }
 
 void GameMng::PauseGame() {
-  SetPause(true);
+  pause = true;
   SetActive(pauseView, true);
 }
 
 void GameMng::ResumeGame() {
-  SetPause(false);
+  pause = false;
   SetActive(pauseView, false);
-}
-
-void GameMng::SetPause(bool on) {
-  // Only the clock reads it: drops and animations, the hint's spin among
-  // them, go on under the panel.
-  pause = on;
 }
 
 // ---------------------------------------------------------------- board

@@ -114,8 +114,6 @@ class GameMng : public tessoro::platform::Component {
   ObjectRef GenerateDoubleCube();
   void ShowRotate();
   void HideRotate();
-  // Opens or closes the pause for the Time clock.
-  void SetPause(bool on);
 
   // Drop resolution.
   void StartDropResolution();

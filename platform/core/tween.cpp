@@ -175,22 +175,6 @@ void TweenManager::KillAll(const Object& target) {
     if (t->target_.raw() == &target) t->killed_ = true;
 }
 
-void TweenManager::Hold(Object& target, bool held) {
-  // A target that has gone leaves no hold behind for an object made later at its address.
-  std::erase_if(held_, [&target](const ObjectRef& r) { return !r || r.raw() == &target; });
-  if (held) held_.push_back(target.ref());
-}
-
-bool TweenManager::Held(const Object& target) const {
-  return std::any_of(held_.begin(), held_.end(), [&target](const ObjectRef& r) { return r && r.raw() == &target; });
-}
-
-bool TweenManager::HeldTween(const Tween& t) const {
-  if (held_.empty() || !t.hasTarget_) return false;
-  const Object* o = t.target_.get();
-  return o && Held(*o);
-}
-
 bool TweenManager::IsRunning(TweenId id) const {
   return std::any_of(tweens_.begin(), tweens_.end(),
                      [id](auto& t) { return t->id_ == id && !t->killed_; });
@@ -200,7 +184,6 @@ void TweenManager::Step(double dt) {
   // Tweens added by callbacks during this step begin on the next one.
   const std::size_t count = tweens_.size();
   for (std::size_t i = 0; i < count; ++i) {
-    if (HeldTween(*tweens_[i])) continue;
     if (!tweens_[i]->Step(dt)) tweens_[i]->killed_ = true;
   }
   std::erase_if(tweens_, [](auto& t) { return t->killed_; });
@@ -208,7 +191,7 @@ void TweenManager::Step(double dt) {
 
 bool TweenManager::AnyVisible(const std::function<bool(const Object&)>& visible, bool finiteOnly) const {
   for (auto& t : tweens_) {
-    if (t->killed_ || HeldTween(*t)) continue;
+    if (t->killed_) continue;
     if (finiteOnly && t->loop_ != LoopType::None && t->loops_ < 0) continue;
     if (!t->hasTarget_) return true;
     if (const Object* o = t->target_.get(); o && visible(*o)) return true;
@@ -219,7 +202,7 @@ bool TweenManager::AnyVisible(const std::function<bool(const Object&)>& visible,
 TweenManager::Demand TweenManager::Wants(const std::function<bool(const Object&)>& visible) const {
   Demand d{false, false, std::numeric_limits<double>::infinity()};
   for (auto& t : tweens_) {
-    if (t->killed_ || HeldTween(*t)) continue;
+    if (t->killed_) continue;
     const bool endless = t->loop_ != LoopType::None && t->loops_ < 0;
     if (t->delay_ > 0) {
       d.nextChange = std::min(d.nextChange, t->delay_);

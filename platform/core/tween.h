@@ -78,10 +78,6 @@ class TweenManager {
 
   void Kill(TweenId id);
   void KillAll(const Object& target);
-  // Holds every tween of `target`, those started later too, where it stands:
-  // not stepped and asking nothing of the frame loop until released.
-  void Hold(Object& target, bool held);
-  bool Held(const Object& target) const;
   void Step(double dt);
   std::size_t count() const { return tweens_.size(); }
   bool IsRunning(TweenId id) const;
@@ -102,9 +98,7 @@ class TweenManager {
 
  private:
   Tween& Add(Object* target, Tween::Kind kind, double duration);
-  bool HeldTween(const Tween& t) const;
   std::vector<std::unique_ptr<Tween>> tweens_;
-  std::vector<ObjectRef> held_;
   TweenId next_ = 1;
   bool stepping_ = false;
 };

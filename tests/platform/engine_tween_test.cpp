@@ -187,61 +187,6 @@ TEST_F(EngineTween, SteppedTweensMoveInEqualStepsAndStillEndOnTheTarget) {
   EXPECT_FLOAT_EQ(mover.position().x, 4);
 }
 
-// A held target's tweens stand where they are and ask nothing of the frame
-// loop, a tween started on it while held too; released, they go on from
-// there. Other targets' tweens are not held.
-TEST_F(EngineTween, AHeldTargetsTweensStandStillUntilReleased) {
-  auto shown = [](const Object&) { return true; };
-  Object& hint = Make("Hint");
-  Object& other = Make("Other");
-  tweens().RotateAdd(hint, -90, 1).Loop(LoopType::Restart);
-  tweens().Move(other, {4, 0, 0}, 1);
-  tweens().Step(0.25);
-  ASSERT_FLOAT_EQ(hint.localRotation(), -22.5f);
-
-  tweens().Hold(hint, true);
-  EXPECT_TRUE(tweens().Held(hint));
-  for (int i = 0; i < 3; ++i) tweens().Step(0.25);
-  EXPECT_FLOAT_EQ(hint.localRotation(), -22.5f) << "the spin stands while held";
-  EXPECT_FLOAT_EQ(other.localPosition().x, 4) << "another target's tween is not held";
-  TweenManager::Demand d = tweens().Wants(shown);
-  EXPECT_FALSE(d.ambient) << "a held spin asks for no frames";
-  EXPECT_FALSE(d.moving);
-
-  // Started while held: held as well, even its start.
-  int starts = 0;
-  tweens().Scale(hint, {2, 2, 1}, 1).OnStart([&] { ++starts; });
-  tweens().Step(0.5);
-  EXPECT_EQ(starts, 0);
-  EXPECT_FLOAT_EQ(hint.localScale().x, 1);
-  d = tweens().Wants(shown);
-  EXPECT_FALSE(d.moving || d.ambient);
-  EXPECT_FALSE(tweens().AnyVisible(shown));
-
-  tweens().Hold(hint, false);
-  EXPECT_FALSE(tweens().Held(hint));
-  tweens().Step(0.25);
-  EXPECT_FLOAT_EQ(hint.localRotation(), -45.f) << "released, the spin goes on from where it stood";
-  EXPECT_EQ(starts, 1);
-  EXPECT_FLOAT_EQ(hint.localScale().x, 1.25f);
-  d = tweens().Wants(shown);
-  EXPECT_TRUE(d.moving);
-
-  // Holding twice and releasing once releases; a destroyed target leaves no hold.
-  tweens().Hold(hint, true);
-  tweens().Hold(hint, true);
-  tweens().Hold(hint, false);
-  EXPECT_FALSE(tweens().Held(hint));
-  tweens().Hold(hint, true);
-  scene().Destroy(&hint);
-  engine_.Frame(kFrame);
-  Object& next = Make("Next");
-  EXPECT_FALSE(tweens().Held(next)) << "an object made after the held one was destroyed";
-  tweens().Move(next, {1, 0, 0}, 0.5);
-  tweens().Step(0.5);
-  EXPECT_FLOAT_EQ(next.localPosition().x, 1);
-}
-
 TEST_F(EngineTween, RotateFromSetsTheWorldRotationAtOnceAndTurnsBack) {
   Object& parent = Make("Piece");
   parent.SetLocalRotation(30);
