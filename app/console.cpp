@@ -38,6 +38,7 @@
 #include "platform/core/frame_driver.h"
 #include "platform/core/log.h"
 #include "platform/render/camera.h"
+#include "platform/render/draw_libraries.h"
 #include "platform/render/renderer.h"
 #include "platform/render/sprite_renderer.h"
 #include "platform/store/settings_store.h"
@@ -887,6 +888,9 @@ HeadlessSession::HeadlessSession(const Options& o) {
     error_ = impl_->sdl.error();
     return;
   }
+  // With no window to show first, a missing library is found before the
+  // game is set up.
+  if (!OpenDrawLibraries(&error_)) return;
   impl_->engine = MakeEngine(o, &error_);
   if (!impl_->engine) return;
   const Vec2 design = impl_->engine->screenSize();

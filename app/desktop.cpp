@@ -28,6 +28,7 @@
 #include "platform/core/allocator.h"
 #include "platform/core/frame_driver.h"
 #include "platform/core/log.h"
+#include "platform/render/draw_libraries.h"
 #include "platform/render/renderer.h"
 #include "platform/render/resources.h"
 #include "services/ads_manager.h"
@@ -356,15 +357,19 @@ int RunDesktop(const Options& o) {
     FrameDriver driver(*engine, SteadySeconds);
     bool firstPresented = false;
     // The window shows the loading scene's colour as soon as it is mapped,
-    // not an empty window while the loading screen's images decode.
+    // not an empty window while the loading screen's images decode; the
+    // image and font libraries are opened after it.
     auto showColour = [&](Color c) {
       renderer.Clear(c);
       renderer.EndFrame(true);
       renderer.Present();
       firstPresented = true;
       log::Info("first frame presented after {:.1f} ms", MsSinceStart());
+      OpenDrawLibraries(nullptr);
     };
-    if (!engine->LoadScene(0, &error, showColour)) {
+    const bool loaded = engine->LoadScene(0, &error, showColour);
+    // A missing library is the cause to name, before the images it failed.
+    if (!OpenDrawLibraries(&error) || !loaded) {
       log::Error("{}", error);
       rc = 1;
     } else {

@@ -1,8 +1,6 @@
 #include "app/sdl_session.h"
 
 #include <SDL.h>
-#include <SDL_image.h>
-#include <SDL_ttf.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -10,6 +8,7 @@
 #include <system_error>
 
 #include "platform/core/log.h"
+#include "platform/render/draw_libraries.h"
 
 using namespace tessoro::platform;
 
@@ -78,19 +77,10 @@ SdlSession::SdlSession() {
     error_ = std::string("SDL: ") + SDL_GetError();
     return;
   }
-  if ((IMG_Init(IMG_INIT_PNG) & IMG_INIT_PNG) == 0) {
-    error_ = std::string("SDL_image: ") + IMG_GetError();
-    return;
-  }
-  if (TTF_Init() != 0) {
-    error_ = std::string("SDL_ttf: ") + TTF_GetError();
-    return;
-  }
   ok_ = true;
 }
 
 SdlSession::~SdlSession() {
-  if (TTF_WasInit()) TTF_Quit();
-  IMG_Quit();
+  QuitDrawLibraries();
   SDL_Quit();
 }

@@ -1,4 +1,6 @@
-// SDL, SDL_image and SDL_ttf for the length of a run.
+// SDL for the length of a run. SDL_image and SDL_ttf are opened when first
+// wanted (platform/render/draw_libraries.*); the session's end stops the
+// font library it started.
 #pragma once
 
 #include <string>

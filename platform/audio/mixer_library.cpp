@@ -1,9 +1,8 @@
 #include "platform/audio/mixer_library.h"
 
-#include <dlfcn.h>
-
 #include <memory>
-#include <mutex>
+
+#include "platform/core/shared_library.h"
 
 namespace tessoro::platform {
 
@@ -11,9 +10,7 @@ namespace {
 
 template <typename F>
 bool Find(void* lib, const char* name, F*& out, const char* file, std::string* error) {
-  out = reinterpret_cast<F*>(dlsym(lib, name));
-  if (!out && error) *error = std::string(file) + " has no function " + name;
-  return out != nullptr;
+  return FindFunction(lib, file, name, out, error);
 }
 
 }  // namespace
@@ -21,14 +18,8 @@ bool Find(void* lib, const char* name, F*& out, const char* file, std::string* e
 std::unique_ptr<const MixerLibrary> OpenMixerLibrary(const char* file, std::string* error) {
   // Kept open for the rest of the run: its decoders and its audio callback
   // may run until the program ends.
-  void* lib = dlopen(file, RTLD_NOW | RTLD_LOCAL);
-  if (!lib) {
-    if (error) {
-      const char* why = dlerror();
-      *error = std::string("cannot load ") + file + " (" + (why ? why : "unknown reason") + ")";
-    }
-    return nullptr;
-  }
+  void* lib = OpenSharedLibrary(file, error);
+  if (!lib) return nullptr;
   auto m = std::make_unique<MixerLibrary>();
   const bool ok = Find(lib, "Mix_OpenAudio", m->OpenAudio, file, error) &&
                   Find(lib, "Mix_CloseAudio", m->CloseAudio, file, error) &&
@@ -49,19 +40,15 @@ std::unique_ptr<const MixerLibrary> OpenMixerLibrary(const char* file, std::stri
                   Find(lib, "Mix_VolumeMusic", m->VolumeMusic, file, error) &&
                   Find(lib, "Mix_HaltMusic", m->HaltMusic, file, error);
   if (!ok) {
-    dlclose(lib);
+    CloseSharedLibrary(lib);
     return nullptr;
   }
   return m;
 }
 
 const MixerLibrary* Mixer(std::string* error) {
-  static std::once_flag once;
-  static std::unique_ptr<const MixerLibrary> lib;
-  static std::string why;
-  std::call_once(once, [] { lib = OpenMixerLibrary(kMixerLibraryFile, &why); });
-  if (!lib && error) *error = why;
-  return lib.get();
+  static OpenedOnce<MixerLibrary> mixer;
+  return mixer.Get([](std::string* why) { return OpenMixerLibrary(kMixerLibraryFile, why); }, error);
 }
 
 }  // namespace tessoro::platform

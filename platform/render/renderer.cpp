@@ -1,7 +1,6 @@
 #include "platform/render/renderer.h"
 
 #include <SDL.h>
-#include <SDL_image.h>
 
 #include <algorithm>
 #include <array>
@@ -11,6 +10,7 @@
 #include <map>
 #include <vector>
 
+#include "platform/render/draw_libraries.h"
 #include "platform/render/resources.h"
 
 namespace tessoro::platform {
@@ -706,9 +706,13 @@ bool Renderer::SavePng(const std::filesystem::path& file, std::string* error) {
   SDL_RenderSetLogicalSize(r_, static_cast<int>(design_.x), static_cast<int>(design_.y));
   bool ok = rc == 0;
   if (!ok && error) *error = SDL_GetError();
-  if (ok && IMG_SavePNG(s, file.string().c_str()) != 0) {
-    ok = false;
-    if (error) *error = IMG_GetError();
+  if (ok) {
+    std::string why;
+    const ImageLibrary* images = Images(&why);
+    if (!images || images->SavePNG(s, file.string().c_str()) != 0) {
+      ok = false;
+      if (error) *error = images ? SDL_GetError() : why;
+    }
   }
   SDL_FreeSurface(s);
   return ok;

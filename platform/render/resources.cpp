@@ -2,8 +2,6 @@
 
 #include <fmt/format.h>
 #include <SDL.h>
-#include <SDL_image.h>
-#include <SDL_ttf.h>
 
 #include <algorithm>
 #include <cmath>
@@ -11,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/core/log.h"
+#include "platform/render/draw_libraries.h"
 
 namespace tessoro::platform {
 
@@ -104,7 +103,7 @@ Resources::~Resources() {
   DropTextures();
   for (auto& [n, s] : sprites_)
     if (s->surface) SDL_FreeSurface(s->surface);
-  for (auto& [size, f] : fonts_) TTF_CloseFont(f);
+  for (auto& [size, f] : fonts_) Fonts()->CloseFont(f);
 }
 
 bool Resources::LoadManifest(std::string* error) {
@@ -179,9 +178,15 @@ void Resources::SetTargetScale(float outputPerDesignPixel) {
 
 SDL_Surface* Resources::Load(const Entry& e, float scale, int* fileW, int* fileH, std::string* error) const {
   const auto path = assetDir_ / "sprites" / e.file;
-  SDL_Surface* raw = IMG_Load(path.string().c_str());
+  std::string why;
+  const ImageLibrary* images = Images(&why);
+  if (!images) {
+    if (error) *error = fmt::format("{}: cannot be decoded: {}", path.string(), why);
+    return nullptr;
+  }
+  SDL_Surface* raw = images->Load(path.string().c_str());
   if (!raw) {
-    if (error) *error = fmt::format("{}: cannot be decoded: {}", path.string(), IMG_GetError());
+    if (error) *error = fmt::format("{}: cannot be decoded: {}", path.string(), SDL_GetError());
     return nullptr;
   }
   SDL_Surface* surf = SDL_ConvertSurfaceFormat(raw, SDL_PIXELFORMAT_ARGB8888, 0);
@@ -353,9 +358,11 @@ TTF_Font* Resources::Font(int pixelSize) {
   if (auto it = fonts_.find(pixelSize); it != fonts_.end()) return it->second;
   if (fontFailed_) return nullptr;
   const auto path = assetDir_ / "fonts" / "tessoro.ttf";
-  TTF_Font* f = TTF_OpenFont(path.string().c_str(), pixelSize);
+  std::string why;
+  const FontLibrary* fonts = Fonts(&why);
+  TTF_Font* f = fonts ? fonts->OpenFont(path.string().c_str(), pixelSize) : nullptr;
   if (!f) {
-    log::Error("font {}: {}", path.string(), TTF_GetError());
+    log::Error("font {}: {}", path.string(), fonts ? SDL_GetError() : why.c_str());
     fontFailed_ = true;
     return nullptr;
   }

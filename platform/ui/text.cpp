@@ -1,13 +1,13 @@
 #include "platform/ui/text.h"
 
 #include <SDL.h>
-#include <SDL_ttf.h>
 
 #include <algorithm>
 #include <cmath>
 
 #include "platform/core/engine.h"
 #include "platform/core/fields.h"
+#include "platform/render/draw_libraries.h"
 #include "platform/render/renderer.h"
 #include "platform/render/resources.h"
 
@@ -54,7 +54,7 @@ float Text::preferredWidth() {
   TTF_Font* font = engine().resources().Font(static_cast<int>(std::lround(fontSize)));
   if (!font || text_.empty()) return 0;
   int w = 0, h = 0;
-  TTF_SizeUTF8(font, text_.c_str(), &w, &h);
+  Fonts()->SizeUTF8(font, text_.c_str(), &w, &h);
   return static_cast<float>(w) + 2 * outline;
 }
 
@@ -72,7 +72,7 @@ void Text::Rebuild(Renderer& r, float scale) {
       TTF_Font* f = res.Font(static_cast<int>(std::lround(px)));
       if (!f) return;
       int w = 0, h = 0;
-      TTF_SizeUTF8(f, text_.c_str(), &w, &h);
+      Fonts()->SizeUTF8(f, text_.c_str(), &w, &h);
       if (w + 2 * outline <= size.x || px <= 8) break;
       px = std::max(8.f, px * size.x / (w + 2 * outline) * 0.98f);
     }
@@ -83,11 +83,13 @@ void Text::Rebuild(Renderer& r, float scale) {
   if (!font) return;
   const SDL_Color white{255, 255, 255, 255};
   const Uint32 wrapPx = wrap ? static_cast<Uint32>(std::max(1.f, size.x * scale)) : 0;
+  // A font was opened, so the library is there.
+  const FontLibrary& ttf = *Fonts();
   auto render = [&](int outlinePx, SDL_Texture*& tex, int& w, int& h) {
-    TTF_SetFontOutline(font, outlinePx);
-    SDL_Surface* s = wrap ? TTF_RenderUTF8_Blended_Wrapped(font, text_.c_str(), white, wrapPx)
-                          : TTF_RenderUTF8_Blended(font, text_.c_str(), white);
-    TTF_SetFontOutline(font, 0);
+    ttf.SetFontOutline(font, outlinePx);
+    SDL_Surface* s = wrap ? ttf.RenderUTF8_Blended_Wrapped(font, text_.c_str(), white, wrapPx)
+                          : ttf.RenderUTF8_Blended(font, text_.c_str(), white);
+    ttf.SetFontOutline(font, 0);
     if (!s) return;
     tex = SDL_CreateTextureFromSurface(r.sdl(), s);
     if (tex) SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
