@@ -468,6 +468,7 @@ bool Renderer::DrawQuad(SDL_Texture* texture, const SDL_Vertex* v, float scale, 
 void Renderer::Draw(const void* command, float scale, bool unscaledTarget) {
   const auto& c = *static_cast<const Frames::Command*>(command);
   const SDL_Vertex* v = c.v;
+  ++drawnQuads_;
   // On a target of its own (the still layer) the renderer does not scale:
   // positions are given in output pixels.
   const float unit = unscaledTarget ? 1.f : scale;
@@ -516,6 +517,7 @@ bool Renderer::EndFrame(bool full) {
     if (same && !lost_) {
       f.recording.clear();
       drawnArea_ = 0;
+      drawnQuads_ = 0;
       return false;
     }
     // What was drawn and is gone, and what is new: the regions of both.
@@ -553,6 +555,7 @@ bool Renderer::EndFrame(bool full) {
     if (!whole && damage.empty()) {
       f.recording.clear();
       drawnArea_ = 0;
+      drawnQuads_ = 0;
       return false;
     }
   }
@@ -564,6 +567,7 @@ bool Renderer::EndFrame(bool full) {
     SDL_GetRendererOutputSize(r_, &w, &h);
     scale = std::min(w / design_.x, h / design_.y);
   }
+  drawnQuads_ = 0;
   for (std::size_t i = 0; i < f.recording.size(); ++i)
     f.recording[i].stable = i < f.shown.size() && f.shown[i].hash == f.recording[i].hash ? f.shown[i].stable + 1 : 0;
   const std::size_t still = scale > 0 ? StillLayer(scale) : 0;
@@ -613,7 +617,7 @@ std::size_t Renderer::StillLayer(float scale) {
   Frames& f = *frames_;
   // Commands unchanged for this many drawn frames count as still.
   constexpr unsigned kStill = 8;
-  const bool holds = f.layer && f.layerHashes.size() <= f.recording.size() &&
+  const bool holds = f.layer && !f.layerHashes.empty() && f.layerHashes.size() <= f.recording.size() &&
                      std::equal(f.layerHashes.begin(), f.layerHashes.end(), f.recording.begin(),
                                 [](std::uint64_t h, const Frames::Command& c) { return h == c.hash; });
   if (holds) return f.layerHashes.size();

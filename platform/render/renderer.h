@@ -9,6 +9,7 @@
 // are drawn again and presented; elsewhere a changed frame is drawn whole.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -66,8 +67,10 @@ class Renderer {
   void SetLetterboxSprite(std::string name) { letterbox_ = std::move(name); }
   // The output lost its pixels (window resized, device reset).
   void Invalidate() { lost_ = true; }
-  // Output pixels drawn by the last EndFrame, for the frame statistics.
+  // Output pixels drawn by the last EndFrame, and the quads drawn for them
+  // (into the still layer too, never its copy), for the frame statistics.
   double lastDrawnArea() const { return drawnArea_; }
+  std::size_t lastDrawnQuads() const { return drawnQuads_; }
 
  private:
   struct Frames;
@@ -92,6 +95,7 @@ class Renderer {
   std::unique_ptr<Frames> frames_;
   bool lost_ = true;
   double drawnArea_ = 0;
+  std::size_t drawnQuads_ = 0;
 };
 
 }  // namespace tessoro::platform

@@ -266,23 +266,30 @@ TEST(FrameDriver, AFrameIsDrawnOnlyWhenItsPictureChangesAndMatchesAWholeRedraw) 
   EXPECT_NE(partial, overlapped);
 }
 
+// A background filling the screen, a see-through box on it and one above
+// both that moves.
+struct LayeredRig : PixelRig {
+  Object& canvas = MakeCanvas();
+  Box& back = MakeBox("Back", {0, 0}, {0.3f, 0.2f, 0.6f, 1}, 960);
+  Object& still = MakeBox("Still", {200, 300}, {0.9f, 0.9f, 0.2f, 0.6f}).object();
+  Object& moving = MakeBox("Moving", {0, 0}, {0.1f, 0.8f, 0.9f, 0.7f}).object();
+  Box& MakeBox(const char* name, Vec2 at, Color color, float size = 40) {
+    Object& o = engine.scene().CreateObject(name, &canvas);
+    o.SetPosition({at.x, at.y, 0});
+    Box& b = o.AddComponent<Box>();
+    b.color = color;
+    b.size = size;
+    return b;
+  }
+};
+
 // Still layers at the bottom are drawn once into a layer that changed
 // regions start from; the picture is the one a fresh renderer draws.
 TEST(FrameDriver, TheStillLayerBelowMotionGivesTheSamePicture) {
-  PixelRig rig;
+  LayeredRig rig;
   ASSERT_NE(rig.sdl, nullptr) << SDL_GetError();
-  Object& canvas = rig.MakeCanvas();
-  Object& back = rig.engine.scene().CreateObject("Back", &canvas);
-  Box& backBox = back.AddComponent<Box>();
-  backBox.size = 960;
-  backBox.color = {0.3f, 0.2f, 0.6f, 1};
-  Object& still = rig.engine.scene().CreateObject("Still", &canvas);
-  still.SetPosition({200, 300, 0});
-  still.AddComponent<Box>().color = {0.9f, 0.9f, 0.2f, 0.6f};
-  Object& moving = rig.engine.scene().CreateObject("Moving", &canvas);
-  moving.AddComponent<Box>().color = {0.1f, 0.8f, 0.9f, 0.7f};
   for (int i = 0; i < 20; ++i) {
-    moving.SetPosition({150.f + 4 * i, 280.f + 3 * i, 0});
+    rig.moving.SetPosition({150.f + 4 * i, 280.f + 3 * i, 0});
     rig.Nudge();
   }
   const auto drawn = rig.Pixels();
@@ -300,6 +307,38 @@ TEST(FrameDriver, TheStillLayerBelowMotionGivesTheSamePicture) {
   EXPECT_TRUE(std::equal(drawn.begin(), drawn.end(), p)) << "the picture over the still layer differs";
   SDL_DestroyRenderer(sdl);
   SDL_FreeSurface(surface);
+}
+
+// The still layer is made again once the screen under the motion has
+// changed and settled: then only what moves is drawn, whatever came before.
+TEST(FrameDriver, TheStillLayerIsMadeAgainAfterTheScreenUnderTheMotionChanged) {
+  LayeredRig rig;
+  ASSERT_NE(rig.sdl, nullptr) << SDL_GetError();
+  int step = 0;
+  auto move = [&](int frames) {
+    for (int i = 0; i < frames; ++i, ++step) {
+      rig.moving.SetPosition({190.f + 2 * (step % 40), 290.f + (step % 40), 0});
+      rig.Nudge();
+    }
+  };
+  // Each case changes the picture under the moving box in one frame.
+  const std::pair<const char*, std::function<void()>> cases[] = {
+      {"the background's colour", [&] { rig.back.color = {0.6f, 0.2f, 0.3f, 1}; }},
+      {"everything at once", [&] {
+         rig.back.color = {0.2f, 0.6f, 0.3f, 1};
+         rig.still.SetPosition({210, 310, 0});
+       }},
+  };
+  move(20);
+  EXPECT_EQ(rig.renderer->lastDrawnQuads(), 1u) << "over still layers only the moving box is drawn";
+  for (const auto& [what, change] : cases) {
+    SCOPED_TRACE(what);
+    change();
+    move(1);
+    EXPECT_GE(rig.renderer->lastDrawnQuads(), 2u) << "the changed picture is drawn";
+    move(20);
+    EXPECT_EQ(rig.renderer->lastDrawnQuads(), 1u) << "the still layer was not made again";
+  }
 }
 
 // A see-through sprite turned through the same few poses again and again
