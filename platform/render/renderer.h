@@ -84,6 +84,8 @@ class Renderer {
   void FillLetterbox();
   bool DrawAligned(SDL_Texture* texture, const SDL_Vertex* quad, float scale, float unit);
   bool DrawQuad(SDL_Texture* texture, const SDL_Vertex* quad, float scale, float unit);
+  // A rectangle of output pixels as the copy call takes it, in `unit`s.
+  SDL_FRect Placed(const SDL_Rect& px, float unit) const;
   bool KeepsPixels() const;
   SDL_Rect ToOutput(const SDL_FRect& r) const;
 
@@ -94,6 +96,10 @@ class Renderer {
   SDL_Window* window_ = nullptr;
   std::unique_ptr<Frames> frames_;
   bool lost_ = true;
+  // Where the output in hand starts in output pixels, for Placed.
+  struct Origin {
+    int x = 0, y = 0;
+  } origin_;
   double drawnArea_ = 0;
   std::size_t drawnQuads_ = 0;
 };

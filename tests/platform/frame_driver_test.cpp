@@ -389,6 +389,88 @@ TEST(FrameDriver, ATurnedSpriteDrawnFromItsKeptPosesLooksAsDrawnStraight) {
   EXPECT_EQ(rig.Pixels(), partial) << "a whole redraw differs from the partial one";
 }
 
+// An image turned by quarter turns or mirrored, at its own size, is its own
+// pixels moved: no resampling blurs the background's stars, and an image
+// reaching past the screen's left or top edge is not a pixel off.
+TEST(FrameDriver, AnImageTurnedByQuarterTurnsKeepsEveryPixel) {
+  PixelRig rig;
+  ASSERT_NE(rig.sdl, nullptr) << SDL_GetError();
+  Object& canvas = rig.MakeCanvas();
+  Picture& p = rig.engine.scene().CreateObject("Back", &canvas).AddComponent<Picture>();
+  p.sprite = rig.engine.resources().GetSprite("bg");
+  ASSERT_NE(p.sprite, nullptr);
+  p.rect = {-270, -480, 540, 960};
+  p.turn = Affine::Trs({270, 480}, 0, {1, 1});
+  rig.Nudge();
+  const auto upright = rig.Pixels();
+  // Turns in degrees, as objects have them: the sine and cosine of a
+  // quarter turn are a hair off 0 and 1.
+  const std::pair<const char*, Affine> cases[] = {
+      {"upright, reaching past the left and the top", Affine::Trs({263, 485}, 0, {1, 1})},
+      {"half turn", Affine::Trs({270, 480}, 180, {1, 1})},
+      {"quarter turn", Affine::Trs({270, 480}, 90, {1, 1})},
+      {"three quarters", Affine::Trs({270, 480}, -90, {1, 1})},
+      {"mirrored", Affine::Trs({270, 480}, 0, {-1, 1})}};
+  for (const auto& [what, turn] : cases) {
+    SCOPED_TRACE(what);
+    p.turn = turn;
+    // Drawn once, then from the copy kept of it.
+    for (int pass = 0; pass < 2; ++pass) {
+      rig.driver.Invalidate();
+      rig.Nudge();
+      const auto drawn = rig.Pixels();
+      const Affine back = p.turn.Inverse();
+      int moved = 0, wrong = 0;
+      for (int y = 0; y < 960; ++y)
+        for (int x = 0; x < 540; ++x) {
+          const Vec2 l = back.Apply({x + 0.5f, 960 - (y + 0.5f)});
+          if (l.x < -270 || l.x >= 270 || l.y < -480 || l.y >= 480) continue;
+          const int ux = static_cast<int>(std::floor(l.x)) + 270, uy = 479 - static_cast<int>(std::floor(l.y));
+          ++moved;
+          wrong += drawn[y * 540 + x] != upright[uy * 540 + ux];
+        }
+      EXPECT_GT(moved, 540 * 500);
+      EXPECT_EQ(wrong, 0) << "pass " << pass << ": " << wrong << " of " << moved << " pixels are not the image's";
+    }
+  }
+}
+
+// A connector that grows and fades every frame, quarter-turned over cells,
+// and an explosion frame scaling up: each frame's size and tint is drawn
+// once, and the changed regions match the same frame drawn whole.
+TEST(FrameDriver, SpritesThatScaleAndFadeEveryFrameMatchAWholeRedraw) {
+  PixelRig rig;
+  ASSERT_NE(rig.sdl, nullptr) << SDL_GetError();
+  Object& canvas = rig.MakeCanvas();
+  auto make = [&](const char* sprite, Rect rect) -> Picture& {
+    Picture& p = rig.engine.scene().CreateObject(sprite, &canvas).AddComponent<Picture>();
+    p.sprite = rig.engine.resources().GetSprite(sprite);
+    EXPECT_NE(p.sprite, nullptr) << sprite;
+    p.rect = rect;
+    return p;
+  };
+  make("bg", {0, 0, 540, 960});
+  make("cell_2", {180, 440, 90, 90});
+  make("cell_4", {270, 440, 90, 90});
+  Picture& connector = make("connector_two", {-30, -235, 60, 470});
+  Picture& burst = make("explode_3", {-90, -90, 180, 180});
+  ASSERT_FALSE(HasFailure());
+  for (int i = 0; i < 30; ++i) {
+    SCOPED_TRACE(::testing::Message() << "frame " << i);
+    const float s = 0.7f + 0.013f * i;
+    connector.turn = Affine::Trs({270.3f, 485.2f}, 90, {s, s});
+    connector.tint = {1, 1, 1, std::min(1.f, 0.1f + 0.08f * i)};
+    burst.turn = Affine::Trs({400, 700}, 0, {s, s});
+    burst.tint = {1, 0.9f, 0.8f, 1};
+    rig.Nudge();
+    if (i % 6 != 5) continue;
+    const auto partial = rig.Pixels();
+    rig.driver.Invalidate();
+    rig.Nudge();
+    EXPECT_EQ(rig.Pixels(), partial) << "a whole redraw differs from the changed regions drawn";
+  }
+}
+
 // Sprites drawn at another size than their image's (through copies scaled
 // once), turned a quarter, and see-through: the picture matches SDL drawing
 // the same quads straight from the images.
@@ -417,12 +499,14 @@ TEST(FrameDriver, ScaledAndSeeThroughSpritesLookAsIfDrawnStraight) {
     p.tint = c.tint;
     p.turn = c.turn;
   }
-  // Copies are made for what is drawn twice in a row.
+  // The first draw is resampled for that frame alone; copies are kept for
+  // what is drawn twice in a row. Both are compared.
+  std::vector<std::vector<std::uint32_t>> passes;
   for (int i = 0; i < 2; ++i) {
     rig.driver.Invalidate();
     rig.Nudge();
+    passes.push_back(rig.Pixels());
   }
-  const auto drawn = rig.Pixels();
 
   // The same quads straight through SDL, into a surface of their own.
   SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, 540, 960, 32, SDL_PIXELFORMAT_ARGB8888);
@@ -459,20 +543,23 @@ TEST(FrameDriver, ScaledAndSeeThroughSpritesLookAsIfDrawnStraight) {
   const auto* straight = static_cast<const std::uint32_t*>(surface->pixels);
   // Each quad compared where it lies: resampling differs a little on fine
   // detail (the stars of the background), a misplaced or mis-turned copy a lot.
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.sprite);
-    const Vec2 p0 = c.turn.Apply({c.rect.x, c.rect.y}), p1 = c.turn.Apply({c.rect.xMax(), c.rect.yMax()});
-    const int x0 = std::max(0, static_cast<int>(std::min(p0.x, p1.x))), x1 = std::min(540, static_cast<int>(std::max(p0.x, p1.x)));
-    const int y0 = std::max(0, 960 - static_cast<int>(std::max(p0.y, p1.y))), y1 = std::min(960, 960 - static_cast<int>(std::min(p0.y, p1.y)));
-    int far = 0, channels = 0;
-    for (int y = y0; y < y1; ++y)
-      for (int x = x0; x < x1; ++x)
-        for (int shift : {0, 8, 16}) {
-          const int i = y * 540 + x;
-          far += std::abs(static_cast<int>((drawn[i] >> shift) & 255) - static_cast<int>((straight[i] >> shift) & 255)) > 48;
-          ++channels;
-        }
-    EXPECT_LT(far, channels / 100) << far << " of " << channels << " channels far off";
+  for (std::size_t pass = 0; pass < passes.size(); ++pass) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(::testing::Message() << c.sprite << (pass == 0 ? ", drawn once" : ", from its kept copy"));
+      const auto& drawn = passes[pass];
+      const Vec2 p0 = c.turn.Apply({c.rect.x, c.rect.y}), p1 = c.turn.Apply({c.rect.xMax(), c.rect.yMax()});
+      const int x0 = std::max(0, static_cast<int>(std::min(p0.x, p1.x))), x1 = std::min(540, static_cast<int>(std::max(p0.x, p1.x)));
+      const int y0 = std::max(0, 960 - static_cast<int>(std::max(p0.y, p1.y))), y1 = std::min(960, 960 - static_cast<int>(std::min(p0.y, p1.y)));
+      int far = 0, channels = 0;
+      for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x)
+          for (int shift : {0, 8, 16}) {
+            const int i = y * 540 + x;
+            far += std::abs(static_cast<int>((drawn[i] >> shift) & 255) - static_cast<int>((straight[i] >> shift) & 255)) > 48;
+            ++channels;
+          }
+      EXPECT_LT(far, channels / 100) << far << " of " << channels << " channels far off";
+    }
   }
   SDL_DestroyRenderer(sdl);
   SDL_FreeSurface(surface);
