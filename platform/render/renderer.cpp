@@ -264,6 +264,7 @@ struct Renderer::Frames {
     std::uint64_t hash = 0;
     SDL_FRect bounds{};  // design pixels, y down
     unsigned stable = 0;  // drawn frames in a row it has been the same
+    bool inLayer = false;  // drawn from the still layer
   };
   Color clear{};
   Color shownClear{-1, -1, -1, -1};
@@ -274,13 +275,15 @@ struct Renderer::Frames {
   Origin origin;
   std::uint64_t nextSerial = 1;
   ScaledImages scaled;
-  // The still layers at the bottom of the picture (background, board,
-  // panels), drawn once into a texture of the output's size: a changed
-  // region starts from a copy of it, and only what lies above is drawn
-  // again. `layerHashes` are the commands it holds.
+  // What has not changed for a while and lies under nothing that has
+  // (background, board, cells, panels), drawn into a texture of the
+  // output's size: a changed region starts from a copy of it, and only the
+  // rest is drawn again. `layerCommands` are the commands it holds, in
+  // order; it is drawn again only where they change.
   SDL_Texture* layer = nullptr;
   int layerW = 0, layerH = 0;
-  std::vector<std::uint64_t> layerHashes;
+  Color layerClear{-1, -1, -1, -1};
+  std::vector<Command> layerCommands;
   ~Frames() {
     if (layer) SDL_DestroyTexture(layer);
   }
@@ -382,6 +385,45 @@ SDL_FRect Union(const SDL_FRect& a, const SDL_FRect& b) {
 }
 
 bool SameColor(Color a, Color b) { return a.r == b.r && a.g == b.g && a.b == b.b && a.a == b.a; }
+
+// Where two lists of quads differ: the bounds of each quad one has and the
+// other has not (with the pixel linear filtering reaches beyond it),
+// clipped to `screen`. `reordered` when they hold the same quads in
+// another order.
+template <class Command>
+std::vector<SDL_FRect> Differences(const std::vector<Command>& before, const std::vector<Command>& after,
+                                   const SDL_FRect& screen, bool* reordered) {
+  std::vector<std::uint64_t> was, now;
+  for (auto& c : before) was.push_back(c.hash);
+  for (auto& c : after) now.push_back(c.hash);
+  std::sort(was.begin(), was.end());
+  std::sort(now.begin(), now.end());
+  std::vector<std::uint64_t> gone, added;
+  std::set_difference(was.begin(), was.end(), now.begin(), now.end(), std::back_inserter(gone));
+  std::set_difference(now.begin(), now.end(), was.begin(), was.end(), std::back_inserter(added));
+  *reordered = gone.empty() && added.empty();
+  std::vector<SDL_FRect> regions;
+  auto take = [&](const std::vector<Command>& list, std::vector<std::uint64_t>& hashes) {
+    for (auto& c : list) {
+      auto it = std::lower_bound(hashes.begin(), hashes.end(), c.hash);
+      if (it == hashes.end() || *it != c.hash) continue;
+      hashes.erase(it);
+      const float x0 = std::max(screen.x, c.bounds.x - 2), y0 = std::max(screen.y, c.bounds.y - 2);
+      const float x1 = std::min(screen.x + screen.w, c.bounds.x + c.bounds.w + 2);
+      const float y1 = std::min(screen.y + screen.h, c.bounds.y + c.bounds.h + 2);
+      if (x1 > x0 && y1 > y0) regions.push_back({x0, y0, x1 - x0, y1 - y0});
+    }
+  };
+  take(before, gone);
+  take(after, added);
+  return regions;
+}
+
+float Area(const std::vector<SDL_FRect>& rects) {
+  float area = 0;
+  for (auto& r : rects) area += r.w * r.h;
+  return area;
+}
 
 // Changed regions, merged until none overlap; a few at most.
 std::vector<SDL_FRect> Merge(std::vector<SDL_FRect> rects) {
@@ -607,37 +649,10 @@ bool Renderer::EndFrame(bool full) {
       return false;
     }
     // What was drawn and is gone, and what is new: the regions of both.
-    std::vector<std::uint64_t> was, now;
-    for (auto& c : f.shown) was.push_back(c.hash);
-    for (auto& c : f.recording) now.push_back(c.hash);
-    std::sort(was.begin(), was.end());
-    std::sort(now.begin(), now.end());
-    std::vector<std::uint64_t> gone, added;
-    std::set_difference(was.begin(), was.end(), now.begin(), now.end(), std::back_inserter(gone));
-    std::set_difference(now.begin(), now.end(), was.begin(), was.end(), std::back_inserter(added));
-    auto take = [&damage](const std::vector<Frames::Command>& list, std::vector<std::uint64_t>& hashes) {
-      for (auto& c : list) {
-        auto it = std::lower_bound(hashes.begin(), hashes.end(), c.hash);
-        if (it == hashes.end() || *it != c.hash) continue;
-        hashes.erase(it);
-        // Linear filtering reaches a pixel beyond the quad.
-        damage.push_back({c.bounds.x - 2, c.bounds.y - 2, c.bounds.w + 4, c.bounds.h + 4});
-      }
-    };
-    const bool reordered = gone.empty() && added.empty();
-    take(f.shown, gone);
-    take(f.recording, added);
-    for (auto& d : damage) {
-      const float x0 = std::max(0.f, d.x), y0 = std::max(0.f, d.y);
-      const float x1 = std::min(screen.w, d.x + d.w), y1 = std::min(screen.h, d.y + d.h);
-      d = {x0, y0, std::max(0.f, x1 - x0), std::max(0.f, y1 - y0)};
-    }
-    std::erase_if(damage, [](const SDL_FRect& d) { return d.w <= 0 || d.h <= 0; });
-    damage = Merge(std::move(damage));
-    float area = 0;
-    for (auto& d : damage) area += d.w * d.h;
+    bool reordered = false;
+    damage = Merge(Differences(f.shown, f.recording, screen, &reordered));
     // Only the order changed (nothing to bound), or most of it changed.
-    if (reordered || area > 0.6f * screen.w * screen.h) whole = true;
+    if (reordered || Area(damage) > 0.6f * screen.w * screen.h) whole = true;
     if (!whole && damage.empty()) {
       f.recording.clear();
       drawnArea_ = 0;
@@ -656,9 +671,26 @@ bool Renderer::EndFrame(bool full) {
                 (h - static_cast<int>(std::floor(design_.y * scale))) / 2};
   }
   drawnQuads_ = 0;
-  for (std::size_t i = 0; i < f.recording.size(); ++i)
-    f.recording[i].stable = i < f.shown.size() && f.shown[i].hash == f.recording[i].hash ? f.shown[i].stable + 1 : 0;
-  const std::size_t still = scale > 0 ? StillLayer(scale) : 0;
+  {
+    // How long each quad has been the same, wherever it moved in the order
+    // (a piece shown or hidden below shifts every one above it).
+    struct Was {
+      std::uint64_t hash;
+      unsigned stable;
+      bool taken = false;  // by a twin quad, which counts on its own
+    };
+    std::vector<Was> was;
+    for (auto& c : f.shown) was.push_back({c.hash, c.stable});
+    std::sort(was.begin(), was.end(), [](const Was& a, const Was& b) { return a.hash < b.hash; });
+    for (auto& c : f.recording) {
+      auto it = std::lower_bound(was.begin(), was.end(), c.hash, [](const Was& a, std::uint64_t h) { return a.hash < h; });
+      while (it != was.end() && it->hash == c.hash && it->taken) ++it;
+      const bool found = it != was.end() && it->hash == c.hash;
+      c.stable = found ? it->stable + 1 : 0;
+      if (found) it->taken = true;
+    }
+  }
+  const bool layered = scale > 0 && StillLayer(scale);
   auto fill = [this](Color c, const SDL_FRect& r) {
     SDL_SetRenderDrawColor(r_, static_cast<Uint8>(c.r * 255), static_cast<Uint8>(c.g * 255),
                            static_cast<Uint8>(c.b * 255), 255);
@@ -670,8 +702,9 @@ bool Renderer::EndFrame(bool full) {
     SDL_RenderSetClipRect(r_, nullptr);
     FillLetterbox();
     fill(f.clear, screen);
-    if (still) CopyLayer(screen, scale);
-    for (std::size_t i = still; i < f.recording.size(); ++i) Draw(&f.recording[i], scale);
+    if (layered) CopyLayer(screen, scale);
+    for (auto& c : f.recording)
+      if (!c.inLayer) Draw(&c, scale);
     int w = 0, h = 0;
     SDL_GetRendererOutputSize(r_, &w, &h);
     drawnArea_ = static_cast<double>(w) * h;
@@ -683,10 +716,10 @@ bool Renderer::EndFrame(bool full) {
       const SDL_FRect area{static_cast<float>(clip.x), static_cast<float>(clip.y), static_cast<float>(clip.w),
                            static_cast<float>(clip.h)};
       SDL_RenderSetClipRect(r_, &clip);
-      if (still) CopyLayer(area, scale);
+      if (layered) CopyLayer(area, scale);
       else fill(f.clear, area);
-      for (std::size_t i = still; i < f.recording.size(); ++i)
-        if (Overlap(f.recording[i].bounds, area)) Draw(&f.recording[i], scale);
+      for (auto& c : f.recording)
+        if (!c.inLayer && Overlap(c.bounds, area)) Draw(&c, scale);
       const SDL_Rect out = ToOutput(area);
       f.presentRects.push_back(out);
       drawnArea_ += static_cast<double>(out.w) * out.h;
@@ -701,40 +734,76 @@ bool Renderer::EndFrame(bool full) {
   return true;
 }
 
-std::size_t Renderer::StillLayer(float scale) {
+bool Renderer::StillLayer(float scale) {
   Frames& f = *frames_;
   // Commands unchanged for this many drawn frames count as still.
   constexpr unsigned kStill = 8;
-  const bool holds = f.layer && !f.layerHashes.empty() && f.layerHashes.size() <= f.recording.size() &&
-                     std::equal(f.layerHashes.begin(), f.layerHashes.end(), f.recording.begin(),
-                                [](std::uint64_t h, const Frames::Command& c) { return h == c.hash; });
-  if (holds) return f.layerHashes.size();
-  f.layerHashes.clear();
-  std::size_t n = 0;
-  while (n < f.recording.size() && f.recording[n].stable >= kStill) ++n;
-  if (n < 2) return 0;  // a background alone is copied as fast as the layer would be
+  // The layer holds what is still and lies under nothing that is not: what
+  // is drawn over the layer's copy is then drawn in its own order.
+  std::vector<SDL_FRect> above;
+  std::vector<Frames::Command> held;
+  for (auto& c : f.recording) {
+    const SDL_FRect reach{c.bounds.x - 2, c.bounds.y - 2, c.bounds.w + 4, c.bounds.h + 4};
+    c.inLayer = c.stable >= kStill &&
+                std::none_of(above.begin(), above.end(), [&](const SDL_FRect& a) { return Overlap(a, reach); });
+    if (c.inLayer) held.push_back(c);
+    else above.push_back(reach);
+  }
+  if (held.empty()) {
+    f.layerCommands.clear();
+    return false;
+  }
   const int w = static_cast<int>(std::round(design_.x * scale)), h = static_cast<int>(std::round(design_.y * scale));
+  bool whole = !SameColor(f.layerClear, f.clear) || f.layerCommands.empty();
   if (!f.layer || f.layerW != w || f.layerH != h) {
     if (f.layer) SDL_DestroyTexture(f.layer);
     f.layer = SDL_CreateTexture(r_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h);
     f.layerW = w;
     f.layerH = h;
-    if (!f.layer) return 0;
+    if (!f.layer) {
+      for (auto& c : f.recording) c.inLayer = false;
+      f.layerCommands.clear();
+      return false;
+    }
     SDL_SetTextureBlendMode(f.layer, SDL_BLENDMODE_NONE);
+    whole = true;
   }
+  const SDL_FRect screen{0, 0, design_.x, design_.y};
+  std::vector<SDL_FRect> regions;
+  if (!whole) {
+    const bool same = std::equal(held.begin(), held.end(), f.layerCommands.begin(), f.layerCommands.end(),
+                                 [](auto& a, auto& b) { return a.hash == b.hash; });
+    if (same) return true;
+    bool reordered = false;
+    regions = Merge(Differences(f.layerCommands, held, screen, &reordered));
+    if (reordered || Area(regions) > 0.6f * screen.w * screen.h) whole = true;
+  }
+  if (whole) regions = {screen};
   SDL_Texture* target = SDL_GetRenderTarget(r_);
   SDL_SetRenderTarget(r_, f.layer);
   SDL_SetRenderDrawColor(r_, static_cast<Uint8>(f.clear.r * 255), static_cast<Uint8>(f.clear.g * 255),
                          static_cast<Uint8>(f.clear.b * 255), 255);
-  SDL_RenderClear(r_);
-  for (std::size_t i = 0; i < n; ++i) {
-    Draw(&f.recording[i], scale, true);
-    // A copy scaled for the first time switched targets and back.
-    if (SDL_GetRenderTarget(r_) != f.layer) SDL_SetRenderTarget(r_, f.layer);
+  for (const SDL_FRect& d : regions) {
+    // Output pixels: the layer is a target of its own, unscaled.
+    const int x0 = static_cast<int>(std::floor(d.x * scale)), y0 = static_cast<int>(std::floor(d.y * scale));
+    const SDL_Rect clip{x0, y0, static_cast<int>(std::ceil((d.x + d.w) * scale)) - x0,
+                        static_cast<int>(std::ceil((d.y + d.h) * scale)) - y0};
+    SDL_RenderSetClipRect(r_, &clip);
+    SDL_RenderFillRect(r_, &clip);
+    for (auto& c : held) {
+      if (!Overlap(c.bounds, d)) continue;
+      Draw(&c, scale, true);
+      // A copy made for this draw switched targets and back, and the
+      // layer's clip went with it.
+      if (SDL_GetRenderTarget(r_) != f.layer) SDL_SetRenderTarget(r_, f.layer);
+      if (!SDL_RenderIsClipEnabled(r_)) SDL_RenderSetClipRect(r_, &clip);
+    }
   }
+  SDL_RenderSetClipRect(r_, nullptr);
   SDL_SetRenderTarget(r_, target);
-  for (std::size_t i = 0; i < n; ++i) f.layerHashes.push_back(f.recording[i].hash);
-  return n;
+  f.layerCommands = std::move(held);
+  f.layerClear = f.clear;
+  return true;
 }
 
 void Renderer::FillLetterbox() {

@@ -78,8 +78,9 @@ class Renderer {
   std::uint64_t Serial(SDL_Texture* t);
   // One recorded command; `unscaledTarget` when drawing into the still layer.
   void Draw(const void* command, float scale, bool unscaledTarget = false);
-  // Brings the still layer up to date; the number of commands it holds (0: none).
-  std::size_t StillLayer(float scale);
+  // Brings the still layer up to date and marks the commands it holds;
+  // false when it holds none.
+  bool StillLayer(float scale);
   void CopyLayer(const SDL_FRect& area, float scale);
   void FillLetterbox();
   bool DrawAligned(SDL_Texture* texture, const SDL_Vertex* quad, float scale, float unit);

@@ -178,6 +178,23 @@ struct PixelRig : Rig {
     canvas.AddComponent<Canvas>();
     return canvas;
   }
+  // The scene as a renderer of its own draws it whole, with no still layer.
+  std::vector<std::uint32_t> DrawnAfresh() {
+    SDL_Surface* out = SDL_CreateRGBSurfaceWithFormat(0, 540, 960, 32, SDL_PIXELFORMAT_ARGB8888);
+    SDL_Renderer* r = SDL_CreateSoftwareRenderer(out);
+    {
+      Renderer fresh(r, engine.resources(), {540, 960});
+      engine.AttachRenderer(&fresh);
+      engine.Render(true);
+      SDL_RenderFlush(r);
+      engine.AttachRenderer(renderer.get());
+    }
+    const auto* p = static_cast<const std::uint32_t*>(out->pixels);
+    std::vector<std::uint32_t> pixels(p, p + 540 * 960);
+    SDL_DestroyRenderer(r);
+    SDL_FreeSurface(out);
+    return pixels;
+  }
   // The engine's input path with a pointer move that touches nothing.
   void Nudge() {
     engine.input().Push({PointerEvent::Type::Move, {1, 1}});
@@ -292,21 +309,7 @@ TEST(FrameDriver, TheStillLayerBelowMotionGivesTheSamePicture) {
     rig.moving.SetPosition({150.f + 4 * i, 280.f + 3 * i, 0});
     rig.Nudge();
   }
-  const auto drawn = rig.Pixels();
-
-  SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, 540, 960, 32, SDL_PIXELFORMAT_ARGB8888);
-  SDL_Renderer* sdl = SDL_CreateSoftwareRenderer(surface);
-  {
-    Renderer fresh(sdl, rig.engine.resources(), {540, 960});
-    rig.engine.AttachRenderer(&fresh);
-    rig.engine.Render(true);
-    SDL_RenderFlush(sdl);
-    rig.engine.AttachRenderer(rig.renderer.get());
-  }
-  const auto* p = static_cast<const std::uint32_t*>(surface->pixels);
-  EXPECT_TRUE(std::equal(drawn.begin(), drawn.end(), p)) << "the picture over the still layer differs";
-  SDL_DestroyRenderer(sdl);
-  SDL_FreeSurface(surface);
+  EXPECT_EQ(rig.Pixels(), rig.DrawnAfresh()) << "the picture over the still layer differs";
 }
 
 // The still layer is made again once the screen under the motion has
@@ -339,6 +342,41 @@ TEST(FrameDriver, TheStillLayerIsMadeAgainAfterTheScreenUnderTheMotionChanged) {
     move(20);
     EXPECT_EQ(rig.renderer->lastDrawnQuads(), 1u) << "the still layer was not made again";
   }
+}
+
+// What is still stays in the still layer wherever it comes in the order:
+// after a quad that changes every frame, or above one that has just shown
+// lower down. Only what changes is drawn.
+TEST(FrameDriver, StillQuadsStayInTheLayerWhereverTheyComeInTheOrder) {
+  LayeredRig rig;
+  ASSERT_NE(rig.sdl, nullptr) << SDL_GetError();
+  Object& shown = rig.MakeBox("Shown", {400, 800}, {0.2f, 0.9f, 0.4f, 1}).object();
+  shown.SetActive(false);
+  std::vector<Box*> row;
+  for (int i = 0; i < 5; ++i) row.push_back(&rig.MakeBox("Row", {100.f + 60 * i, 500}, {0.8f, 0.3f, 0.3f, 0.8f}));
+  Object& moving = rig.MakeBox("Over", {0, 0}, {0.1f, 0.2f, 0.9f, 0.6f}).object();
+  int step = 0;
+  // The middle of the row changes colour every frame; a box moves over its
+  // right-hand end, away from it.
+  auto frame = [&] {
+    row[2]->color = {0.8f, 0.3f, step % 2 ? 0.3f : 0.5f, 0.8f};
+    moving.SetPosition({285.f + 3 * (step % 20), 505, 0});
+    ++step;
+    rig.Nudge();
+  };
+  for (int i = 0; i < 20; ++i) frame();
+  EXPECT_EQ(rig.renderer->lastDrawnQuads(), 2u) << "the row's still ends are drawn again";
+  shown.SetActive(true);
+  frame();
+  EXPECT_EQ(rig.renderer->lastDrawnQuads(), 3u) << "what shows is drawn with what changes";
+  frame();
+  EXPECT_EQ(rig.renderer->lastDrawnQuads(), 2u) << "a quad shown lower down left nothing above it still";
+  // One end of the row changes once: the layer is drawn again around it,
+  // and once more when it has been still long enough to go back in.
+  row[0]->color = {0.3f, 0.8f, 0.3f, 0.8f};
+  for (int i = 0; i < 12; ++i) frame();
+  EXPECT_EQ(rig.renderer->lastDrawnQuads(), 2u);
+  EXPECT_EQ(rig.Pixels(), rig.DrawnAfresh()) << "the picture over the still layer differs";
 }
 
 // A see-through sprite turned through the same few poses again and again
