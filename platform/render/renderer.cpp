@@ -70,10 +70,10 @@ class ScaledImages {
   // output pixels, their colour included), drawn once into a copy of that
   // box: the same pixels as the quad drawn there straight, for a sprite that
   // turns through the same poses again and again (a spinning hint). The
-  // colour is in the copy, so it is blended as it is, SDL's quickest blend.
-  // Null when it cannot be made.
-  SDL_Texture* GetQuad(SDL_Renderer* r, SDL_Texture* texture, std::uint64_t serial, const SDL_Vertex* quad, int w,
-                       int h) {
+  // colour is in the copy, so it is blended as it is, SDL's quickest blend;
+  // a pose seen for the first time is drawn so in the scratch texture, which
+  // costs less than blending it modulated. Empty when it cannot be made.
+  Copy GetQuad(SDL_Renderer* r, SDL_Texture* texture, std::uint64_t serial, const SDL_Vertex* quad, int w, int h) {
     Key key{serial, 0, 0, 0, 0, -1, w, h, {}, Rgba(quad[0].color)};
     for (int i = 0; i < 4; ++i) {
       key.quad[4 * i] = quad[i].position.x;
@@ -81,8 +81,10 @@ class ScaledImages {
       key.quad[4 * i + 2] = quad[i].tex_coord.x;
       key.quad[4 * i + 3] = quad[i].tex_coord.y;
     }
+    const SDL_Rect part{0, 0, w, h};
     SDL_Texture* t = Find(key);
-    if (t || !(t = Make(r, key, kKeepFrames))) return t;
+    if (t) return {t, part};
+    if (!(t = Make(r, key, kKeepFrames)) && !(t = Scratch(r, w, h))) return {};
     // The vertices' colour modulates as the quad is drawn.
     Fill(r, texture, t, kWhite, true, [&] {
       SDL_Vertex q[4];
@@ -91,7 +93,7 @@ class ScaledImages {
       SDL_RenderGeometry(r, texture, q, 4, idx, 6);
     });
     SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);  // the corners around a turned quad are empty
-    return t;
+    return {t, part};
   }
 
  private:
@@ -570,8 +572,8 @@ SDL_FRect Renderer::Placed(const SDL_Rect& px, float unit) const {
 
 bool Renderer::DrawQuad(SDL_Texture* texture, const SDL_Vertex* v, float scale, float unit) {
   // A quad at an angle, in one colour, drawn from a copy of the box around it
-  // once the same pose comes back: SDL turns a texture pixel by pixel on
-  // every draw, while the copy is a plain blit.
+  // (kept once the same pose comes back): SDL turns and modulates a texture
+  // pixel by pixel as it blends it, while the copy is a plain blend.
   for (int i = 1; i < 4; ++i)
     if (std::memcmp(&v[0].color, &v[i].color, sizeof(SDL_Color)) != 0) return false;
   float x0 = v[0].position.x * scale, x1 = x0, y0 = v[0].position.y * scale, y1 = y0;
@@ -585,10 +587,10 @@ bool Renderer::DrawQuad(SDL_Texture* texture, const SDL_Vertex* v, float scale, 
   SDL_Vertex in[4];
   for (int i = 0; i < 4; ++i)
     in[i] = {{v[i].position.x * scale - x, v[i].position.y * scale - y}, v[i].color, v[i].tex_coord};
-  SDL_Texture* image = frames_->scaled.GetQuad(r_, texture, Serial(texture), in, w, h);
-  if (!image) return false;
+  const ScaledImages::Copy copy = frames_->scaled.GetQuad(r_, texture, Serial(texture), in, w, h);
+  if (!copy.texture) return false;
   const SDL_FRect to = Placed({x, y, w, h}, unit);
-  SDL_RenderCopyF(r_, image, nullptr, &to);
+  SDL_RenderCopyF(r_, copy.texture, &copy.part, &to);
   return true;
 }
 

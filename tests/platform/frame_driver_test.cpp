@@ -381,8 +381,8 @@ TEST(FrameDriver, StillQuadsStayInTheLayerWhereverTheyComeInTheOrder) {
 
 // A see-through sprite turned through the same few poses again and again
 // (a spinning hint) is drawn from a copy kept of each pose once it comes
-// back; every pose looks as it did when first drawn straight, over a
-// background and under a tile, and a whole redraw matches the partial one.
+// back; every pose, the first time and from its copy, looks as SDL draws it
+// straight over the background, and a whole redraw matches the partial one.
 TEST(FrameDriver, ATurnedSpriteDrawnFromItsKeptPosesLooksAsDrawnStraight) {
   PixelRig rig;
   ASSERT_NE(rig.sdl, nullptr) << SDL_GetError();
@@ -395,29 +395,60 @@ TEST(FrameDriver, ATurnedSpriteDrawnFromItsKeptPosesLooksAsDrawnStraight) {
     p.tint = tint;
     return p;
   };
-  make("bg", {0, 0, 540, 960}, {1, 1, 1, 1});
+  Picture& back = make("bg", {0, 0, 540, 960}, {1, 1, 1, 1});
   Picture& hint = make("rotate_hint", {-100, -100, 200, 200}, {1, 1, 1, 150 / 255.f});
-  make("cell_3", {230.4f, 560.7f, 80, 80}, {1, 1, 1, 1});
+  const Rect cell{230.4f, 560.7f, 80, 80};
+  make("cell_3", cell, {1, 1, 1, 1});
   ASSERT_FALSE(HasFailure());
+  // The background and the hint as SDL draws them, the hint as geometry.
+  auto straight = [&] {
+    SDL_Texture* bg = rig.engine.resources().TextureOf(*back.sprite, rig.sdl);
+    SDL_Texture* t = rig.engine.resources().TextureOf(*hint.sprite, rig.sdl);
+    SDL_Texture* target = SDL_CreateTexture(rig.sdl, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, 540, 960);
+    SDL_SetRenderTarget(rig.sdl, target);
+    SDL_SetRenderDrawColor(rig.sdl, 0, 0, 0, 255);
+    SDL_RenderClear(rig.sdl);
+    SDL_RenderCopy(rig.sdl, bg, nullptr, nullptr);
+    const Rect& l = hint.rect;
+    auto at = [&](float x, float y) {
+      const Vec2 q = hint.turn.Apply({x, y});
+      return SDL_FPoint{q.x, 960 - q.y};
+    };
+    const SDL_Color c{255, 255, 255, 150};
+    const SDL_Vertex v[4] = {{at(l.x, l.yMax()), c, {0, 0}},
+                             {at(l.xMax(), l.yMax()), c, {1, 0}},
+                             {at(l.xMax(), l.y), c, {1, 1}},
+                             {at(l.x, l.y), c, {0, 1}}};
+    const int idx[6] = {0, 1, 2, 0, 2, 3};
+    SDL_RenderGeometry(rig.sdl, t, v, 4, idx, 6);
+    std::vector<std::uint32_t> pixels(540 * 960);
+    SDL_RenderReadPixels(rig.sdl, nullptr, SDL_PIXELFORMAT_ARGB8888, pixels.data(), 540 * 4);
+    SDL_SetRenderTarget(rig.sdl, nullptr);
+    SDL_DestroyTexture(target);
+    return pixels;
+  };
   const float poses[] = {-4.5f, -9.f, -13.5f, -31.5f};
-  std::vector<std::vector<std::uint32_t>> first;  // each pose as drawn straight, the first time
+  std::vector<std::vector<std::uint32_t>> first;
   for (int round = 0; round < 3; ++round)
     for (std::size_t k = 0; k < std::size(poses); ++k) {
       SCOPED_TRACE(::testing::Message() << "round " << round << ", " << poses[k] << " degrees");
       hint.turn = Affine::Trs({270.3f, 600.6f}, poses[k], {1, 1});
       rig.Nudge();
-      if (round == 0) {
-        first.push_back(rig.Pixels());
-        continue;
-      }
       const auto drawn = rig.Pixels();
+      if (round == 0) first.push_back(drawn);
+      const auto expected = straight();
       // The copy holds the tint's alpha already, rounded once more than a
       // straight draw: a level or two on a channel, never a misplaced pixel.
+      // The tile on top is left out: it is drawn at whole pixels.
       int most = 0;
-      for (std::size_t i = 0; i < drawn.size(); ++i)
-        for (int shift : {0, 8, 16})
-          most = std::max(most, std::abs(static_cast<int>((drawn[i] >> shift) & 255) -
-                                         static_cast<int>((first[k][i] >> shift) & 255)));
+      for (int y = 0; y < 960; ++y)
+        for (int x = 0; x < 540; ++x) {
+          if (x >= cell.x - 2 && x < cell.xMax() + 2 && y >= 960 - cell.yMax() - 2 && y < 960 - cell.y + 2) continue;
+          const std::size_t i = static_cast<std::size_t>(y) * 540 + x;
+          for (int shift : {0, 8, 16})
+            most = std::max(most, std::abs(static_cast<int>((drawn[i] >> shift) & 255) -
+                                           static_cast<int>((expected[i] >> shift) & 255)));
+        }
       EXPECT_LE(most, 2) << "a channel differs from the pose drawn straight";
     }
   EXPECT_NE(first[0], first[1]) << "the poses look alike: the test shows nothing";
