@@ -22,76 +22,93 @@ namespace {
 // temporary surface of its whole size), while a copy at the image's own
 // size is a plain blit that honours the clip rectangle. Entries not drawn
 // for a while, or past the budget, are dropped.
+//
+// A tint is put into the copy as well where the copy is blended: SDL
+// blends a plain image four times as fast as one it also modulates. A
+// size or tint drawn only once (a tween that scales or fades makes a new
+// one every frame) is made in a scratch texture instead, so it costs a
+// resample and a plain blit, never a texture of its own.
 class ScaledImages {
  public:
   ~ScaledImages() { Clear(); }
+  // A copy to draw from and the part of it that holds the picture.
+  struct Copy {
+    SDL_Texture* texture = nullptr;
+    SDL_Rect part{};
+  };
   // The region `src` of `texture`, turned so that its corners land as
   // `turn` says (the texel corner of the output's top-left, top-right,
   // bottom-right and bottom-left, each 0 … 3 for the source's in the same
-  // order), scaled to w × h output pixels; null when it cannot be made.
-  SDL_Texture* Get(SDL_Renderer* r, SDL_Texture* texture, std::uint64_t serial, const SDL_Rect& src, int turn, int w,
-                   int h) {
-    Key key{serial, src.x, src.y, src.w, src.h, turn, w, h, {}};
-    SDL_Texture* t = Find(key);
-    if (t || !(t = Make(r, key))) return t;
-    Fill(r, texture, t, [&] {
-      if (turn == kUpright) {
-        SDL_RenderCopy(r, texture, &src, nullptr);
-        return;
-      }
-      int tw = 1, th = 1;
-      SDL_QueryTexture(texture, nullptr, nullptr, &tw, &th);
-      const float u[4] = {float(src.x), float(src.x + src.w), float(src.x + src.w), float(src.x)};
-      const float v[4] = {float(src.y), float(src.y), float(src.y + src.h), float(src.y + src.h)};
-      const float x[4] = {0, float(w), float(w), 0}, y[4] = {0, 0, float(h), float(h)};
-      // Four triangles round the centre: SDL takes two that make a
-      // rectangle for a plain copy, and loses the turn.
-      SDL_Vertex q[5];
-      for (int i = 0; i < 4; ++i) {
-        const int from = (turn >> (2 * i)) & 3;
-        q[i] = {{x[i], y[i]}, {255, 255, 255, 255}, {u[from] / tw, v[from] / th}};
-      }
-      q[4] = {{w / 2.f, h / 2.f}, {255, 255, 255, 255},
-              {(q[0].tex_coord.x + q[2].tex_coord.x) / 2, (q[0].tex_coord.y + q[2].tex_coord.y) / 2}};
-      const int idx[12] = {0, 1, 4, 1, 2, 4, 2, 3, 4, 3, 0, 4};
-      SDL_RenderGeometry(r, texture, q, 5, idx, 12);
-    });
-    return t;
+  // order), scaled to w × h output pixels and tinted; an empty copy when it
+  // cannot be made. The copy is drawn unmodulated, blended unless both the
+  // image and the tint are opaque.
+  Copy Get(SDL_Renderer* r, SDL_Texture* texture, std::uint64_t serial, const SDL_Rect& src, int turn, int w, int h,
+           SDL_Color tint) {
+    Key key{serial, src.x, src.y, src.w, src.h, turn, w, h, {}, Rgba(tint)};
+    if (SDL_Texture* t = Find(key)) return {t, {0, 0, w, h}};
+    SDL_Texture* from = texture;
+    SDL_Rect fromPart = src;
+    if (turn != kUpright) {
+      // Turned once at the image's own size, pixel for pixel; each size is
+      // then a plain resample of that.
+      from = Turned(r, texture, serial, src, turn);
+      if (!from) return {};
+      fromPart = {0, 0, 0, 0};
+      SDL_QueryTexture(from, nullptr, nullptr, &fromPart.w, &fromPart.h);
+    }
+    SDL_Texture* t = Make(r, key);
+    const bool kept = t != nullptr;
+    if (!kept && !(t = Scratch(r, w, h))) return {};
+    const SDL_Rect part{0, 0, w, h};
+    Fill(r, from, t, tint, kept, [&] { SDL_RenderCopy(r, from, &fromPart, &part); });
+    SDL_BlendMode mode = SDL_BLENDMODE_BLEND;
+    SDL_GetTextureBlendMode(texture, &mode);
+    SDL_SetTextureBlendMode(t, mode == SDL_BLENDMODE_NONE && tint.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+    return {t, part};
   }
   // A quad at any angle (`quad`, four vertices placed in a w × h box of
   // output pixels, their colour included), drawn once into a copy of that
   // box: the same pixels as the quad drawn there straight, for a sprite that
   // turns through the same poses again and again (a spinning hint). The
-  // colour is in the copy, so it is blended as it is, SDL's quickest blend.
-  // Null when it cannot be made.
-  SDL_Texture* GetQuad(SDL_Renderer* r, SDL_Texture* texture, std::uint64_t serial, const SDL_Vertex* quad, int w,
-                       int h) {
-    const SDL_Color c = quad[0].color;
-    Key key{serial, 0, 0, 0, 0, -1, w, h, {}, static_cast<std::uint32_t>(c.r << 24 | c.g << 16 | c.b << 8 | c.a)};
+  // colour is in the copy, so it is blended as it is, SDL's quickest blend;
+  // a pose seen for the first time is drawn so in the scratch texture, which
+  // costs less than blending it modulated. Empty when it cannot be made.
+  Copy GetQuad(SDL_Renderer* r, SDL_Texture* texture, std::uint64_t serial, const SDL_Vertex* quad, int w, int h) {
+    Key key{serial, 0, 0, 0, 0, -1, w, h, {}, Rgba(quad[0].color)};
     for (int i = 0; i < 4; ++i) {
       key.quad[4 * i] = quad[i].position.x;
       key.quad[4 * i + 1] = quad[i].position.y;
       key.quad[4 * i + 2] = quad[i].tex_coord.x;
       key.quad[4 * i + 3] = quad[i].tex_coord.y;
     }
+    const SDL_Rect part{0, 0, w, h};
     SDL_Texture* t = Find(key);
-    if (t || !(t = Make(r, key, kKeepFrames))) return t;
-    Fill(r, texture, t, [&] {
+    if (t) return {t, part};
+    if (!(t = Make(r, key, kKeepFrames)) && !(t = Scratch(r, w, h))) return {};
+    // The vertices' colour modulates as the quad is drawn.
+    Fill(r, texture, t, kWhite, true, [&] {
       SDL_Vertex q[4];
       for (int i = 0; i < 4; ++i) q[i] = quad[i];
       const int idx[6] = {0, 1, 2, 0, 2, 3};
       SDL_RenderGeometry(r, texture, q, 4, idx, 6);
     });
     SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);  // the corners around a turned quad are empty
-    return t;
+    return {t, part};
   }
 
  private:
+  static constexpr SDL_Color kWhite{255, 255, 255, 255};
+  static std::uint32_t Rgba(SDL_Color c) {
+    return static_cast<std::uint32_t>(c.r) << 24 | static_cast<std::uint32_t>(c.g) << 16 |
+           static_cast<std::uint32_t>(c.b) << 8 | c.a;
+  }
+  enum class Kind : std::uint8_t { kCopy, kTurnedSource };
   struct Key {
     std::uint64_t serial;
     int x, y, w, h, turn, outW, outH;
     std::array<float, 16> quad;  // a free quad's positions and texture coordinates
     std::uint32_t tint = 0;      // and its colour, RGBA
+    Kind kind = Kind::kCopy;
     auto operator<=>(const Key&) const = default;
   };
   SDL_Texture* Find(const Key& key) {
@@ -109,28 +126,84 @@ class ScaledImages {
     const bool again = !fresh && frame_ - seen->second <= within;
     seen->second = frame_;
     if (!again || static_cast<long long>(key.outW) * key.outH > kBudget / 4) return nullptr;
-    SDL_Texture* t = SDL_CreateTexture(r, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, key.outW, key.outH);
+    return Keep(r, key, SDL_TEXTUREACCESS_TARGET);
+  }
+  SDL_Texture* Keep(SDL_Renderer* r, const Key& key, SDL_TextureAccess access) {
+    SDL_Texture* t = SDL_CreateTexture(r, SDL_PIXELFORMAT_ARGB8888, access, key.outW, key.outH);
     if (!t) return nullptr;
     entries_.emplace(key, Entry{t, frame_});
     pixels_ += static_cast<long long>(key.outW) * key.outH;
     return t;
   }
-  // Draws into the copy `t` through `draw`, `texture`'s pixels as they are.
+  // The texture a copy drawn once is made in; grown as needed, never past
+  // the size of the largest copy kept.
+  SDL_Texture* Scratch(SDL_Renderer* r, int w, int h) {
+    if (static_cast<long long>(w) * h > kBudget / 4) return nullptr;
+    if (scratch_ && w <= scratchW_ && h <= scratchH_) return scratch_;
+    if (scratch_) SDL_DestroyTexture(scratch_);
+    scratchW_ = std::max(w, scratchW_);
+    scratchH_ = std::max(h, scratchH_);
+    scratch_ = SDL_CreateTexture(r, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, scratchW_, scratchH_);
+    if (!scratch_) scratchW_ = scratchH_ = 0;
+    return scratch_;
+  }
+  // `src` of `texture` turned as `turn` says, at its own size: its pixels
+  // read back and moved, so that no resampling touches them.
+  SDL_Texture* Turned(SDL_Renderer* r, SDL_Texture* texture, std::uint64_t serial, const SDL_Rect& src, int turn) {
+    // Where the output's top-left, top-right and bottom-left come from.
+    const int c0 = turn & 3, c1 = (turn >> 2) & 3, c3 = (turn >> 6) & 3;
+    const int ux[4] = {0, 1, 1, 0}, uy[4] = {0, 0, 1, 1};
+    const int ax = ux[c1] - ux[c0], ay = uy[c1] - uy[c0];  // along an output row
+    const int bx = ux[c3] - ux[c0], by = uy[c3] - uy[c0];  // down an output column
+    const bool across = ay != 0 || bx != 0;                           // rows run down the image
+    const int ow = across ? src.h : src.w, oh = across ? src.w : src.h;
+    const Key key{serial, src.x, src.y, src.w, src.h, turn, ow, oh, {}, 0, Kind::kTurnedSource};
+    if (SDL_Texture* t = Find(key)) return t;
+    SDL_Texture* plain = SDL_CreateTexture(r, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, src.w, src.h);
+    if (!plain) return nullptr;
+    std::vector<std::uint32_t> in(static_cast<std::size_t>(src.w) * src.h), out(in.size());
+    bool read = false;
+    Fill(r, texture, plain, kWhite, true, [&] {
+      SDL_RenderCopy(r, texture, &src, nullptr);
+      read = SDL_RenderReadPixels(r, nullptr, SDL_PIXELFORMAT_ARGB8888, in.data(), src.w * 4) == 0;
+    });
+    SDL_DestroyTexture(plain);
+    if (!read) return nullptr;
+    for (int y = 0; y < oh; ++y)
+      for (int x = 0; x < ow; ++x) {
+        const int sx = ux[c0] * (src.w - 1) + ax * x + bx * y, sy = uy[c0] * (src.h - 1) + ay * x + by * y;
+        out[static_cast<std::size_t>(y) * ow + x] = in[static_cast<std::size_t>(sy) * src.w + sx];
+      }
+    SDL_Texture* t = Keep(r, key, SDL_TEXTUREACCESS_STATIC);
+    if (!t) return nullptr;
+    SDL_UpdateTexture(t, nullptr, out.data(), ow * 4);
+    SDL_BlendMode mode = SDL_BLENDMODE_BLEND;
+    SDL_GetTextureBlendMode(texture, &mode);
+    SDL_SetTextureBlendMode(t, mode);
+    SDL_ScaleMode scaleMode = SDL_ScaleModeLinear;
+    SDL_GetTextureScaleMode(texture, &scaleMode);
+    SDL_SetTextureScaleMode(t, scaleMode);
+    return t;
+  }
+  // Draws into `t` through `draw`, `texture`'s pixels as they are but for
+  // the tint, alpha included: blended when the copy is drawn. `clear` first
+  // where the drawing may leave pixels untouched.
   template <class Draw>
-  void Fill(SDL_Renderer* r, SDL_Texture* texture, SDL_Texture* t, Draw draw) {
+  void Fill(SDL_Renderer* r, SDL_Texture* texture, SDL_Texture* t, SDL_Color tint, bool clear, Draw draw) {
     SDL_BlendMode mode = SDL_BLENDMODE_BLEND;
     SDL_GetTextureBlendMode(texture, &mode);
     SDL_Texture* target = SDL_GetRenderTarget(r);
     SDL_SetRenderTarget(r, t);
-    SDL_SetRenderDrawColor(r, 0, 0, 0, 0);
-    SDL_RenderClear(r);
-    // The pixels as they are, alpha included: blended when the copy is drawn.
-    // Unmodulated too: SDL leaves a geometry draw's colour on the texture.
+    if (clear) {
+      SDL_SetRenderDrawColor(r, 0, 0, 0, 0);
+      SDL_RenderClear(r);
+    }
+    // SDL leaves a geometry draw's colour on the texture: it is put back.
     Uint8 cr = 255, cg = 255, cb = 255, ca = 255;
     SDL_GetTextureColorMod(texture, &cr, &cg, &cb);
     SDL_GetTextureAlphaMod(texture, &ca);
-    SDL_SetTextureColorMod(texture, 255, 255, 255);
-    SDL_SetTextureAlphaMod(texture, 255);
+    SDL_SetTextureColorMod(texture, tint.r, tint.g, tint.b);
+    SDL_SetTextureAlphaMod(texture, tint.a);
     SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_NONE);
     draw();
     SDL_SetRenderTarget(r, target);
@@ -164,6 +237,9 @@ class ScaledImages {
     entries_.clear();
     seen_.clear();
     pixels_ = 0;
+    if (scratch_) SDL_DestroyTexture(scratch_);
+    scratch_ = nullptr;
+    scratchW_ = scratchH_ = 0;
   }
 
  private:
@@ -177,6 +253,8 @@ class ScaledImages {
   std::map<Key, std::uint64_t> seen_;  // what was drawn without a copy, by the frame it was last drawn in
   long long pixels_ = 0;
   std::uint64_t frame_ = 0;
+  SDL_Texture* scratch_ = nullptr;
+  int scratchW_ = 0, scratchH_ = 0;
 };
 
 }  // namespace
@@ -188,21 +266,26 @@ struct Renderer::Frames {
     std::uint64_t hash = 0;
     SDL_FRect bounds{};  // design pixels, y down
     unsigned stable = 0;  // drawn frames in a row it has been the same
+    bool inLayer = false;  // drawn from the still layer
   };
   Color clear{};
   Color shownClear{-1, -1, -1, -1};
   std::vector<Command> recording, shown;
   // Output rectangles that the next Present copies; empty: the whole output.
   std::vector<SDL_Rect> presentRects;
+  // Where the design area starts in the output (inside a letterbox).
+  Origin origin;
   std::uint64_t nextSerial = 1;
   ScaledImages scaled;
-  // The still layers at the bottom of the picture (background, board,
-  // panels), drawn once into a texture of the output's size: a changed
-  // region starts from a copy of it, and only what lies above is drawn
-  // again. `layerHashes` are the commands it holds.
+  // What has not changed for a while and lies under nothing that has
+  // (background, board, cells, panels), drawn into a texture of the
+  // output's size: a changed region starts from a copy of it, and only the
+  // rest is drawn again. `layerCommands` are the commands it holds, in
+  // order; it is drawn again only where they change.
   SDL_Texture* layer = nullptr;
   int layerW = 0, layerH = 0;
-  std::vector<std::uint64_t> layerHashes;
+  Color layerClear{-1, -1, -1, -1};
+  std::vector<Command> layerCommands;
   ~Frames() {
     if (layer) SDL_DestroyTexture(layer);
   }
@@ -305,6 +388,45 @@ SDL_FRect Union(const SDL_FRect& a, const SDL_FRect& b) {
 
 bool SameColor(Color a, Color b) { return a.r == b.r && a.g == b.g && a.b == b.b && a.a == b.a; }
 
+// Where two lists of quads differ: the bounds of each quad one has and the
+// other has not (with the pixel linear filtering reaches beyond it),
+// clipped to `screen`. `reordered` when they hold the same quads in
+// another order.
+template <class Command>
+std::vector<SDL_FRect> Differences(const std::vector<Command>& before, const std::vector<Command>& after,
+                                   const SDL_FRect& screen, bool* reordered) {
+  std::vector<std::uint64_t> was, now;
+  for (auto& c : before) was.push_back(c.hash);
+  for (auto& c : after) now.push_back(c.hash);
+  std::sort(was.begin(), was.end());
+  std::sort(now.begin(), now.end());
+  std::vector<std::uint64_t> gone, added;
+  std::set_difference(was.begin(), was.end(), now.begin(), now.end(), std::back_inserter(gone));
+  std::set_difference(now.begin(), now.end(), was.begin(), was.end(), std::back_inserter(added));
+  *reordered = gone.empty() && added.empty();
+  std::vector<SDL_FRect> regions;
+  auto take = [&](const std::vector<Command>& list, std::vector<std::uint64_t>& hashes) {
+    for (auto& c : list) {
+      auto it = std::lower_bound(hashes.begin(), hashes.end(), c.hash);
+      if (it == hashes.end() || *it != c.hash) continue;
+      hashes.erase(it);
+      const float x0 = std::max(screen.x, c.bounds.x - 2), y0 = std::max(screen.y, c.bounds.y - 2);
+      const float x1 = std::min(screen.x + screen.w, c.bounds.x + c.bounds.w + 2);
+      const float y1 = std::min(screen.y + screen.h, c.bounds.y + c.bounds.h + 2);
+      if (x1 > x0 && y1 > y0) regions.push_back({x0, y0, x1 - x0, y1 - y0});
+    }
+  };
+  take(before, gone);
+  take(after, added);
+  return regions;
+}
+
+float Area(const std::vector<SDL_FRect>& rects) {
+  float area = 0;
+  for (auto& r : rects) area += r.w * r.h;
+  return area;
+}
+
 // Changed regions, merged until none overlap; a few at most.
 std::vector<SDL_FRect> Merge(std::vector<SDL_FRect> rects) {
   bool merged = true;
@@ -368,10 +490,12 @@ void Renderer::Record(SDL_Texture* t, const SDL_Vertex* v) {
 namespace {
 
 // The corner (0 top-left, 1 top-right, 2 bottom-right, 3 bottom-left) of
-// the rectangle [x0, x1] × [y0, y1] that (x, y) is; -1 when it is none.
-int CornerOf(float x, float y, float x0, float y0, float x1, float y1) {
-  if (y == y0) return x == x0 ? 0 : x == x1 ? 1 : -1;
-  if (y == y1) return x == x1 ? 2 : x == x0 ? 3 : -1;
+// the rectangle [x0, x1] × [y0, y1] that (x, y) is, within `near`; -1 when
+// it is none.
+int CornerOf(float x, float y, float x0, float y0, float x1, float y1, float near) {
+  auto at = [near](float a, float b) { return std::abs(a - b) <= near; };
+  if (at(y, y0)) return at(x, x0) ? 0 : at(x, x1) ? 1 : -1;
+  if (at(y, y1)) return at(x, x1) ? 2 : at(x, x0) ? 3 : -1;
   return -1;
 }
 
@@ -394,8 +518,10 @@ bool Renderer::DrawAligned(SDL_Texture* texture, const SDL_Vertex* v, float scal
   if (x1 <= x0 || y1 <= y0 || u1 <= u0 || t1 <= t0) return false;
   int at[4], from[4], seen = 0;
   for (int i = 0; i < 4; ++i) {
-    at[i] = CornerOf(v[i].position.x, v[i].position.y, x0, y0, x1, y1);
-    from[i] = CornerOf(v[i].tex_coord.x, v[i].tex_coord.y, u0, t0, u1, t1);
+    // A quarter turn in degrees leaves a corner a hair off the axis (the
+    // cosine of 90° is not quite 0): far less than a pixel is still on it.
+    at[i] = CornerOf(v[i].position.x, v[i].position.y, x0, y0, x1, y1, 1e-3f);
+    from[i] = CornerOf(v[i].tex_coord.x, v[i].tex_coord.y, u0, t0, u1, t1, 0);
     if (at[i] < 0 || from[i] < 0) return false;
     seen |= 1 << at[i];
   }
@@ -416,35 +542,38 @@ bool Renderer::DrawAligned(SDL_Texture* texture, const SDL_Vertex* v, float scal
   const int x = static_cast<int>(std::round(x0 * scale)), y = static_cast<int>(std::round(y0 * scale));
   const int w = static_cast<int>(std::round(x1 * scale)) - x, h = static_cast<int>(std::round(y1 * scale)) - y;
   if (w <= 0 || h <= 0) return false;
-  SDL_Texture* image = nullptr;
-  const SDL_Rect* part = nullptr;
-  if (turn == ScaledImages::kUpright && w == src.w && h == src.h) {
-    image = texture;
-    part = &src;
-  } else {
-    image = frames_->scaled.Get(r_, texture, Serial(texture), src, turn, w, h);
-  }
-  if (!image) return false;
-  // Half a pixel in, so the renderer's truncation lands on the pixel.
-  const SDL_FRect to{(x + 0.5f) / unit, (y + 0.5f) / unit, (w + 0.5f) / unit, (h + 0.5f) / unit};
+  const SDL_FRect to = Placed({x, y, w, h}, unit);
   const SDL_Color col = v[0].color;
-  SDL_SetTextureColorMod(image, col.r, col.g, col.b);
-  SDL_SetTextureAlphaMod(image, col.a);
   SDL_BlendMode mode = SDL_BLENDMODE_BLEND;
-  SDL_GetTextureBlendMode(image, &mode);
-  // An opaque image drawn see-through is blended after all.
-  if (mode == SDL_BLENDMODE_NONE && col.a < 255) SDL_SetTextureBlendMode(image, SDL_BLENDMODE_BLEND);
-  SDL_RenderCopyF(r_, image, part, &to);
-  SDL_SetTextureBlendMode(image, mode);
-  SDL_SetTextureColorMod(image, 255, 255, 255);
-  SDL_SetTextureAlphaMod(image, 255);
+  SDL_GetTextureBlendMode(texture, &mode);
+  const bool white = col.r == 255 && col.g == 255 && col.b == 255;
+  if (turn == ScaledImages::kUpright && w == src.w && h == src.h &&
+      ((white && col.a == 255) || (mode == SDL_BLENDMODE_NONE && col.a == 255))) {
+    // The image itself: as it is, or an opaque one tinted, which SDL copies
+    // about as fast as it copies it plain.
+    SDL_SetTextureColorMod(texture, col.r, col.g, col.b);
+    SDL_RenderCopyF(r_, texture, &src, &to);
+    SDL_SetTextureColorMod(texture, 255, 255, 255);
+    return true;
+  }
+  const ScaledImages::Copy copy = frames_->scaled.Get(r_, texture, Serial(texture), src, turn, w, h, col);
+  if (!copy.texture) return false;
+  SDL_RenderCopyF(r_, copy.texture, &copy.part, &to);
   return true;
+}
+
+SDL_FRect Renderer::Placed(const SDL_Rect& px, float unit) const {
+  // SDL truncates the output position towards zero: half a pixel in, on
+  // zero's side, lands it on the pixel. On the window the design area may
+  // start inside the output (a letterbox), on a target of its own at 0.
+  auto edge = [unit](int p, int from) { return (p + (p + from < 0 ? -0.5f : 0.5f)) / unit; };
+  return {edge(px.x, origin_.x), edge(px.y, origin_.y), (px.w + 0.5f) / unit, (px.h + 0.5f) / unit};
 }
 
 bool Renderer::DrawQuad(SDL_Texture* texture, const SDL_Vertex* v, float scale, float unit) {
   // A quad at an angle, in one colour, drawn from a copy of the box around it
-  // once the same pose comes back: SDL turns a texture pixel by pixel on
-  // every draw, while the copy is a plain blit.
+  // (kept once the same pose comes back): SDL turns and modulates a texture
+  // pixel by pixel as it blends it, while the copy is a plain blend.
   for (int i = 1; i < 4; ++i)
     if (std::memcmp(&v[0].color, &v[i].color, sizeof(SDL_Color)) != 0) return false;
   float x0 = v[0].position.x * scale, x1 = x0, y0 = v[0].position.y * scale, y1 = y0;
@@ -458,19 +587,21 @@ bool Renderer::DrawQuad(SDL_Texture* texture, const SDL_Vertex* v, float scale, 
   SDL_Vertex in[4];
   for (int i = 0; i < 4; ++i)
     in[i] = {{v[i].position.x * scale - x, v[i].position.y * scale - y}, v[i].color, v[i].tex_coord};
-  SDL_Texture* image = frames_->scaled.GetQuad(r_, texture, Serial(texture), in, w, h);
-  if (!image) return false;
-  const SDL_FRect to{(x + 0.5f) / unit, (y + 0.5f) / unit, (w + 0.5f) / unit, (h + 0.5f) / unit};
-  SDL_RenderCopyF(r_, image, nullptr, &to);
+  const ScaledImages::Copy copy = frames_->scaled.GetQuad(r_, texture, Serial(texture), in, w, h);
+  if (!copy.texture) return false;
+  const SDL_FRect to = Placed({x, y, w, h}, unit);
+  SDL_RenderCopyF(r_, copy.texture, &copy.part, &to);
   return true;
 }
 
 void Renderer::Draw(const void* command, float scale, bool unscaledTarget) {
   const auto& c = *static_cast<const Frames::Command*>(command);
   const SDL_Vertex* v = c.v;
+  ++drawnQuads_;
   // On a target of its own (the still layer) the renderer does not scale:
   // positions are given in output pixels.
   const float unit = unscaledTarget ? 1.f : scale;
+  origin_ = unscaledTarget ? Origin{} : frames_->origin;
   if (scale > 0 && c.texture && (DrawAligned(c.texture, v, scale, unit) || DrawQuad(c.texture, v, scale, unit))) return;
   // Geometry always blends: an opaque image may be drawn see-through or
   // rotated over what lies beneath.
@@ -516,43 +647,18 @@ bool Renderer::EndFrame(bool full) {
     if (same && !lost_) {
       f.recording.clear();
       drawnArea_ = 0;
+      drawnQuads_ = 0;
       return false;
     }
     // What was drawn and is gone, and what is new: the regions of both.
-    std::vector<std::uint64_t> was, now;
-    for (auto& c : f.shown) was.push_back(c.hash);
-    for (auto& c : f.recording) now.push_back(c.hash);
-    std::sort(was.begin(), was.end());
-    std::sort(now.begin(), now.end());
-    std::vector<std::uint64_t> gone, added;
-    std::set_difference(was.begin(), was.end(), now.begin(), now.end(), std::back_inserter(gone));
-    std::set_difference(now.begin(), now.end(), was.begin(), was.end(), std::back_inserter(added));
-    auto take = [&damage](const std::vector<Frames::Command>& list, std::vector<std::uint64_t>& hashes) {
-      for (auto& c : list) {
-        auto it = std::lower_bound(hashes.begin(), hashes.end(), c.hash);
-        if (it == hashes.end() || *it != c.hash) continue;
-        hashes.erase(it);
-        // Linear filtering reaches a pixel beyond the quad.
-        damage.push_back({c.bounds.x - 2, c.bounds.y - 2, c.bounds.w + 4, c.bounds.h + 4});
-      }
-    };
-    const bool reordered = gone.empty() && added.empty();
-    take(f.shown, gone);
-    take(f.recording, added);
-    for (auto& d : damage) {
-      const float x0 = std::max(0.f, d.x), y0 = std::max(0.f, d.y);
-      const float x1 = std::min(screen.w, d.x + d.w), y1 = std::min(screen.h, d.y + d.h);
-      d = {x0, y0, std::max(0.f, x1 - x0), std::max(0.f, y1 - y0)};
-    }
-    std::erase_if(damage, [](const SDL_FRect& d) { return d.w <= 0 || d.h <= 0; });
-    damage = Merge(std::move(damage));
-    float area = 0;
-    for (auto& d : damage) area += d.w * d.h;
+    bool reordered = false;
+    damage = Merge(Differences(f.shown, f.recording, screen, &reordered));
     // Only the order changed (nothing to bound), or most of it changed.
-    if (reordered || area > 0.6f * screen.w * screen.h) whole = true;
+    if (reordered || Area(damage) > 0.6f * screen.w * screen.h) whole = true;
     if (!whole && damage.empty()) {
       f.recording.clear();
       drawnArea_ = 0;
+      drawnQuads_ = 0;
       return false;
     }
   }
@@ -563,10 +669,30 @@ bool Renderer::EndFrame(bool full) {
     int w = 0, h = 0;
     SDL_GetRendererOutputSize(r_, &w, &h);
     scale = std::min(w / design_.x, h / design_.y);
+    f.origin = {(w - static_cast<int>(std::floor(design_.x * scale))) / 2,
+                (h - static_cast<int>(std::floor(design_.y * scale))) / 2};
   }
-  for (std::size_t i = 0; i < f.recording.size(); ++i)
-    f.recording[i].stable = i < f.shown.size() && f.shown[i].hash == f.recording[i].hash ? f.shown[i].stable + 1 : 0;
-  const std::size_t still = scale > 0 ? StillLayer(scale) : 0;
+  drawnQuads_ = 0;
+  {
+    // How long each quad has been the same, wherever it moved in the order
+    // (a piece shown or hidden below shifts every one above it).
+    struct Was {
+      std::uint64_t hash;
+      unsigned stable;
+      bool taken = false;  // by a twin quad, which counts on its own
+    };
+    std::vector<Was> was;
+    for (auto& c : f.shown) was.push_back({c.hash, c.stable});
+    std::sort(was.begin(), was.end(), [](const Was& a, const Was& b) { return a.hash < b.hash; });
+    for (auto& c : f.recording) {
+      auto it = std::lower_bound(was.begin(), was.end(), c.hash, [](const Was& a, std::uint64_t h) { return a.hash < h; });
+      while (it != was.end() && it->hash == c.hash && it->taken) ++it;
+      const bool found = it != was.end() && it->hash == c.hash;
+      c.stable = found ? it->stable + 1 : 0;
+      if (found) it->taken = true;
+    }
+  }
+  const bool layered = scale > 0 && StillLayer(scale);
   auto fill = [this](Color c, const SDL_FRect& r) {
     SDL_SetRenderDrawColor(r_, static_cast<Uint8>(c.r * 255), static_cast<Uint8>(c.g * 255),
                            static_cast<Uint8>(c.b * 255), 255);
@@ -578,8 +704,9 @@ bool Renderer::EndFrame(bool full) {
     SDL_RenderSetClipRect(r_, nullptr);
     FillLetterbox();
     fill(f.clear, screen);
-    if (still) CopyLayer(screen, scale);
-    for (std::size_t i = still; i < f.recording.size(); ++i) Draw(&f.recording[i], scale);
+    if (layered) CopyLayer(screen, scale);
+    for (auto& c : f.recording)
+      if (!c.inLayer) Draw(&c, scale);
     int w = 0, h = 0;
     SDL_GetRendererOutputSize(r_, &w, &h);
     drawnArea_ = static_cast<double>(w) * h;
@@ -591,10 +718,10 @@ bool Renderer::EndFrame(bool full) {
       const SDL_FRect area{static_cast<float>(clip.x), static_cast<float>(clip.y), static_cast<float>(clip.w),
                            static_cast<float>(clip.h)};
       SDL_RenderSetClipRect(r_, &clip);
-      if (still) CopyLayer(area, scale);
+      if (layered) CopyLayer(area, scale);
       else fill(f.clear, area);
-      for (std::size_t i = still; i < f.recording.size(); ++i)
-        if (Overlap(f.recording[i].bounds, area)) Draw(&f.recording[i], scale);
+      for (auto& c : f.recording)
+        if (!c.inLayer && Overlap(c.bounds, area)) Draw(&c, scale);
       const SDL_Rect out = ToOutput(area);
       f.presentRects.push_back(out);
       drawnArea_ += static_cast<double>(out.w) * out.h;
@@ -609,40 +736,76 @@ bool Renderer::EndFrame(bool full) {
   return true;
 }
 
-std::size_t Renderer::StillLayer(float scale) {
+bool Renderer::StillLayer(float scale) {
   Frames& f = *frames_;
   // Commands unchanged for this many drawn frames count as still.
   constexpr unsigned kStill = 8;
-  const bool holds = f.layer && f.layerHashes.size() <= f.recording.size() &&
-                     std::equal(f.layerHashes.begin(), f.layerHashes.end(), f.recording.begin(),
-                                [](std::uint64_t h, const Frames::Command& c) { return h == c.hash; });
-  if (holds) return f.layerHashes.size();
-  f.layerHashes.clear();
-  std::size_t n = 0;
-  while (n < f.recording.size() && f.recording[n].stable >= kStill) ++n;
-  if (n < 2) return 0;  // a background alone is copied as fast as the layer would be
+  // The layer holds what is still and lies under nothing that is not: what
+  // is drawn over the layer's copy is then drawn in its own order.
+  std::vector<SDL_FRect> above;
+  std::vector<Frames::Command> held;
+  for (auto& c : f.recording) {
+    const SDL_FRect reach{c.bounds.x - 2, c.bounds.y - 2, c.bounds.w + 4, c.bounds.h + 4};
+    c.inLayer = c.stable >= kStill &&
+                std::none_of(above.begin(), above.end(), [&](const SDL_FRect& a) { return Overlap(a, reach); });
+    if (c.inLayer) held.push_back(c);
+    else above.push_back(reach);
+  }
+  if (held.empty()) {
+    f.layerCommands.clear();
+    return false;
+  }
   const int w = static_cast<int>(std::round(design_.x * scale)), h = static_cast<int>(std::round(design_.y * scale));
+  bool whole = !SameColor(f.layerClear, f.clear) || f.layerCommands.empty();
   if (!f.layer || f.layerW != w || f.layerH != h) {
     if (f.layer) SDL_DestroyTexture(f.layer);
     f.layer = SDL_CreateTexture(r_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h);
     f.layerW = w;
     f.layerH = h;
-    if (!f.layer) return 0;
+    if (!f.layer) {
+      for (auto& c : f.recording) c.inLayer = false;
+      f.layerCommands.clear();
+      return false;
+    }
     SDL_SetTextureBlendMode(f.layer, SDL_BLENDMODE_NONE);
+    whole = true;
   }
+  const SDL_FRect screen{0, 0, design_.x, design_.y};
+  std::vector<SDL_FRect> regions;
+  if (!whole) {
+    const bool same = std::equal(held.begin(), held.end(), f.layerCommands.begin(), f.layerCommands.end(),
+                                 [](auto& a, auto& b) { return a.hash == b.hash; });
+    if (same) return true;
+    bool reordered = false;
+    regions = Merge(Differences(f.layerCommands, held, screen, &reordered));
+    if (reordered || Area(regions) > 0.6f * screen.w * screen.h) whole = true;
+  }
+  if (whole) regions = {screen};
   SDL_Texture* target = SDL_GetRenderTarget(r_);
   SDL_SetRenderTarget(r_, f.layer);
   SDL_SetRenderDrawColor(r_, static_cast<Uint8>(f.clear.r * 255), static_cast<Uint8>(f.clear.g * 255),
                          static_cast<Uint8>(f.clear.b * 255), 255);
-  SDL_RenderClear(r_);
-  for (std::size_t i = 0; i < n; ++i) {
-    Draw(&f.recording[i], scale, true);
-    // A copy scaled for the first time switched targets and back.
-    if (SDL_GetRenderTarget(r_) != f.layer) SDL_SetRenderTarget(r_, f.layer);
+  for (const SDL_FRect& d : regions) {
+    // Output pixels: the layer is a target of its own, unscaled.
+    const int x0 = static_cast<int>(std::floor(d.x * scale)), y0 = static_cast<int>(std::floor(d.y * scale));
+    const SDL_Rect clip{x0, y0, static_cast<int>(std::ceil((d.x + d.w) * scale)) - x0,
+                        static_cast<int>(std::ceil((d.y + d.h) * scale)) - y0};
+    SDL_RenderSetClipRect(r_, &clip);
+    SDL_RenderFillRect(r_, &clip);
+    for (auto& c : held) {
+      if (!Overlap(c.bounds, d)) continue;
+      Draw(&c, scale, true);
+      // A copy made for this draw switched targets and back, and the
+      // layer's clip went with it.
+      if (SDL_GetRenderTarget(r_) != f.layer) SDL_SetRenderTarget(r_, f.layer);
+      if (!SDL_RenderIsClipEnabled(r_)) SDL_RenderSetClipRect(r_, &clip);
+    }
   }
+  SDL_RenderSetClipRect(r_, nullptr);
   SDL_SetRenderTarget(r_, target);
-  for (std::size_t i = 0; i < n; ++i) f.layerHashes.push_back(f.recording[i].hash);
-  return n;
+  f.layerCommands = std::move(held);
+  f.layerClear = f.clear;
+  return true;
 }
 
 void Renderer::FillLetterbox() {

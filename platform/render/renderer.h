@@ -9,6 +9,7 @@
 // are drawn again and presented; elsewhere a changed frame is drawn whole.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -66,8 +67,10 @@ class Renderer {
   void SetLetterboxSprite(std::string name) { letterbox_ = std::move(name); }
   // The output lost its pixels (window resized, device reset).
   void Invalidate() { lost_ = true; }
-  // Output pixels drawn by the last EndFrame, for the frame statistics.
+  // Output pixels drawn by the last EndFrame, and the quads drawn for them
+  // (into the still layer too, never its copy), for the frame statistics.
   double lastDrawnArea() const { return drawnArea_; }
+  std::size_t lastDrawnQuads() const { return drawnQuads_; }
 
  private:
   struct Frames;
@@ -75,12 +78,15 @@ class Renderer {
   std::uint64_t Serial(SDL_Texture* t);
   // One recorded command; `unscaledTarget` when drawing into the still layer.
   void Draw(const void* command, float scale, bool unscaledTarget = false);
-  // Brings the still layer up to date; the number of commands it holds (0: none).
-  std::size_t StillLayer(float scale);
+  // Brings the still layer up to date and marks the commands it holds;
+  // false when it holds none.
+  bool StillLayer(float scale);
   void CopyLayer(const SDL_FRect& area, float scale);
   void FillLetterbox();
   bool DrawAligned(SDL_Texture* texture, const SDL_Vertex* quad, float scale, float unit);
   bool DrawQuad(SDL_Texture* texture, const SDL_Vertex* quad, float scale, float unit);
+  // A rectangle of output pixels as the copy call takes it, in `unit`s.
+  SDL_FRect Placed(const SDL_Rect& px, float unit) const;
   bool KeepsPixels() const;
   SDL_Rect ToOutput(const SDL_FRect& r) const;
 
@@ -91,7 +97,12 @@ class Renderer {
   SDL_Window* window_ = nullptr;
   std::unique_ptr<Frames> frames_;
   bool lost_ = true;
+  // Where the output in hand starts in output pixels, for Placed.
+  struct Origin {
+    int x = 0, y = 0;
+  } origin_;
   double drawnArea_ = 0;
+  std::size_t drawnQuads_ = 0;
 };
 
 }  // namespace tessoro::platform

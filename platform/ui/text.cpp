@@ -51,11 +51,18 @@ void Text::SetText(std::string t) {
 }
 
 float Text::preferredWidth() {
-  TTF_Font* font = engine().resources().Font(static_cast<int>(std::lround(fontSize)));
-  if (!font || text_.empty()) return 0;
-  int w = 0, h = 0;
-  Fonts()->SizeUTF8(font, text_.c_str(), &w, &h);
-  return static_cast<float>(w) + 2 * outline;
+  if (text_.empty()) return 0;
+  const int px = static_cast<int>(std::lround(fontSize));
+  if (px != measuredPx_ || text_ != measuredFor_) {
+    TTF_Font* font = engine().resources().Font(px);
+    if (!font) return 0;
+    int w = 0, h = 0;
+    Fonts()->SizeUTF8(font, text_.c_str(), &w, &h);
+    measuredFor_ = text_;
+    measuredPx_ = px;
+    measuredW_ = w;
+  }
+  return static_cast<float>(measuredW_) + 2 * outline;
 }
 
 void Text::Rebuild(Renderer& r, float scale) {

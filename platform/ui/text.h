@@ -50,6 +50,10 @@ class Text : public Component, public Drawable {
   std::string builtFor_;
   float builtScale_ = 0, builtWidth_ = -1;
   int builtGeneration_ = 0;
+  // The last measure, for a layout that asks every frame.
+  std::string measuredFor_;
+  int measuredPx_ = -1;
+  int measuredW_ = 0;
 };
 
 }  // namespace tessoro::platform

@@ -178,6 +178,23 @@ struct PixelRig : Rig {
     canvas.AddComponent<Canvas>();
     return canvas;
   }
+  // The scene as a renderer of its own draws it whole, with no still layer.
+  std::vector<std::uint32_t> DrawnAfresh() {
+    SDL_Surface* out = SDL_CreateRGBSurfaceWithFormat(0, 540, 960, 32, SDL_PIXELFORMAT_ARGB8888);
+    SDL_Renderer* r = SDL_CreateSoftwareRenderer(out);
+    {
+      Renderer fresh(r, engine.resources(), {540, 960});
+      engine.AttachRenderer(&fresh);
+      engine.Render(true);
+      SDL_RenderFlush(r);
+      engine.AttachRenderer(renderer.get());
+    }
+    const auto* p = static_cast<const std::uint32_t*>(out->pixels);
+    std::vector<std::uint32_t> pixels(p, p + 540 * 960);
+    SDL_DestroyRenderer(r);
+    SDL_FreeSurface(out);
+    return pixels;
+  }
   // The engine's input path with a pointer move that touches nothing.
   void Nudge() {
     engine.input().Push({PointerEvent::Type::Move, {1, 1}});
@@ -266,46 +283,106 @@ TEST(FrameDriver, AFrameIsDrawnOnlyWhenItsPictureChangesAndMatchesAWholeRedraw) 
   EXPECT_NE(partial, overlapped);
 }
 
+// A background filling the screen, a see-through box on it and one above
+// both that moves.
+struct LayeredRig : PixelRig {
+  Object& canvas = MakeCanvas();
+  Box& back = MakeBox("Back", {0, 0}, {0.3f, 0.2f, 0.6f, 1}, 960);
+  Object& still = MakeBox("Still", {200, 300}, {0.9f, 0.9f, 0.2f, 0.6f}).object();
+  Object& moving = MakeBox("Moving", {0, 0}, {0.1f, 0.8f, 0.9f, 0.7f}).object();
+  Box& MakeBox(const char* name, Vec2 at, Color color, float size = 40) {
+    Object& o = engine.scene().CreateObject(name, &canvas);
+    o.SetPosition({at.x, at.y, 0});
+    Box& b = o.AddComponent<Box>();
+    b.color = color;
+    b.size = size;
+    return b;
+  }
+};
+
 // Still layers at the bottom are drawn once into a layer that changed
 // regions start from; the picture is the one a fresh renderer draws.
 TEST(FrameDriver, TheStillLayerBelowMotionGivesTheSamePicture) {
-  PixelRig rig;
+  LayeredRig rig;
   ASSERT_NE(rig.sdl, nullptr) << SDL_GetError();
-  Object& canvas = rig.MakeCanvas();
-  Object& back = rig.engine.scene().CreateObject("Back", &canvas);
-  Box& backBox = back.AddComponent<Box>();
-  backBox.size = 960;
-  backBox.color = {0.3f, 0.2f, 0.6f, 1};
-  Object& still = rig.engine.scene().CreateObject("Still", &canvas);
-  still.SetPosition({200, 300, 0});
-  still.AddComponent<Box>().color = {0.9f, 0.9f, 0.2f, 0.6f};
-  Object& moving = rig.engine.scene().CreateObject("Moving", &canvas);
-  moving.AddComponent<Box>().color = {0.1f, 0.8f, 0.9f, 0.7f};
   for (int i = 0; i < 20; ++i) {
-    moving.SetPosition({150.f + 4 * i, 280.f + 3 * i, 0});
+    rig.moving.SetPosition({150.f + 4 * i, 280.f + 3 * i, 0});
     rig.Nudge();
   }
-  const auto drawn = rig.Pixels();
+  EXPECT_EQ(rig.Pixels(), rig.DrawnAfresh()) << "the picture over the still layer differs";
+}
 
-  SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, 540, 960, 32, SDL_PIXELFORMAT_ARGB8888);
-  SDL_Renderer* sdl = SDL_CreateSoftwareRenderer(surface);
-  {
-    Renderer fresh(sdl, rig.engine.resources(), {540, 960});
-    rig.engine.AttachRenderer(&fresh);
-    rig.engine.Render(true);
-    SDL_RenderFlush(sdl);
-    rig.engine.AttachRenderer(rig.renderer.get());
+// The still layer is made again once the screen under the motion has
+// changed and settled: then only what moves is drawn, whatever came before.
+TEST(FrameDriver, TheStillLayerIsMadeAgainAfterTheScreenUnderTheMotionChanged) {
+  LayeredRig rig;
+  ASSERT_NE(rig.sdl, nullptr) << SDL_GetError();
+  int step = 0;
+  auto move = [&](int frames) {
+    for (int i = 0; i < frames; ++i, ++step) {
+      rig.moving.SetPosition({190.f + 2 * (step % 40), 290.f + (step % 40), 0});
+      rig.Nudge();
+    }
+  };
+  // Each case changes the picture under the moving box in one frame.
+  const std::pair<const char*, std::function<void()>> cases[] = {
+      {"the background's colour", [&] { rig.back.color = {0.6f, 0.2f, 0.3f, 1}; }},
+      {"everything at once", [&] {
+         rig.back.color = {0.2f, 0.6f, 0.3f, 1};
+         rig.still.SetPosition({210, 310, 0});
+       }},
+  };
+  move(20);
+  EXPECT_EQ(rig.renderer->lastDrawnQuads(), 1u) << "over still layers only the moving box is drawn";
+  for (const auto& [what, change] : cases) {
+    SCOPED_TRACE(what);
+    change();
+    move(1);
+    EXPECT_GE(rig.renderer->lastDrawnQuads(), 2u) << "the changed picture is drawn";
+    move(20);
+    EXPECT_EQ(rig.renderer->lastDrawnQuads(), 1u) << "the still layer was not made again";
   }
-  const auto* p = static_cast<const std::uint32_t*>(surface->pixels);
-  EXPECT_TRUE(std::equal(drawn.begin(), drawn.end(), p)) << "the picture over the still layer differs";
-  SDL_DestroyRenderer(sdl);
-  SDL_FreeSurface(surface);
+}
+
+// What is still stays in the still layer wherever it comes in the order:
+// after a quad that changes every frame, or above one that has just shown
+// lower down. Only what changes is drawn.
+TEST(FrameDriver, StillQuadsStayInTheLayerWhereverTheyComeInTheOrder) {
+  LayeredRig rig;
+  ASSERT_NE(rig.sdl, nullptr) << SDL_GetError();
+  Object& shown = rig.MakeBox("Shown", {400, 800}, {0.2f, 0.9f, 0.4f, 1}).object();
+  shown.SetActive(false);
+  std::vector<Box*> row;
+  for (int i = 0; i < 5; ++i) row.push_back(&rig.MakeBox("Row", {100.f + 60 * i, 500}, {0.8f, 0.3f, 0.3f, 0.8f}));
+  Object& moving = rig.MakeBox("Over", {0, 0}, {0.1f, 0.2f, 0.9f, 0.6f}).object();
+  int step = 0;
+  // The middle of the row changes colour every frame; a box moves over its
+  // right-hand end, away from it.
+  auto frame = [&] {
+    row[2]->color = {0.8f, 0.3f, step % 2 ? 0.3f : 0.5f, 0.8f};
+    moving.SetPosition({285.f + 3 * (step % 20), 505, 0});
+    ++step;
+    rig.Nudge();
+  };
+  for (int i = 0; i < 20; ++i) frame();
+  EXPECT_EQ(rig.renderer->lastDrawnQuads(), 2u) << "the row's still ends are drawn again";
+  shown.SetActive(true);
+  frame();
+  EXPECT_EQ(rig.renderer->lastDrawnQuads(), 3u) << "what shows is drawn with what changes";
+  frame();
+  EXPECT_EQ(rig.renderer->lastDrawnQuads(), 2u) << "a quad shown lower down left nothing above it still";
+  // One end of the row changes once: the layer is drawn again around it,
+  // and once more when it has been still long enough to go back in.
+  row[0]->color = {0.3f, 0.8f, 0.3f, 0.8f};
+  for (int i = 0; i < 12; ++i) frame();
+  EXPECT_EQ(rig.renderer->lastDrawnQuads(), 2u);
+  EXPECT_EQ(rig.Pixels(), rig.DrawnAfresh()) << "the picture over the still layer differs";
 }
 
 // A see-through sprite turned through the same few poses again and again
 // (a spinning hint) is drawn from a copy kept of each pose once it comes
-// back; every pose looks as it did when first drawn straight, over a
-// background and under a tile, and a whole redraw matches the partial one.
+// back; every pose, the first time and from its copy, looks as SDL draws it
+// straight over the background, and a whole redraw matches the partial one.
 TEST(FrameDriver, ATurnedSpriteDrawnFromItsKeptPosesLooksAsDrawnStraight) {
   PixelRig rig;
   ASSERT_NE(rig.sdl, nullptr) << SDL_GetError();
@@ -318,29 +395,60 @@ TEST(FrameDriver, ATurnedSpriteDrawnFromItsKeptPosesLooksAsDrawnStraight) {
     p.tint = tint;
     return p;
   };
-  make("bg", {0, 0, 540, 960}, {1, 1, 1, 1});
+  Picture& back = make("bg", {0, 0, 540, 960}, {1, 1, 1, 1});
   Picture& hint = make("rotate_hint", {-100, -100, 200, 200}, {1, 1, 1, 150 / 255.f});
-  make("cell_3", {230.4f, 560.7f, 80, 80}, {1, 1, 1, 1});
+  const Rect cell{230.4f, 560.7f, 80, 80};
+  make("cell_3", cell, {1, 1, 1, 1});
   ASSERT_FALSE(HasFailure());
+  // The background and the hint as SDL draws them, the hint as geometry.
+  auto straight = [&] {
+    SDL_Texture* bg = rig.engine.resources().TextureOf(*back.sprite, rig.sdl);
+    SDL_Texture* t = rig.engine.resources().TextureOf(*hint.sprite, rig.sdl);
+    SDL_Texture* target = SDL_CreateTexture(rig.sdl, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, 540, 960);
+    SDL_SetRenderTarget(rig.sdl, target);
+    SDL_SetRenderDrawColor(rig.sdl, 0, 0, 0, 255);
+    SDL_RenderClear(rig.sdl);
+    SDL_RenderCopy(rig.sdl, bg, nullptr, nullptr);
+    const Rect& l = hint.rect;
+    auto at = [&](float x, float y) {
+      const Vec2 q = hint.turn.Apply({x, y});
+      return SDL_FPoint{q.x, 960 - q.y};
+    };
+    const SDL_Color c{255, 255, 255, 150};
+    const SDL_Vertex v[4] = {{at(l.x, l.yMax()), c, {0, 0}},
+                             {at(l.xMax(), l.yMax()), c, {1, 0}},
+                             {at(l.xMax(), l.y), c, {1, 1}},
+                             {at(l.x, l.y), c, {0, 1}}};
+    const int idx[6] = {0, 1, 2, 0, 2, 3};
+    SDL_RenderGeometry(rig.sdl, t, v, 4, idx, 6);
+    std::vector<std::uint32_t> pixels(540 * 960);
+    SDL_RenderReadPixels(rig.sdl, nullptr, SDL_PIXELFORMAT_ARGB8888, pixels.data(), 540 * 4);
+    SDL_SetRenderTarget(rig.sdl, nullptr);
+    SDL_DestroyTexture(target);
+    return pixels;
+  };
   const float poses[] = {-4.5f, -9.f, -13.5f, -31.5f};
-  std::vector<std::vector<std::uint32_t>> first;  // each pose as drawn straight, the first time
+  std::vector<std::vector<std::uint32_t>> first;
   for (int round = 0; round < 3; ++round)
     for (std::size_t k = 0; k < std::size(poses); ++k) {
       SCOPED_TRACE(::testing::Message() << "round " << round << ", " << poses[k] << " degrees");
       hint.turn = Affine::Trs({270.3f, 600.6f}, poses[k], {1, 1});
       rig.Nudge();
-      if (round == 0) {
-        first.push_back(rig.Pixels());
-        continue;
-      }
       const auto drawn = rig.Pixels();
+      if (round == 0) first.push_back(drawn);
+      const auto expected = straight();
       // The copy holds the tint's alpha already, rounded once more than a
       // straight draw: a level or two on a channel, never a misplaced pixel.
+      // The tile on top is left out: it is drawn at whole pixels.
       int most = 0;
-      for (std::size_t i = 0; i < drawn.size(); ++i)
-        for (int shift : {0, 8, 16})
-          most = std::max(most, std::abs(static_cast<int>((drawn[i] >> shift) & 255) -
-                                         static_cast<int>((first[k][i] >> shift) & 255)));
+      for (int y = 0; y < 960; ++y)
+        for (int x = 0; x < 540; ++x) {
+          if (x >= cell.x - 2 && x < cell.xMax() + 2 && y >= 960 - cell.yMax() - 2 && y < 960 - cell.y + 2) continue;
+          const std::size_t i = static_cast<std::size_t>(y) * 540 + x;
+          for (int shift : {0, 8, 16})
+            most = std::max(most, std::abs(static_cast<int>((drawn[i] >> shift) & 255) -
+                                           static_cast<int>((expected[i] >> shift) & 255)));
+        }
       EXPECT_LE(most, 2) << "a channel differs from the pose drawn straight";
     }
   EXPECT_NE(first[0], first[1]) << "the poses look alike: the test shows nothing";
@@ -348,6 +456,88 @@ TEST(FrameDriver, ATurnedSpriteDrawnFromItsKeptPosesLooksAsDrawnStraight) {
   rig.driver.Invalidate();
   rig.driver.Pump();
   EXPECT_EQ(rig.Pixels(), partial) << "a whole redraw differs from the partial one";
+}
+
+// An image turned by quarter turns or mirrored, at its own size, is its own
+// pixels moved: no resampling blurs the background's stars, and an image
+// reaching past the screen's left or top edge is not a pixel off.
+TEST(FrameDriver, AnImageTurnedByQuarterTurnsKeepsEveryPixel) {
+  PixelRig rig;
+  ASSERT_NE(rig.sdl, nullptr) << SDL_GetError();
+  Object& canvas = rig.MakeCanvas();
+  Picture& p = rig.engine.scene().CreateObject("Back", &canvas).AddComponent<Picture>();
+  p.sprite = rig.engine.resources().GetSprite("bg");
+  ASSERT_NE(p.sprite, nullptr);
+  p.rect = {-270, -480, 540, 960};
+  p.turn = Affine::Trs({270, 480}, 0, {1, 1});
+  rig.Nudge();
+  const auto upright = rig.Pixels();
+  // Turns in degrees, as objects have them: the sine and cosine of a
+  // quarter turn are a hair off 0 and 1.
+  const std::pair<const char*, Affine> cases[] = {
+      {"upright, reaching past the left and the top", Affine::Trs({263, 485}, 0, {1, 1})},
+      {"half turn", Affine::Trs({270, 480}, 180, {1, 1})},
+      {"quarter turn", Affine::Trs({270, 480}, 90, {1, 1})},
+      {"three quarters", Affine::Trs({270, 480}, -90, {1, 1})},
+      {"mirrored", Affine::Trs({270, 480}, 0, {-1, 1})}};
+  for (const auto& [what, turn] : cases) {
+    SCOPED_TRACE(what);
+    p.turn = turn;
+    // Drawn once, then from the copy kept of it.
+    for (int pass = 0; pass < 2; ++pass) {
+      rig.driver.Invalidate();
+      rig.Nudge();
+      const auto drawn = rig.Pixels();
+      const Affine back = p.turn.Inverse();
+      int moved = 0, wrong = 0;
+      for (int y = 0; y < 960; ++y)
+        for (int x = 0; x < 540; ++x) {
+          const Vec2 l = back.Apply({x + 0.5f, 960 - (y + 0.5f)});
+          if (l.x < -270 || l.x >= 270 || l.y < -480 || l.y >= 480) continue;
+          const int ux = static_cast<int>(std::floor(l.x)) + 270, uy = 479 - static_cast<int>(std::floor(l.y));
+          ++moved;
+          wrong += drawn[y * 540 + x] != upright[uy * 540 + ux];
+        }
+      EXPECT_GT(moved, 540 * 500);
+      EXPECT_EQ(wrong, 0) << "pass " << pass << ": " << wrong << " of " << moved << " pixels are not the image's";
+    }
+  }
+}
+
+// A connector that grows and fades every frame, quarter-turned over cells,
+// and an explosion frame scaling up: each frame's size and tint is drawn
+// once, and the changed regions match the same frame drawn whole.
+TEST(FrameDriver, SpritesThatScaleAndFadeEveryFrameMatchAWholeRedraw) {
+  PixelRig rig;
+  ASSERT_NE(rig.sdl, nullptr) << SDL_GetError();
+  Object& canvas = rig.MakeCanvas();
+  auto make = [&](const char* sprite, Rect rect) -> Picture& {
+    Picture& p = rig.engine.scene().CreateObject(sprite, &canvas).AddComponent<Picture>();
+    p.sprite = rig.engine.resources().GetSprite(sprite);
+    EXPECT_NE(p.sprite, nullptr) << sprite;
+    p.rect = rect;
+    return p;
+  };
+  make("bg", {0, 0, 540, 960});
+  make("cell_2", {180, 440, 90, 90});
+  make("cell_4", {270, 440, 90, 90});
+  Picture& connector = make("connector_two", {-30, -235, 60, 470});
+  Picture& burst = make("explode_3", {-90, -90, 180, 180});
+  ASSERT_FALSE(HasFailure());
+  for (int i = 0; i < 30; ++i) {
+    SCOPED_TRACE(::testing::Message() << "frame " << i);
+    const float s = 0.7f + 0.013f * i;
+    connector.turn = Affine::Trs({270.3f, 485.2f}, 90, {s, s});
+    connector.tint = {1, 1, 1, std::min(1.f, 0.1f + 0.08f * i)};
+    burst.turn = Affine::Trs({400, 700}, 0, {s, s});
+    burst.tint = {1, 0.9f, 0.8f, 1};
+    rig.Nudge();
+    if (i % 6 != 5) continue;
+    const auto partial = rig.Pixels();
+    rig.driver.Invalidate();
+    rig.Nudge();
+    EXPECT_EQ(rig.Pixels(), partial) << "a whole redraw differs from the changed regions drawn";
+  }
 }
 
 // Sprites drawn at another size than their image's (through copies scaled
@@ -378,12 +568,14 @@ TEST(FrameDriver, ScaledAndSeeThroughSpritesLookAsIfDrawnStraight) {
     p.tint = c.tint;
     p.turn = c.turn;
   }
-  // Copies are made for what is drawn twice in a row.
+  // The first draw is resampled for that frame alone; copies are kept for
+  // what is drawn twice in a row. Both are compared.
+  std::vector<std::vector<std::uint32_t>> passes;
   for (int i = 0; i < 2; ++i) {
     rig.driver.Invalidate();
     rig.Nudge();
+    passes.push_back(rig.Pixels());
   }
-  const auto drawn = rig.Pixels();
 
   // The same quads straight through SDL, into a surface of their own.
   SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, 540, 960, 32, SDL_PIXELFORMAT_ARGB8888);
@@ -420,20 +612,23 @@ TEST(FrameDriver, ScaledAndSeeThroughSpritesLookAsIfDrawnStraight) {
   const auto* straight = static_cast<const std::uint32_t*>(surface->pixels);
   // Each quad compared where it lies: resampling differs a little on fine
   // detail (the stars of the background), a misplaced or mis-turned copy a lot.
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.sprite);
-    const Vec2 p0 = c.turn.Apply({c.rect.x, c.rect.y}), p1 = c.turn.Apply({c.rect.xMax(), c.rect.yMax()});
-    const int x0 = std::max(0, static_cast<int>(std::min(p0.x, p1.x))), x1 = std::min(540, static_cast<int>(std::max(p0.x, p1.x)));
-    const int y0 = std::max(0, 960 - static_cast<int>(std::max(p0.y, p1.y))), y1 = std::min(960, 960 - static_cast<int>(std::min(p0.y, p1.y)));
-    int far = 0, channels = 0;
-    for (int y = y0; y < y1; ++y)
-      for (int x = x0; x < x1; ++x)
-        for (int shift : {0, 8, 16}) {
-          const int i = y * 540 + x;
-          far += std::abs(static_cast<int>((drawn[i] >> shift) & 255) - static_cast<int>((straight[i] >> shift) & 255)) > 48;
-          ++channels;
-        }
-    EXPECT_LT(far, channels / 100) << far << " of " << channels << " channels far off";
+  for (std::size_t pass = 0; pass < passes.size(); ++pass) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(::testing::Message() << c.sprite << (pass == 0 ? ", drawn once" : ", from its kept copy"));
+      const auto& drawn = passes[pass];
+      const Vec2 p0 = c.turn.Apply({c.rect.x, c.rect.y}), p1 = c.turn.Apply({c.rect.xMax(), c.rect.yMax()});
+      const int x0 = std::max(0, static_cast<int>(std::min(p0.x, p1.x))), x1 = std::min(540, static_cast<int>(std::max(p0.x, p1.x)));
+      const int y0 = std::max(0, 960 - static_cast<int>(std::max(p0.y, p1.y))), y1 = std::min(960, 960 - static_cast<int>(std::min(p0.y, p1.y)));
+      int far = 0, channels = 0;
+      for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x)
+          for (int shift : {0, 8, 16}) {
+            const int i = y * 540 + x;
+            far += std::abs(static_cast<int>((drawn[i] >> shift) & 255) - static_cast<int>((straight[i] >> shift) & 255)) > 48;
+            ++channels;
+          }
+      EXPECT_LT(far, channels / 100) << far << " of " << channels << " channels far off";
+    }
   }
   SDL_DestroyRenderer(sdl);
   SDL_FreeSurface(surface);
