@@ -493,7 +493,7 @@ class Console {
                 {"ad", AdShowing()},
                 {"banner", BannerShowing()},
                 {"admobInterstitialLoaded", AdmobInterstitialLoaded()},
-                {"videoNetworkReady", Common::VideoNetworkAd::AdIsReady()},
+                {"videoNetworkReady", VideoNetworkReady()},
                 {"rewardReady", g.RewardIsReady()},
                 {"purchase", PurchaseShowing()},
                 {"focus", PathOrNull(e_.input().focus().focused())},
@@ -576,6 +576,12 @@ class Console {
     Object* o = e_.scene().Find("Admob");
     auto* admob = o ? o->GetComponent<Common::Admob>() : nullptr;
     return admob && admob->interstitial && admob->interstitial->IsLoaded();
+  }
+
+  bool VideoNetworkReady() {
+    Object* o = e_.scene().Find("VideoNetworkAd");
+    auto* net = o ? o->GetComponent<Common::VideoNetworkAd>() : nullptr;
+    return net && net->AdIsReady();
   }
 
   int32_t HighScore(const GameMng& g) {
@@ -812,10 +818,10 @@ class Console {
   // The video-ad network wrapper, which no screen calls.
   json VideoNet(const std::vector<std::string>& a) {
     Args(a, 2, 2, "videonet load|show|reward");
-    Service<Common::VideoNetworkAd>("VideoNetworkAd");
-    if (a[1] == "load") Common::VideoNetworkAd::LoadVideoNetworkAds();
-    else if (a[1] == "show") Common::VideoNetworkAd::ShowVideoAd();
-    else if (a[1] == "reward") Common::VideoNetworkAd::ShowRewardVideoAd();
+    auto* net = Service<Common::VideoNetworkAd>("VideoNetworkAd");
+    if (a[1] == "load") net->LoadVideoNetworkAds();
+    else if (a[1] == "show") net->ShowVideoAd();
+    else if (a[1] == "reward") net->ShowRewardVideoAd();
     else Fail("usage: videonet load|show|reward");
     Step();
     return Ok();

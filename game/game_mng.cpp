@@ -29,7 +29,9 @@
 #include "services/game_center.h"
 #include "services/service_settings.h"
 #include "services/feedback.h"
+#include "services/purchaser.h"
 #include "services/rating.h"
+#include "services/video_network_ad.h"
 #include "platform/app/application.h"
 
 using namespace tessoro::platform;
@@ -83,6 +85,8 @@ void GameMng::Bind(Fields& f) {
   placeholder1 = f.ObjectAt("placeholder1");
   placeholder2 = f.ObjectAt("placeholder2");
   modeText = f.ComponentAt<Text>("modeText");
+  videoNetwork = f.ComponentAt<Common::VideoNetworkAd>("videoNetwork", false);
+  purchaser = f.ComponentAt<Common::Purchaser>("purchaser", false);
   oneCombineAnimPrefab = f.TemplateAt("oneCombineAnimPrefab");
   twoCombineAnimPrefab = f.TemplateAt("twoCombineAnimPrefab");
   explodeAnimPrefab = f.TemplateAt("explodeAnimPrefab");
@@ -140,8 +144,12 @@ const HandlerTable* GameMng::Handlers() const {
 // ---------------------------------------------------------------- life cycle
 
 void GameMng::Start() {
-  if (!instance) instance = ref(this);
-  else scene().Destroy(&object());
+  if (!instance) {
+    instance = ref(this);
+    ConnectServices();
+  } else {
+    scene().Destroy(&object());
+  }
   economy::ApplyStoredSettingsDefaults(engine().store());
   (void)Localization::SupportedLanguages();
   Localization::SetLanguage(Common::Helper::LoadSystemLanguage());

@@ -3,9 +3,11 @@
 // only in a run that started with ads not removed.
 #pragma once
 
+#include <functional>
 #include <memory>
 
 #include "platform/core/singleton.h"
+#include "platform/services/ad_networks.h"
 #include "platform/services/ad_sdk.h"
 
 class AdsManager : public tessoro::platform::PersistentSingleton<AdsManager> {
@@ -32,6 +34,11 @@ class AdsManager : public tessoro::platform::PersistentSingleton<AdsManager> {
   bool AdOnScreen() const;
 
   tessoro::platform::AdSdk* sdk() const;
+
+  // What the game hears back, connected by the controller: how a rewarded
+  // video ended, and a notification ad watched through.
+  std::function<void(tessoro::platform::ShowResult)> onRewardedVideoEnd;
+  std::function<void()> onNotificationViewed;
 
  private:
   void InitInterstitialAd();

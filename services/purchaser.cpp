@@ -4,7 +4,6 @@
 
 #include "board/macros.h"
 #include "board/saturating_int.h"
-#include "game/moments.h"
 #include "platform/app/application.h"
 #include "platform/core/engine.h"
 #include "platform/core/fields.h"
@@ -199,17 +198,10 @@ void Purchaser::OnPurchaseFailed(const Product& product, const std::string& reas
   log::Debug("OnPurchaseFailed: FAIL. Product: '{0}', PurchaseFailureReason: {1}", product.storeSpecificId, reason);
 }
 
-namespace {
-// A press that can do nothing here says so instead of passing in silence.
-void NoteRestoreUnavailable() {
-  if (Moments* m = Moments::instance.get()) m->Note(Localization::Format("UI.Moment.RestoreUnavailable"));
-}
-}  // namespace
-
 void Purchaser::RestorePurchases() {
   if (!IsInitialized()) {
     log::Debug("RestorePurchases FAIL. Not initialized.");
-    NoteRestoreUnavailable();
+    if (onRestoreUnavailable) onRestoreUnavailable();
     return;
   }
   if (AppleExtensions* apple = m_StoreExtensionProvider->Apple()) {
@@ -221,7 +213,7 @@ void Purchaser::RestorePurchases() {
     return;
   }
   log::Debug("RestorePurchases FAIL. Not supported on this platform. Current = {}", RuntimePlatformName());
-  NoteRestoreUnavailable();
+  if (onRestoreUnavailable) onRestoreUnavailable();
 }
 
 namespace {

@@ -2,6 +2,7 @@
 // starts purchases and grants what was bought; and the buy buttons' state.
 #pragma once
 
+#include <functional>
 #include <cstdint>
 #include <string>
 
@@ -55,6 +56,8 @@ class Purchaser : public tessoro::platform::Component, public tessoro::platform:
   void BuyCoinsSuitThree();
   void BuyProductID(const std::string& productId);
   void RestorePurchases();
+  // A restore that can do nothing here; the controller connects a note.
+  std::function<void()> onRestoreUnavailable;
 
   // The purchasing service's calls.
   void OnInitialized(tessoro::platform::StoreController* controller,
