@@ -34,6 +34,7 @@
 #include "game/landing_preview.h"
 #include "game/single_cube.h"
 #include "platform/app/application.h"
+#include "platform/app/url_opener.h"
 #include "platform/core/collider.h"
 #include "platform/core/frame_driver.h"
 #include "platform/core/log.h"
@@ -906,6 +907,7 @@ HeadlessSession::HeadlessSession(const Options& o) {
   }
   impl_->engine = MakeEngine(o, &error_);
   if (!impl_->engine) return;
+  impl_->engine->SetUrlOpener(std::make_unique<RecordingUrlOpener>());
   const Vec2 design = impl_->engine->screenSize();
   impl_->surface = SDL_CreateRGBSurfaceWithFormat(0, static_cast<int>(design.x), static_cast<int>(design.y), 32,
                                                   SDL_PIXELFORMAT_ARGB8888);
