@@ -481,7 +481,7 @@ class Console {
                 {"focus", PathOrNull(e_.input().focus().focused())},
                 {"hover", PathOrNull(e_.input().focus().hovered())},
                 {"business", Business()},
-                {"signedIn", Common::GameCenter::loginSuccessful},
+                {"signedIn", SignedIn()},
                 {"leaderboard", BoardScores()},
                 {"eventsLog", EventsLog()},
                 {"gainCoins", g.gainCoins},
@@ -558,6 +558,12 @@ class Console {
     Object* o = e_.scene().Find("Admob");
     auto* admob = o ? o->GetComponent<Common::Admob>() : nullptr;
     return admob && admob->interstitial && admob->interstitial->IsLoaded();
+  }
+
+  bool SignedIn() {
+    Object* o = e_.scene().Find("GameCenter");
+    auto* gc = o ? o->GetComponent<Common::GameCenter>() : nullptr;
+    return gc && gc->loginSuccessful;
   }
 
   bool VideoNetworkReady() {

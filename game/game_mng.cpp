@@ -87,6 +87,7 @@ void GameMng::Bind(Fields& f) {
   modeText = f.ComponentAt<Text>("modeText");
   videoNetwork = f.ComponentAt<Common::VideoNetworkAd>("videoNetwork", false);
   purchaser = f.ComponentAt<Common::Purchaser>("purchaser", false);
+  gameCenter = f.ComponentAt<Common::GameCenter>("gameCenter", false);
   oneCombineAnimPrefab = f.TemplateAt("oneCombineAnimPrefab");
   twoCombineAnimPrefab = f.TemplateAt("twoCombineAnimPrefab");
   explodeAnimPrefab = f.TemplateAt("explodeAnimPrefab");
@@ -341,7 +342,8 @@ void GameMng::EndGame() {
       best = true;
       store.SetInt(key, score);
       CommitStore();
-      if (gameMode == GAME_MODE::Normal) Common::GameCenter::PostScoreToLeaderBoard(Common::GPGSIds::leaderboard_tessoro_block, score);
+      if (Common::GameCenter* lb = gameCenter.get(); lb && gameMode == GAME_MODE::Normal)
+        lb->PostScoreToLeaderBoard(Common::GPGSIds::leaderboard_tessoro_block, score);
     }
   }
   SetActive(newBestView, best);
@@ -655,7 +657,9 @@ void GameMng::UIBeginViewLeaderboardAction() {
   OpenLeaderboardView();
 }
 
-void GameMng::OpenLeaderboardView() { Common::GameCenter::ShowLeaderBoard(); }
+void GameMng::OpenLeaderboardView() {
+  if (Common::GameCenter* lb = gameCenter.get()) lb->ShowLeaderBoard();
+}
 
 void GameMng::SettingsViewRateAction() {
   PlaySound(static_cast<int>(SoundEffectType::CLICK));

@@ -23,6 +23,7 @@ class Text;
 
 class Cube;
 namespace Common {
+class GameCenter;
 class Purchaser;
 class VideoNetworkAd;
 }  // namespace Common
@@ -54,6 +55,7 @@ class GameMng : public tessoro::platform::Component {
   tessoro::platform::Ref<tessoro::platform::Text> modeText;
   tessoro::platform::Ref<Common::VideoNetworkAd> videoNetwork;
   tessoro::platform::Ref<Common::Purchaser> purchaser;
+  tessoro::platform::Ref<Common::GameCenter> gameCenter;
   int32_t countDown = 120;
   bool pause = false;
   bool countDownCoroutineIsRunning = false;

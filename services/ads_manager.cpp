@@ -11,11 +11,6 @@
 
 using namespace tessoro::platform;
 
-int AdsManager::EXIT_PID = 0;
-int AdsManager::NOTIFICATION_PID = 0;
-int AdsManager::INTERSTITIAL_PID = 0;
-int AdsManager::Rewarded_VIDEO_PID = 0;
-
 namespace {
 const char* Bool(bool b) { return b ? "True" : "False"; }
 }  // namespace

@@ -12,10 +12,11 @@
 
 class AdsManager : public tessoro::platform::PersistentSingleton<AdsManager> {
  public:
-  static int EXIT_PID;
-  static int NOTIFICATION_PID;
-  static int INTERSTITIAL_PID;
-  static int Rewarded_VIDEO_PID;
+  // The placements, from the service settings at start-up (0: that ad is off).
+  int EXIT_PID = 0;
+  int NOTIFICATION_PID = 0;
+  int INTERSTITIAL_PID = 0;
+  int Rewarded_VIDEO_PID = 0;
 
   std::unique_ptr<tessoro::platform::ExitAd> exitAd;
   bool exitAdInit = false;

@@ -265,14 +265,12 @@ void PurchaseBtnEnable::Update() {
       type != PurchaseBtnType::PurchaseBtnTypeDoubleCoins)
     return;
   // Reachability reads the kernel's route table; once a second is plenty.
-  static double checkedAt = -1;
-  static bool reachable = false;
   const double now = engine().clock().realTime;
-  if (checkedAt < 0 || now - checkedAt >= 1.0 || now < checkedAt) {
-    reachable = InternetReachable();
-    checkedAt = now;
+  if (checkedAt_ < 0 || now - checkedAt_ >= 1.0 || now < checkedAt_) {
+    reachable_ = InternetReachable();
+    checkedAt_ = now;
   }
-  if (reachable && Common::Purchaser::IsIAPAvailable()) {
+  if (reachable_ && Common::Purchaser::IsIAPAvailable()) {
     if (t) t->SetText(Localization::Format(enableText));
     if (b) b->SetInteractable(true);
   } else {

@@ -85,4 +85,8 @@ class PurchaseBtnEnable : public tessoro::platform::Component {
   void Bind(tessoro::platform::Fields& f) override;
   void Start() override;
   void Update() override;
+
+ private:
+  double checkedAt_ = -1;  // real time of the last reachability check
+  bool reachable_ = false;
 };

@@ -94,6 +94,8 @@ class Engine {
   UrlOpener& urls() { return *urls_; }
   void SetUrlOpener(std::unique_ptr<UrlOpener> opener);
   std::int64_t WallSeconds() const;
+  // A routine's id, never given twice by this engine (0 means none).
+  RoutineId TakeRoutineId() { return nextRoutineId_++; }
   Scene& scene() { return *scene_; }
   Vec2 screenSize() const { return config_.designSize; }
 
@@ -156,6 +158,7 @@ class Engine {
   std::unique_ptr<SettingsStore> store_;
   std::unique_ptr<ActivityBridge> activity_;
   std::unique_ptr<UrlOpener> urls_;
+  RoutineId nextRoutineId_ = 1;
   ComponentRegistry registry_;
   std::unique_ptr<Scene> scene_;
   Camera* mainCamera_ = nullptr;
