@@ -18,10 +18,6 @@ using namespace tessoro::platform;
 
 namespace Common {
 
-StoreController* Purchaser::m_StoreController = nullptr;
-ExtensionProvider* Purchaser::m_StoreExtensionProvider = nullptr;
-std::string Purchaser::kProductNameAppleSubscription = "com.tessoro.block.subscription.apple";
-std::string Purchaser::kProductNameGooglePlaySubscription = "com.tessoro.block.subscription.google";
 
 namespace {
 void Event(const std::string& name) {
@@ -36,15 +32,10 @@ void Purchaser::Bind(Fields& f) {
   kProductNameGooglePlaySubscription = f.StringOr("googlePlaySubscriptionId", kProductNameGooglePlaySubscription);
 }
 
-bool Purchaser::IsIAPAvailable() { return m_StoreController && m_StoreExtensionProvider && serviceOwner_; }
+bool Purchaser::IsIAPAvailable() const { return m_StoreController && m_StoreExtensionProvider && service_; }
 bool Purchaser::IsInitialized() const { return IsIAPAvailable(); }
 
 void Purchaser::Start() {
-  // Handles into a service that is gone (a finished run in this process) are stale.
-  if (!serviceOwner_) {
-    m_StoreController = nullptr;
-    m_StoreExtensionProvider = nullptr;
-  }
   if (!m_StoreController) InitializePurchasing();
 }
 
@@ -74,7 +65,6 @@ void Purchaser::OnInitialized(StoreController* controller, ExtensionProvider* ex
   log::Debug("OnInitialized: PASS");
   m_StoreController = controller;
   m_StoreExtensionProvider = extensions;
-  serviceOwner_ = service_;
 }
 
 void Purchaser::OnInitializeFailed(const std::string& reason) {
@@ -238,6 +228,7 @@ const HandlerTable* Purchaser::Handlers() const {
 
 void PurchaseBtnEnable::Bind(Fields& f) {
   enableText = f.StringOr("enableText", "");
+  purchaser = f.ComponentAt<Common::Purchaser>("purchaser", false);
   const int t = f.IntOr("purchaseType", 0);
   type = static_cast<PurchaseBtnType>(t);
 }
@@ -270,7 +261,8 @@ void PurchaseBtnEnable::Update() {
     reachable_ = InternetReachable();
     checkedAt_ = now;
   }
-  if (reachable_ && Common::Purchaser::IsIAPAvailable()) {
+  const Common::Purchaser* p = purchaser.get();
+  if (reachable_ && p && p->IsIAPAvailable()) {
     if (t) t->SetText(Localization::Format(enableText));
     if (b) b->SetInteractable(true);
   } else {
