@@ -525,8 +525,9 @@ class Console {
     Object* o = e_.scene().Find("LeaderboardSandbox");
     auto* s = o ? o->GetComponent<LeaderboardSandbox>() : nullptr;
     json out = json::array();
+    const Common::GameCenter* gc = Leaderboard();
     if (s)
-      for (auto v : s->Scores(Common::GPGSIds::leaderboard_tessoro_block)) out.push_back(v);
+      for (auto v : s->Scores(gc ? gc->leaderboard_tessoro_block : std::string())) out.push_back(v);
     return out;
   }
 
@@ -560,9 +561,12 @@ class Console {
     return admob && admob->interstitial && admob->interstitial->IsLoaded();
   }
 
-  bool SignedIn() {
+  Common::GameCenter* Leaderboard() {
     Object* o = e_.scene().Find("GameCenter");
-    auto* gc = o ? o->GetComponent<Common::GameCenter>() : nullptr;
+    return o ? o->GetComponent<Common::GameCenter>() : nullptr;
+  }
+  bool SignedIn() {
+    const Common::GameCenter* gc = Leaderboard();
     return gc && gc->loginSuccessful;
   }
 

@@ -343,7 +343,7 @@ void GameMng::EndGame() {
       store.SetInt(key, score);
       CommitStore();
       if (Common::GameCenter* lb = gameCenter.get(); lb && gameMode == GAME_MODE::Normal)
-        lb->PostScoreToLeaderBoard(Common::GPGSIds::leaderboard_tessoro_block, score);
+        lb->PostScoreToLeaderBoard(lb->leaderboard_tessoro_block, score);
     }
   }
   SetActive(newBestView, best);

@@ -9,7 +9,6 @@ using namespace tessoro::platform;
 
 namespace Common {
 
-std::string GPGSIds::leaderboard_tessoro_block;
 
 void GameCenter::Bind(Fields& f) {
   service_ = f.ObjectAt("service");
@@ -22,7 +21,7 @@ LeaderboardService* GameCenter::Service() const {
 }
 
 void GameCenter::Start() {
-  GPGSIds::leaderboard_tessoro_block = services::ServiceSettings::Get().leaderboardId;
+  leaderboard_tessoro_block = services::ServiceSettings::Get().leaderboardId;
   LeaderboardService* s = Service();
   if (!s) return;
   LeaderboardClientConfig config;

@@ -13,16 +13,13 @@ class LeaderboardService;
 
 namespace Common {
 
-// The leaderboard identifiers issued for the game.
-struct GPGSIds {
-  // From the service settings; empty when none is set (then nothing is posted).
-  static std::string leaderboard_tessoro_block;
-};
-
 class GameCenter : public tessoro::platform::Component {
  public:
   // The sign-in of this run.
   bool loginSuccessful = false;
+  // The leaderboard issued for the game, from the service settings; empty
+  // when none is set (then nothing is posted).
+  std::string leaderboard_tessoro_block;
 
   void Bind(tessoro::platform::Fields& f) override;
   void Start() override;
