@@ -21,6 +21,7 @@ class DoubleCubes : public Draggable {
   void OnDrop() override;
   void OnPointerClick() override;
 
+  // Shows the two tiles with the values the controller drew for them.
   void ChangeType(int a, int b);
   // Tile 1 first: a keyboard drop puts it over the target cell, and tile 2
   // lands where the piece's turn puts it.

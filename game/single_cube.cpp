@@ -16,8 +16,8 @@ void SingleCube::Bind(Fields& f) {
   Draggable::Bind(f);
 }
 
-void SingleCube::Generate() {
-  if (Cube* c = myCubeScript.get()) c->Generate(CUBE_GENERATE_MODE::NEXT, CUBE_TYPE::ZERO, -1);
+void SingleCube::Generate(CUBE_TYPE value) {
+  if (Cube* c = myCubeScript.get()) c->Generate(CUBE_GENERATE_MODE::NEXT, value, -1);
 }
 
 std::vector<Cube*> SingleCube::Tiles() const { return {myCubeScript.get()}; }

@@ -1,6 +1,7 @@
 // A piece of one tile, dragged from its offer place onto an empty cell.
 #pragma once
 
+#include "board/types.h"
 #include "game/draggable.h"
 
 class GameMng;
@@ -17,6 +18,7 @@ class SingleCube : public Draggable {
   void OnEndDrag() override;
   void OnDrop() override;
 
-  void Generate();
+  // Shows the piece's tile with the value the controller drew for it.
+  void Generate(Common::CUBE_TYPE value);
   std::vector<Cube*> Tiles() const override;
 };
