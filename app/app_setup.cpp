@@ -136,6 +136,7 @@ std::unique_ptr<Engine> MakeEngine(const Options& o, std::string* error) {
   // Set every time: an engine never inherits an earlier one's stand-in.
   Common::Helper::OverrideSystemLanguage(o.lang.empty() ? o.systemLanguage : o.lang == "English" ? "en" : "zh-CN");
   services::ServiceSettings::Load(cfg.assetDir / "config" / "services.json");
+  cfg.wallClock = o.wallClock;
   auto engine = std::make_unique<Engine>(cfg);
   RegisterGameComponents(engine->registry());
   return engine;

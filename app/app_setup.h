@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -26,6 +27,8 @@ struct Options {
   std::string ads;
   // The window's renderer: "auto" (by the machine), "software" or "opengl".
   std::string renderer = "auto";
+  // Stands in for the calendar (seconds since the epoch); empty: the system clock.
+  std::function<std::int64_t()> wallClock;
 };
 
 // Parses the command line; false with a message naming the bad argument.

@@ -34,6 +34,7 @@
 #include "game/landing_preview.h"
 #include "game/single_cube.h"
 #include "platform/app/application.h"
+#include "platform/app/url_opener.h"
 #include "platform/core/collider.h"
 #include "platform/core/frame_driver.h"
 #include "platform/core/log.h"
@@ -91,6 +92,20 @@ double ParseNumber(const std::string& s, const char* what) {
 
 std::vector<std::string> Split(const std::string& line);
 
+using Words = std::vector<std::string>;
+
+const std::vector<std::pair<std::string, Key>> kKeys = {
+    {"back", Key::Back}, {"events", Key::Events}, {"left", Key::Left},     {"right", Key::Right}, {"up", Key::Up},
+    {"down", Key::Down}, {"space", Key::Space},   {"enter", Key::Enter},   {"d", Key::D},         {"b", Key::B},
+    {"tab", Key::Tab},   {"backtab", Key::BackTab}, {"pause", Key::Pause},
+};
+
+std::string KeyNames() {
+  std::string names;
+  for (auto& [name, k] : kKeys) names += (names.empty() ? "" : "|") + name;
+  return names;
+}
+
 class Console {
  public:
   Console(Engine& e, Renderer& r, FrameDriver& d) : e_(e), r_(r), driver_(d) {}
@@ -107,39 +122,13 @@ class Console {
     return false;
   }
 
-  json Run(const std::vector<std::string>& a) {
+  json Run(const Words& a) {
     if (a.empty()) Fail("empty command");
-    const std::string& c = a[0];
-    if (c == "frames") return Frames(a);
-    if (c == "advance") return Advance(a);
-    if (c == "seed") return SeedCmd(a);
-    if (c == "press") return Press(a);
-    if (c == "tap") return Tap(a);
-    if (c == "drag") return Drag(a);
-    if (c == "release") return Release(a);
-    if (c == "pointer") return PointerKind(a);
-    if (c == "key") return Key(a);
-    if (c == "hover") return Hover(a);
-    if (c == "locate") return Locate(a);
-    if (c == "state") return State();
-    if (c == "set") return Set(a);
-    if (c == "settle") return Settle(a);
-    if (c == "ads") return Ads(a);
-    if (c == "iap") return Iap(a);
-    if (c == "crash") Crash(a);
-    if (c == "signin") return Signin(a);
-    if (c == "video") return Video(a);
-    if (c == "notification") return Notification(a);
-    if (c == "admob") return AdmobCmd(a);
-    if (c == "network") return Network(a);
-    if (c == "videonet") return VideoNet(a);
-    if (c == "screenshot") return Screenshot(a);
-    if (c == "bot") return RunBot(a, e_, [this](const std::string& line) { return Line(line); });
-    if (c == "quit") {
-      quit = true;
-      return Ok();
-    }
-    Fail(fmt::format("unknown command \"{}\"", c));
+    const auto& table = Commands();
+    const auto it = std::find_if(table.begin(), table.end(), [&](const Command& c) { return a[0] == c.name; });
+    if (it == table.end()) Fail(fmt::format("unknown command \"{}\"", a[0]));
+    if (a.size() < it->minWords || a.size() > it->maxWords) Refuse(*it);
+    return (this->*(it->run))(a, *it);
   }
 
   bool quit = false;
@@ -162,9 +151,21 @@ class Console {
     if (!g) Fail("the game scene is not running");
     return *g;
   }
-  static void Args(const std::vector<std::string>& a, std::size_t lo, std::size_t hi, const char* usage) {
+  static void Args(const Words& a, std::size_t lo, std::size_t hi, const char* usage) {
     if (a.size() < lo || a.size() > hi) Fail(fmt::format("usage: {}", usage));
   }
+
+  // A command: its name, its usage (the reply to a line of the wrong
+  // length, and to a word it does not know), how many words a line of it
+  // has (the name included) and its handler.
+  struct Command {
+    const char* name;
+    std::string usage;
+    std::size_t minWords, maxWords;
+    json (Console::*run)(const Words&, const Command&);
+  };
+  static const std::vector<Command>& Commands();
+  [[noreturn]] static void Refuse(const Command& c) { Fail(fmt::format("usage: {}", c.usage)); }
 
   // Console points are design pixels from the top-left; the engine's y grows up.
   Vec2 ToEngine(double x, double y) const { return {static_cast<float>(x), e_.screenSize().y - static_cast<float>(y)}; }
@@ -172,14 +173,12 @@ class Console {
     return ToEngine(ParseNumber(x, "x"), ParseNumber(y, "y"));
   }
 
-  json Frames(const std::vector<std::string>& a) {
-    Args(a, 2, 2, "frames N");
+  json Frames(const Words& a, const Command&) {
     Step(static_cast<int>(ParseInt(a[1], "frames", 0, 10'000'000)));
     return Ok();
   }
 
-  json Advance(const std::vector<std::string>& a) {
-    Args(a, 2, 2, "advance SECONDS");
+  json Advance(const Words& a, const Command&) {
     const double s = ParseNumber(a[1], "advance");
     if (s < 0 || s > 86400) Fail("advance: seconds must be between 0 and 86400");
     const double until = e_.clock().gameTime + s - 1e-9;
@@ -187,8 +186,7 @@ class Console {
     return Ok();
   }
 
-  json SeedCmd(const std::vector<std::string>& a) {
-    Args(a, 2, 2, "seed N");
+  json SeedCmd(const Words& a, const Command&) {
     e_.random().Seed(static_cast<std::uint64_t>(ParseInt(a[1], "seed", 0, std::numeric_limits<long long>::max())));
     return Ok();
   }
@@ -222,8 +220,7 @@ class Console {
     return nullptr;
   }
 
-  json Press(const std::vector<std::string>& a) {
-    Args(a, 2, 3, "press NAME [ARG]");
+  json Press(const Words& a, const Command&) {
     std::optional<int> arg;
     if (a.size() == 3) arg = static_cast<int>(ParseInt(a[2], "press", INT32_MIN, INT32_MAX));
     Button* b = FindButton(a[1], arg);
@@ -240,18 +237,15 @@ class Console {
     return Ok();
   }
 
-  json Tap(const std::vector<std::string>& a) {
-    Args(a, 3, 3, "tap X Y");
+  json Tap(const Words& a, const Command&) {
     Click(ParsePoint(a[1], a[2]));
     return Ok();
   }
 
   // A drag; with "hold" the pointer stays down at the end until `release`.
-  json Drag(const std::vector<std::string>& a) {
-    const char* usage = "drag X1 Y1 X2 Y2 [STEPS] [hold]";
-    Args(a, 5, 7, usage);
+  json Drag(const Words& a, const Command& c) {
     const bool hold = a.back() == "hold";
-    if (a.size() == 7 && !hold) Fail(fmt::format("usage: {}", usage));
+    if (a.size() == 7 && !hold) Refuse(c);
     if (held_) Fail("the pointer is still held down: release it first");
     const Vec2 from = ParsePoint(a[1], a[2]), to = ParsePoint(a[3], a[4]);
     const std::size_t stepsAt = hold ? a.size() - 2 : a.size() - 1;
@@ -269,8 +263,7 @@ class Console {
     return Ok();
   }
 
-  json Release(const std::vector<std::string>& a) {
-    Args(a, 1, 1, "release");
+  json Release(const Words&, const Command&) {
     if (!held_) Fail("the pointer is not held down (drag … hold first)");
     Push(PointerEvent::Type::Up, *held_);
     Step();
@@ -278,24 +271,15 @@ class Console {
   }
 
   // Whether the console's pointer acts as a mouse or as a finger (the default).
-  json PointerKind(const std::vector<std::string>& a) {
-    Args(a, 2, 2, "pointer mouse|touch");
-    if (a[1] != "mouse" && a[1] != "touch") Fail("usage: pointer mouse|touch");
+  json PointerKind(const Words& a, const Command& c) {
+    if (a[1] != "mouse" && a[1] != "touch") Refuse(c);
     mouse_ = a[1] == "mouse";
     return Ok();
   }
 
-  json Key(const std::vector<std::string>& a) {
-    static const std::vector<std::pair<std::string, tessoro::platform::Key>> kKeys = {
-        {"back", Key::Back}, {"events", Key::Events}, {"left", Key::Left},   {"right", Key::Right}, {"up", Key::Up},
-        {"down", Key::Down}, {"space", Key::Space},   {"enter", Key::Enter}, {"d", Key::D},         {"b", Key::B},
-        {"tab", Key::Tab},   {"backtab", Key::BackTab}, {"pause", Key::Pause},
-    };
-    std::string names;
-    for (auto& [name, k] : kKeys) names += (names.empty() ? "" : "|") + name;
-    Args(a, 2, 2, ("key " + names).c_str());
+  json Key(const Words& a, const Command&) {
     const auto it = std::find_if(kKeys.begin(), kKeys.end(), [&](auto& k) { return k.first == a[1]; });
-    if (it == kKeys.end()) Fail(fmt::format("unknown key \"{}\" (known: {})", a[1], names));
+    if (it == kKeys.end()) Fail(fmt::format("unknown key \"{}\" (known: {})", a[1], KeyNames()));
     e_.input().PressKey(it->second);
     Step();
     return Ok();
@@ -303,8 +287,7 @@ class Console {
 
   // The mouse over the window with no button held (off the screen: it
   // left); says whether the hovered button changed, which alone wakes a frame.
-  json Hover(const std::vector<std::string>& a) {
-    Args(a, 3, 3, "hover X Y");
+  json Hover(const Words& a, const Command&) {
     const Vec2 at = ParsePoint(a[1], a[2]);
     const bool changed = e_.input().OfferHover(e_.scene(), e_, at);
     Step();
@@ -371,8 +354,7 @@ class Console {
     Fail("the piece on offer has no tiles");
   }
 
-  json Locate(const std::vector<std::string>& a) {
-    Args(a, 2, 2, "locate NAME");
+  json Locate(const Words& a, const Command&) {
     const std::string& n = a[1];
     if (n.starts_with("cell:")) {
       int x = 0, y = 0;
@@ -434,7 +416,7 @@ class Console {
 
   static json PathOrNull(const Component* c) { return c ? json(c->object().Path()) : json(); }
 
-  json State() {
+  json State(const Words&, const Command&) {
     GameMng& g = Game();
     json board = json::array();
     for (auto& c : g.cubeList) board.push_back(c ? static_cast<int>(c->type) : 0);
@@ -494,13 +476,13 @@ class Console {
                 {"ad", AdShowing()},
                 {"banner", BannerShowing()},
                 {"admobInterstitialLoaded", AdmobInterstitialLoaded()},
-                {"videoNetworkReady", Common::VideoNetworkAd::AdIsReady()},
+                {"videoNetworkReady", VideoNetworkReady()},
                 {"rewardReady", g.RewardIsReady()},
                 {"purchase", PurchaseShowing()},
                 {"focus", PathOrNull(e_.input().focus().focused())},
                 {"hover", PathOrNull(e_.input().focus().hovered())},
                 {"business", Business()},
-                {"signedIn", Common::GameCenter::loginSuccessful},
+                {"signedIn", SignedIn()},
                 {"leaderboard", BoardScores()},
                 {"eventsLog", EventsLog()},
                 {"gainCoins", g.gainCoins},
@@ -544,8 +526,9 @@ class Console {
     Object* o = e_.scene().Find("LeaderboardSandbox");
     auto* s = o ? o->GetComponent<LeaderboardSandbox>() : nullptr;
     json out = json::array();
+    const Common::GameCenter* gc = Leaderboard();
     if (s)
-      for (auto v : s->Scores(Common::GPGSIds::leaderboard_tessoro_block)) out.push_back(v);
+      for (auto v : s->Scores(gc ? gc->leaderboard_tessoro_block : std::string())) out.push_back(v);
     return out;
   }
 
@@ -579,6 +562,21 @@ class Console {
     return admob && admob->interstitial && admob->interstitial->IsLoaded();
   }
 
+  Common::GameCenter* Leaderboard() {
+    Object* o = e_.scene().Find("GameCenter");
+    return o ? o->GetComponent<Common::GameCenter>() : nullptr;
+  }
+  bool SignedIn() {
+    const Common::GameCenter* gc = Leaderboard();
+    return gc && gc->loginSuccessful;
+  }
+
+  bool VideoNetworkReady() {
+    Object* o = e_.scene().Find("VideoNetworkAd");
+    auto* net = o ? o->GetComponent<Common::VideoNetworkAd>() : nullptr;
+    return net && net->AdIsReady();
+  }
+
   int32_t HighScore(const GameMng& g) {
     switch (g.gameMode) {
       case GameMng::GAME_MODE::Normal: return e_.store().GetInt(Common::Macros::kUserSettingsNormalScore);
@@ -610,9 +608,7 @@ class Console {
     return static_cast<CUBE_TYPE>(ParseInt(s, "value", lo, 7));
   }
 
-  json Set(const std::vector<std::string>& a) {
-    if (a.size() < 2)
-      Fail("usage: set board V0 … V24 | set piece single V | set piece double V1 V2 | set coins N | set score N");
+  json Set(const Words& a, const Command&) {
     GameMng& g = Game();
     if (a[1] == "coins") {
       Args(a, 3, 3, "set coins N");
@@ -668,8 +664,7 @@ class Console {
     if (t) t->Generate(CUBE_GENERATE_MODE::DRAGANDDROP, v, -1);
   }
 
-  json Settle(const std::vector<std::string>& a) {
-    Args(a, 1, 2, "settle [MAX_SECONDS]");
+  json Settle(const Words& a, const Command&) {
     const double limit = a.size() == 2 ? ParseNumber(a[1], "settle") : 60;
     // A board that never settles must still give the console back.
     if (limit < 0 || limit > 3600) Fail(fmt::format("settle: {} is outside 0 … 3600 seconds", a[1]));
@@ -698,9 +693,8 @@ class Console {
   }
 
   // Steers the ad stand-in: whether ads fill, and the notification toast.
-  json Ads(const std::vector<std::string>& a) {
-    Args(a, 3, 3, "ads fill on|off");
-    if (a[1] != "fill" || (a[2] != "on" && a[2] != "off")) Fail("usage: ads fill on|off");
+  json Ads(const Words& a, const Command& c) {
+    if (a[1] != "fill" || (a[2] != "on" && a[2] != "off")) Refuse(c);
     Sandbox()->fill = a[2] == "on";
     return Ok();
   }
@@ -715,8 +709,7 @@ class Console {
 
   // The store stand-in: whether it initialises (and sells), a purchase
   // started as a buy button would, and the player's answer to its dialog.
-  json Iap(const std::vector<std::string>& a) {
-    Args(a, 3, 3, "iap init ok|fail | iap buy ID | iap answer buy|cancel");
+  json Iap(const Words& a, const Command& c) {
     auto* store = Service<PurchaseSandbox>("StoreSandbox");
     if (a[1] == "init" && (a[2] == "ok" || a[2] == "fail")) {
       store->online = a[2] == "ok";
@@ -735,12 +728,11 @@ class Console {
       Step();
       return Ok();
     }
-    Fail("usage: iap init ok|fail | iap buy ID | iap answer buy|cancel");
+    Refuse(c);
   }
 
   // Ends the program the way a fault would, to test crash reporting.
-  [[noreturn]] void Crash(const std::vector<std::string>& a) {
-    Args(a, 2, 2, "crash exception|abort|segv");
+  [[noreturn]] json Crash(const Words& a, const Command& c) {
     if (a[1] == "exception") {
       try {
         throw std::runtime_error("crash test asked for by the console");
@@ -750,80 +742,81 @@ class Console {
     }
     if (a[1] == "abort") std::abort();
     if (a[1] == "segv") std::raise(SIGSEGV);
-    Fail("usage: crash exception|abort|segv");
+    Refuse(c);
   }
 
   // Whether the leaderboard's sign-in (and its reports) succeed from now on.
-  json Signin(const std::vector<std::string>& a) {
-    Args(a, 2, 2, "signin ok|fail");
-    if (a[1] != "ok" && a[1] != "fail") Fail("usage: signin ok|fail");
+  json Signin(const Words& a, const Command& c) {
+    if (a[1] != "ok" && a[1] != "fail") Refuse(c);
     Service<LeaderboardSandbox>("LeaderboardSandbox")->online = a[1] == "ok";
     return Ok();
   }
 
   // Ends the playing rewarded video: watched to the end, skipped, or failed.
-  json Video(const std::vector<std::string>& a) {
-    Args(a, 2, 2, "video finish|skip|fail");
+  json Video(const Words& a, const Command& c) {
     AdSandbox* box = Sandbox();
     bool done = false;
     if (a[1] == "finish") done = box->FinishVideo();
     else if (a[1] == "skip") done = box->SkipVideo();
     else if (a[1] == "fail") done = box->FailVideo();
-    else Fail("usage: video finish|skip|fail");
+    else Refuse(c);
     if (!done) Fail("no rewarded video is playing");
     Step();
     return Ok();
   }
 
   // The notification toast: shown (the player may tap it) or viewed at once.
-  json Notification(const std::vector<std::string>& a) {
-    Args(a, 2, 2, "notification show|view");
+  json Notification(const Words& a, const Command& c) {
     AdSandbox* box = Sandbox();
     if (a[1] == "show") box->ShowNotificationNow();
     else if (a[1] == "view") box->ViewNotification();
-    else Fail("usage: notification show|view");
+    else Refuse(c);
     Step();
     return Ok();
   }
 
   // Whether the device counts as online; "device" goes back to its own tables.
-  json Network(const std::vector<std::string>& a) {
-    Args(a, 2, 2, "network online|offline|device");
+  json Network(const Words& a, const Command& c) {
     if (a[1] == "online") OverrideInternetReachable(true);
     else if (a[1] == "offline") OverrideInternetReachable(false);
     else if (a[1] == "device") OverrideInternetReachable(std::nullopt);
-    else Fail("usage: network online|offline|device");
+    else Refuse(c);
     return Ok();
   }
 
   // The AdMob wrapper, which no screen calls: its banner and interstitial.
-  json AdmobCmd(const std::vector<std::string>& a) {
-    const char* usage = "admob load | admob gameover | admob banner show|hide";
-    Args(a, 2, 3, usage);
+  json AdmobCmd(const Words& a, const Command& c) {
     auto* admob = Service<Common::Admob>("Admob");
     if (a.size() == 2 && a[1] == "load") admob->LoadAds();
     else if (a.size() == 2 && a[1] == "gameover") admob->GameOver();
     else if (a.size() == 3 && a[1] == "banner" && a[2] == "show") admob->ShowBanner();
     else if (a.size() == 3 && a[1] == "banner" && a[2] == "hide") admob->HideBanner();
-    else Fail(fmt::format("usage: {}", usage));
+    else Refuse(c);
     Step();
     return Ok();
   }
 
   // The video-ad network wrapper, which no screen calls.
-  json VideoNet(const std::vector<std::string>& a) {
-    Args(a, 2, 2, "videonet load|show|reward");
-    Service<Common::VideoNetworkAd>("VideoNetworkAd");
-    if (a[1] == "load") Common::VideoNetworkAd::LoadVideoNetworkAds();
-    else if (a[1] == "show") Common::VideoNetworkAd::ShowVideoAd();
-    else if (a[1] == "reward") Common::VideoNetworkAd::ShowRewardVideoAd();
-    else Fail("usage: videonet load|show|reward");
+  json VideoNet(const Words& a, const Command& c) {
+    auto* net = Service<Common::VideoNetworkAd>("VideoNetworkAd");
+    if (a[1] == "load") net->LoadVideoNetworkAds();
+    else if (a[1] == "show") net->ShowVideoAd();
+    else if (a[1] == "reward") net->ShowRewardVideoAd();
+    else Refuse(c);
     Step();
     return Ok();
   }
 
-  json Screenshot(const std::vector<std::string>& a) {
-    Args(a, 2, 2, "screenshot PATH");
+  json Bot(const Words& a, const Command&) {
+    return RunBot(a, e_, [this](const std::string& line) { return Line(line); });
+  }
+
+  json Quit(const Words&, const Command&) {
+    quit = true;
+    return Ok();
+  }
+
+  json Screenshot(const Words& a, const Command&) {
     e_.Render(true);
     std::string error;
     if (!r_.SavePng(a[1], &error)) Fail(fmt::format("cannot write \"{}\": {}", a[1], error));
@@ -836,6 +829,41 @@ class Console {
   bool mouse_ = false;
   std::optional<Vec2> held_;  // where a held drag's pointer is down
 };
+
+const std::vector<Console::Command>& Console::Commands() {
+  constexpr std::size_t kAny = std::numeric_limits<std::size_t>::max();
+  static const std::vector<Command> table = {
+      {"frames", "frames N", 2, 2, &Console::Frames},
+      {"advance", "advance SECONDS", 2, 2, &Console::Advance},
+      {"seed", "seed N", 2, 2, &Console::SeedCmd},
+      {"press", "press NAME [ARG]", 2, 3, &Console::Press},
+      {"tap", "tap X Y", 3, 3, &Console::Tap},
+      {"drag", "drag X1 Y1 X2 Y2 [STEPS] [hold]", 5, 7, &Console::Drag},
+      {"release", "release", 1, 1, &Console::Release},
+      {"pointer", "pointer mouse|touch", 2, 2, &Console::PointerKind},
+      {"key", "key " + KeyNames(), 2, 2, &Console::Key},
+      {"hover", "hover X Y", 3, 3, &Console::Hover},
+      {"locate", "locate NAME", 2, 2, &Console::Locate},
+      {"state", "state", 1, kAny, &Console::State},
+      {"set", "set board V0 … V24 | set piece single V | set piece double V1 V2 | set coins N | set score N", 2, kAny,
+       &Console::Set},
+      {"settle", "settle [MAX_SECONDS]", 1, 2, &Console::Settle},
+      {"ads", "ads fill on|off", 3, 3, &Console::Ads},
+      {"iap", "iap init ok|fail | iap buy ID | iap answer buy|cancel", 3, 3, &Console::Iap},
+      {"crash", "crash exception|abort|segv", 2, 2, &Console::Crash},
+      {"signin", "signin ok|fail", 2, 2, &Console::Signin},
+      {"video", "video finish|skip|fail", 2, 2, &Console::Video},
+      {"notification", "notification show|view", 2, 2, &Console::Notification},
+      {"admob", "admob load | admob gameover | admob banner show|hide", 2, 3, &Console::AdmobCmd},
+      {"network", "network online|offline|device", 2, 2, &Console::Network},
+      {"videonet", "videonet load|show|reward", 2, 2, &Console::VideoNet},
+      {"screenshot", "screenshot PATH", 2, 2, &Console::Screenshot},
+      // The bot checks its own words: its refusals are replies to its own lines too.
+      {"bot", "bot GAMES [Normal|Invisible|Time|any] [SEED] [JOURNAL]", 1, kAny, &Console::Bot},
+      {"quit", "quit", 1, kAny, &Console::Quit},
+  };
+  return table;
+}
 
 std::vector<std::string> Split(const std::string& line) {
   std::vector<std::string> out;
@@ -893,6 +921,7 @@ HeadlessSession::HeadlessSession(const Options& o) {
   if (!OpenDrawLibraries(&error_)) return;
   impl_->engine = MakeEngine(o, &error_);
   if (!impl_->engine) return;
+  impl_->engine->SetUrlOpener(std::make_unique<RecordingUrlOpener>());
   const Vec2 design = impl_->engine->screenSize();
   impl_->surface = SDL_CreateRGBSurfaceWithFormat(0, static_cast<int>(design.x), static_cast<int>(design.y), 32,
                                                   SDL_PIXELFORMAT_ARGB8888);

@@ -18,6 +18,8 @@
 #include "platform/ui/image.h"
 #include "platform/ui/text.h"
 #include "services/ads_manager.h"
+#include "services/purchaser.h"
+#include "services/video_network_ad.h"
 
 using namespace tessoro::platform;
 using Common::GAME_STATUS;
@@ -187,6 +189,36 @@ void GameMng::RewardVideoCompleteHandler() {
       break;
     default: break;
   }
+}
+
+void GameMng::VideoNetworkResultHandler(ShowResult result) {
+  if (result == ShowResult::Finished) gainCoins = tessoro::board::SatMul(gainCoins, 2);
+  ChangeToGameStatus(GAME_STATUS::END);
+}
+
+void GameMng::ConnectServices() {
+  // A controller gone (or not the live one) hears nothing.
+  auto live = [self = ref(this)]() -> GameMng* {
+    GameMng* g = self.get();
+    return g && instance.raw() == g ? g : nullptr;
+  };
+  if (AdsManager* ads = AdsManager::Instance()) {
+    ads->onRewardedVideoEnd = [live](ShowResult r) {
+      if (GameMng* g = live(); g && r == ShowResult::Finished) g->RewardVideoCompleteHandler();
+    };
+    ads->onNotificationViewed = [live] {
+      if (GameMng* g = live()) g->gainCoins = g->engine().random().Range(10, 100);
+    };
+  }
+  if (Common::VideoNetworkAd* v = videoNetwork.get())
+    v->onRewardResult = [live](ShowResult r) {
+      if (GameMng* g = live()) g->VideoNetworkResultHandler(r);
+    };
+  // A press that can do nothing here says so instead of passing in silence.
+  if (Common::Purchaser* p = purchaser.get())
+    p->onRestoreUnavailable = [] {
+      if (Moments* m = Moments::instance.get()) m->Note(Localization::Format("UI.Moment.RestoreUnavailable"));
+    };
 }
 
 // ---------------------------------------------------------------- components

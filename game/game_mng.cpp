@@ -30,7 +30,9 @@
 #include "services/game_center.h"
 #include "services/service_settings.h"
 #include "services/feedback.h"
+#include "services/purchaser.h"
 #include "services/rating.h"
+#include "services/video_network_ad.h"
 #include "platform/app/application.h"
 
 using namespace tessoro::platform;
@@ -84,6 +86,9 @@ void GameMng::Bind(Fields& f) {
   placeholder1 = f.ObjectAt("placeholder1");
   placeholder2 = f.ObjectAt("placeholder2");
   modeText = f.ComponentAt<Text>("modeText");
+  videoNetwork = f.ComponentAt<Common::VideoNetworkAd>("videoNetwork", false);
+  purchaser = f.ComponentAt<Common::Purchaser>("purchaser", false);
+  gameCenter = f.ComponentAt<Common::GameCenter>("gameCenter", false);
   oneCombineAnimPrefab = f.TemplateAt("oneCombineAnimPrefab");
   twoCombineAnimPrefab = f.TemplateAt("twoCombineAnimPrefab");
   explodeAnimPrefab = f.TemplateAt("explodeAnimPrefab");
@@ -141,8 +146,12 @@ const HandlerTable* GameMng::Handlers() const {
 // ---------------------------------------------------------------- life cycle
 
 void GameMng::Start() {
-  if (!instance) instance = ref(this);
-  else scene().Destroy(&object());
+  if (!instance) {
+    instance = ref(this);
+    ConnectServices();
+  } else {
+    scene().Destroy(&object());
+  }
   economy::ApplyStoredSettingsDefaults(engine().store());
   (void)Localization::SupportedLanguages();
   Localization::SetLanguage(Common::Helper::LoadSystemLanguage());
@@ -328,7 +337,8 @@ void GameMng::EndGame() {
       best = true;
       store.SetInt(key, score);
       CommitStore();
-      if (gameMode == GAME_MODE::Normal) Common::GameCenter::PostScoreToLeaderBoard(Common::GPGSIds::leaderboard_tessoro_block, score);
+      if (Common::GameCenter* lb = gameCenter.get(); lb && gameMode == GAME_MODE::Normal)
+        lb->PostScoreToLeaderBoard(lb->leaderboard_tessoro_block, score);
     }
   }
   SetActive(newBestView, best);
@@ -646,7 +656,9 @@ void GameMng::UIBeginViewLeaderboardAction() {
   OpenLeaderboardView();
 }
 
-void GameMng::OpenLeaderboardView() { Common::GameCenter::ShowLeaderBoard(); }
+void GameMng::OpenLeaderboardView() {
+  if (Common::GameCenter* lb = gameCenter.get()) lb->ShowLeaderBoard();
+}
 
 void GameMng::SettingsViewRateAction() {
   PlaySound(static_cast<int>(SoundEffectType::CLICK));

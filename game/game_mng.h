@@ -19,12 +19,18 @@
 #include "platform/core/math.h"
 #include "platform/core/object.h"
 #include "platform/core/scene_loader.h"
+#include "platform/services/ad_networks.h"
 
 namespace tessoro::platform {
 class Text;
 }
 
 class Cube;
+namespace Common {
+class GameCenter;
+class Purchaser;
+class VideoNetworkAd;
+}  // namespace Common
 
 // The controller books each drop straight into the board's own record
 // (score, merged, maxType and the drop's counters): the rules in board/ and
@@ -54,6 +60,9 @@ class GameMng : public tessoro::platform::Component, public tessoro::board::Drop
   static constexpr int32_t kClockWarnSeconds = 10;
   tessoro::platform::Color clockWarnColor = tessoro::platform::Color::FromRgba8(255, 80, 70);
   tessoro::platform::Ref<tessoro::platform::Text> modeText;
+  tessoro::platform::Ref<Common::VideoNetworkAd> videoNetwork;
+  tessoro::platform::Ref<Common::Purchaser> purchaser;
+  tessoro::platform::Ref<Common::GameCenter> gameCenter;
   int32_t countDown = 120;
   bool pause = false;
   bool countDownCoroutineIsRunning = false;
@@ -173,6 +182,9 @@ class GameMng : public tessoro::platform::Component, public tessoro::board::Drop
   void UIOverViewCloseBonusDialogAction();
   void GetFreeCoins();
   void RewardVideoCompleteHandler();
+  // The video network's rewarded result at the game-over offer: a watched
+  // video doubles the pending gain; the game ends whatever the result.
+  void VideoNetworkResultHandler(tessoro::platform::ShowResult result);
 
   // Advertising policy.
   void ShowInterstitialAds(const std::string& eventName, float eventValue);
@@ -224,6 +236,8 @@ class GameMng : public tessoro::platform::Component, public tessoro::board::Drop
   void NoteLinkFailed();
   void ShowBonusView();
   void ShowRewardedVideoAds();
+  // The services' results reach the live controller through these connections.
+  void ConnectServices();
   // The bonus a doubling video was asked for: the game can end (and pay and
   // clear `gainCoins`) while the video plays.
   int32_t bonusVideoGain_ = 0;

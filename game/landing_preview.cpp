@@ -3,11 +3,10 @@
 #include "board/explosion.h"
 #include "game/board_keys.h"
 #include "game/cube.h"
-#include "game/double_cubes.h"
 #include "game/drag_bomb_btn.h"
+#include "game/draggable.h"
 #include "game/game_mng.h"
 #include "game/landing.h"
-#include "game/single_cube.h"
 #include "platform/core/fields.h"
 #include "platform/core/scene.h"
 #include "platform/render/sprite_renderer.h"
@@ -51,16 +50,10 @@ std::vector<Cube*> LandingPreview::Cells(GameMng& g, bool& bomb) const {
   }
   Object* piece = g.nextCube.get();
   if (!piece) return {};
-  std::vector<Cube*> tiles;
-  bool dragged = false;
-  if (auto* s = piece->GetComponent<SingleCube>()) {
-    tiles = {s->myCubeScript.get()};
-    dragged = s->dragging();
-  } else if (auto* d = piece->GetComponent<DoubleCubes>()) {
-    if (d->rotating) return {};
-    tiles = {d->myFirstCubeScript.get(), d->mySecondCubeScript.get()};
-    dragged = d->draging;
-  }
+  auto* held = piece->GetComponent<Draggable>();
+  if (!held || held->Turning()) return {};
+  const std::vector<Cube*> tiles = held->Tiles();
+  const bool dragged = held->dragging();
   std::vector<Vec2> points;
   for (Cube* t : tiles) {
     if (!t) return {};

@@ -13,7 +13,6 @@
 #include "game/game_mng.h"
 #include "game/landing.h"
 #include "game/moments.h"
-#include "game/single_cube.h"
 #include "platform/core/animator.h"
 #include "platform/core/collider.h"
 #include "platform/core/engine.h"
@@ -156,17 +155,12 @@ Routine GameMng::ShopAfterNote() {
 
 DragBombBtn::DragBombBtn() = default;
 
-void DragBombBtn::Bind(Fields& f) { offset = f.FloatOr("offset", offset); }
-
-int DragBombBtn::PointerMask() const { return kWantsDrag | kWantsDrop; }
-
 void DragBombBtn::Update() {
   GameMng* g = GameMng::instance.get();
   canDrag = g && Coins(engine()) >= g->UseBombNeedCoins();
 }
 
-bool DragBombBtn::Arm(float lift) {
-  dragging_ = false;
+bool DragBombBtn::MayTake() {
   GameMng* g = GameMng::instance.get();
   // The bomb takes no press once the game's end has begun or while the store is on its way.
   if (!g || !g->ToolsReady()) return false;
@@ -177,37 +171,24 @@ bool DragBombBtn::Arm(float lift) {
   log::Debug("DragBombBtn OnBeginDrag");
   Event(fmt::format("gamingview:bombaction:{}", g->UseBombNeedCoins()));
   Play(SoundEffectType::CLICK);
-  lift_ = lift;
-  const Vec3 p = object().position();
-  _startPosition = {p.x, p.y + lift_, p.z};
-  dragging_ = true;
   return true;
 }
 
-void DragBombBtn::OnBeginDrag() {
-  const Vec3 w = PointerWorld(engine());
+bool DragBombBtn::LowestEdge(float& y) const {
   auto* r = object().GetComponent<SpriteRenderer>();
-  if (Arm(r ? DragLift(engine(), offset, w.y, r->bounds().y) : offset)) _offsetToMouse = _startPosition - w;
+  if (r) y = r->bounds().y;
+  return r != nullptr;
 }
 
-void DragBombBtn::DropOver(Vec3 at) {
-  if (!Arm(offset)) return;
-  object().SetPosition(at);
-  OnEndDrag();
-}
-
-void DragBombBtn::OnDrag() {
+bool DragBombBtn::Follows() {
   // Only a drag that began as the bomb's moves it.
-  if (!canDrag || !dragging_) return;
+  if (!canDrag) return false;
   log::Debug("DragBombBtn OnDrag");
-  if (engine().input().touchCount() > 1) return;
-  object().SetPosition(PointerWorld(engine()) + _offsetToMouse);
+  return true;
 }
-
-void DragBombBtn::PutBack() { object().SetPosition({_startPosition.x, _startPosition.y - lift_, _startPosition.z}); }
 
 void DragBombBtn::OnEndDrag() {
-  const bool wasDragging = std::exchange(dragging_, false);
+  const bool wasDragging = std::exchange(draging, false);
   if (!canDrag) {
     // The balance fell below the price during the drag: no charge, but the
     // button goes home instead of staying where it was let go.

@@ -11,8 +11,6 @@ using namespace tessoro::platform;
 
 namespace Common {
 
-std::unique_ptr<BannerView> Admob::bannerView;
-
 void Admob::Bind(Fields& f) {
   sdkObject_ = f.ObjectAt("sdk");
   if (sdkObject_ && !Network()) f.Error("sdk", "the object carries no banner ad network");

@@ -13,7 +13,7 @@ namespace Common {
 class Admob : public tessoro::platform::Component {
  public:
   std::unique_ptr<tessoro::platform::UnitInterstitial> interstitial;
-  static std::unique_ptr<tessoro::platform::BannerView> bannerView;
+  std::unique_ptr<tessoro::platform::BannerView> bannerView;
 
   void Bind(tessoro::platform::Fields& f) override;
   void OnDestroy() override;

@@ -3,7 +3,6 @@
 #include <string>
 
 #include "board/macros.h"
-#include "game/game_mng.h"
 #include "platform/core/engine.h"
 #include "platform/core/fields.h"
 #include "platform/core/log.h"
@@ -11,11 +10,6 @@
 #include "services/service_settings.h"
 
 using namespace tessoro::platform;
-
-int AdsManager::EXIT_PID = 0;
-int AdsManager::NOTIFICATION_PID = 0;
-int AdsManager::INTERSTITIAL_PID = 0;
-int AdsManager::Rewarded_VIDEO_PID = 0;
 
 namespace {
 const char* Bool(bool b) { return b ? "True" : "False"; }
@@ -42,11 +36,12 @@ void AdsManager::Start() {
   log::Debug("AdsManager==============Start");
   // An ad whose placement is not set stays off.
   if (NOTIFICATION_PID) ads->LoadNotification(NOTIFICATION_PID);
-  ads->SetNotificationCallback([](bool isSuccessfulView, bool isCallToActionClicked) {
+  auto self = ref(this);
+  ads->SetNotificationCallback([self](bool isSuccessfulView, bool isCallToActionClicked) {
     log::Debug("AdsManager==============isSuccessfulView : {}, isCallToActionClicked : {}", Bool(isSuccessfulView),
                Bool(isCallToActionClicked));
-    GameMng* g = GameMng::instance.get();
-    if (isSuccessfulView && g) g->gainCoins = g->engine().random().Range(10, 100);
+    AdsManager* m = self.get();
+    if (isSuccessfulView && m && m->onNotificationViewed) m->onNotificationViewed();
   });
   if (engine().store().GetInt(Common::Macros::kUserSettingsRemovedAd, 0) == 0 && INTERSTITIAL_PID) InitInterstitialAd();
   if (EXIT_PID) InitExitAd();
@@ -94,13 +89,20 @@ void AdsManager::InitRewardedVideo() {
   rewardedVideoAd = sdk()->CreateRewardedVideo(Rewarded_VIDEO_PID);
   RewardedVideoAd* ad = rewardedVideoAd.get();
   log::Debug("AdsManager==============InitRewardedVideo playable : {}", Bool(ad->playable()));
-  ad->onEnd = [](bool isSuccessfulView, bool isCallToActionClicked) {
+  auto self = ref(this);
+  auto report = [self](ShowResult r) {
+    AdsManager* m = self.get();
+    if (m && m->onRewardedVideoEnd) m->onRewardedVideoEnd(r);
+  };
+  ad->onEnd = [report](bool isSuccessfulView, bool isCallToActionClicked) {
     log::Debug("AdsManager==============RewardedAdisSuccessfulView : {}, isCallToActionClicked : {}",
                Bool(isSuccessfulView), Bool(isCallToActionClicked));
-    if (!isSuccessfulView) return;
-    if (GameMng* g = GameMng::instance.get()) g->RewardVideoCompleteHandler();
+    report(isSuccessfulView ? ShowResult::Finished : ShowResult::Skipped);
   };
-  ad->onError = [](int code) { log::Debug("AdsManager==============RewardedAderrorCode : {}", code); };
+  ad->onError = [report](int code) {
+    log::Debug("AdsManager==============RewardedAderrorCode : {}", code);
+    report(ShowResult::Failed);
+  };
   ad->onPlayable = [] { log::Debug("AdsManager==============RewardedAdPlayable"); };
   ad->onStart = [] { log::Debug("AdsManager==============RewardedAdStart"); };
   ad->Load();

@@ -3,17 +3,20 @@
 // only in a run that started with ads not removed.
 #pragma once
 
+#include <functional>
 #include <memory>
 
 #include "platform/core/singleton.h"
+#include "platform/services/ad_networks.h"
 #include "platform/services/ad_sdk.h"
 
 class AdsManager : public tessoro::platform::PersistentSingleton<AdsManager> {
  public:
-  static int EXIT_PID;
-  static int NOTIFICATION_PID;
-  static int INTERSTITIAL_PID;
-  static int Rewarded_VIDEO_PID;
+  // The placements, from the service settings at start-up (0: that ad is off).
+  int EXIT_PID = 0;
+  int NOTIFICATION_PID = 0;
+  int INTERSTITIAL_PID = 0;
+  int Rewarded_VIDEO_PID = 0;
 
   std::unique_ptr<tessoro::platform::ExitAd> exitAd;
   bool exitAdInit = false;
@@ -32,6 +35,11 @@ class AdsManager : public tessoro::platform::PersistentSingleton<AdsManager> {
   bool AdOnScreen() const;
 
   tessoro::platform::AdSdk* sdk() const;
+
+  // What the game hears back, connected by the controller: how a rewarded
+  // video ended, and a notification ad watched through.
+  std::function<void(tessoro::platform::ShowResult)> onRewardedVideoEnd;
+  std::function<void()> onNotificationViewed;
 
  private:
   void InitInterstitialAd();

@@ -11,5 +11,5 @@ class CrashManager : public tessoro::platform::PersistentSingleton<CrashManager>
   void GameSetup() override;
 
  private:
-  std::unique_ptr<tessoro::platform::LocalCrashReporting> reporting_;
+  std::unique_ptr<tessoro::platform::CrashReporting> reporting_;
 };

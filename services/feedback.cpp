@@ -1,6 +1,7 @@
 #include "services/feedback.h"
 
 #include "platform/app/application.h"
+#include "platform/app/url_opener.h"
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
 #include "platform/services/activity_bridge.h"
@@ -22,14 +23,14 @@ std::string Rate::RateViewAddress() {
   return prefix.empty() ? std::string() : prefix + tessoro::platform::ApplicationInfo{}.identifier;
 }
 
-bool Rate::OpenRateView(tessoro::platform::Engine&) {
+bool Rate::OpenRateView(tessoro::platform::Engine& engine) {
   const std::string address = RateViewAddress();
   if (address.empty()) {
     tessoro::platform::log::Warn("rate: no store-page address is set; nothing is opened");
     return false;
   }
   tessoro::platform::log::Debug("open rate view {}", address);
-  const bool opened = tessoro::platform::OpenURL(address);
+  const bool opened = engine.urls().Open(address);
   tessoro::platform::log::Debug("open rate view {}", address);
   return opened;
 }

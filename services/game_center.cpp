@@ -9,22 +9,19 @@ using namespace tessoro::platform;
 
 namespace Common {
 
-std::string GPGSIds::leaderboard_tessoro_block;
-bool GameCenter::loginSuccessful = false;
 
 void GameCenter::Bind(Fields& f) {
   service_ = f.ObjectAt("service");
   if (service_ && !service_->GetComponent<LeaderboardService>()) f.Error("service", "the object carries no leaderboard service");
 }
 
-LeaderboardService* GameCenter::Service() {
-  Object* o = current_.get();
+LeaderboardService* GameCenter::Service() const {
+  Object* o = service_.get();
   return o ? o->GetComponent<LeaderboardService>() : nullptr;
 }
 
 void GameCenter::Start() {
-  GPGSIds::leaderboard_tessoro_block = services::ServiceSettings::Get().leaderboardId;
-  current_ = service_;
+  leaderboard_tessoro_block = services::ServiceSettings::Get().leaderboardId;
   LeaderboardService* s = Service();
   if (!s) return;
   LeaderboardClientConfig config;
@@ -36,15 +33,10 @@ void GameCenter::Start() {
   s->Initialize(config);
   s->SetDebugLog(false);
   s->Activate();
-  s->Authenticate(&GameCenter::ProcessAuthentication);
-}
-
-void GameCenter::OnDestroy() {
-  // The sign-in belongs to the run that made it.
-  if (current_.raw() == service_.raw()) {
-    current_.reset();
-    loginSuccessful = false;
-  }
+  auto self = ref(this);
+  s->Authenticate([self](bool success) {
+    if (GameCenter* g = self.get()) g->ProcessAuthentication(success);
+  });
 }
 
 void GameCenter::ProcessAuthentication(bool success) {
@@ -63,8 +55,10 @@ void GameCenter::ShowLeaderBoard() {
 void GameCenter::PostScoreToLeaderBoard(const std::string& lId, int32_t _score) {
   LeaderboardService* s = Service();
   if (!s || lId.empty()) return;
-  auto report = [lId, _score] {
-    if (LeaderboardService* svc = Service())
+  auto self = ref(this);
+  auto report = [self, lId, _score] {
+    GameCenter* g = self.get();
+    if (LeaderboardService* svc = g ? g->Service() : nullptr)
       svc->ReportScore(static_cast<int64_t>(_score), lId, [](bool ok) {
         log::Debug("{}", ok ? "Reported score successfully" : "Failed to report score");
       });
@@ -73,9 +67,10 @@ void GameCenter::PostScoreToLeaderBoard(const std::string& lId, int32_t _score) 
     report();
     return;
   }
-  s->Authenticate([report](bool ok) {
-    if (!ok) return;  // the score is dropped
-    loginSuccessful = true;
+  s->Authenticate([self, report](bool ok) {
+    GameCenter* g = self.get();
+    if (!ok || !g) return;  // the score is dropped
+    g->loginSuccessful = true;
     report();
   });
 }

@@ -13,28 +13,24 @@ class LeaderboardService;
 
 namespace Common {
 
-// The leaderboard identifiers issued for the game.
-struct GPGSIds {
-  // From the service settings; empty when none is set (then nothing is posted).
-  static std::string leaderboard_tessoro_block;
-};
-
 class GameCenter : public tessoro::platform::Component {
  public:
-  static bool loginSuccessful;
+  // The sign-in of this run.
+  bool loginSuccessful = false;
+  // The leaderboard issued for the game, from the service settings; empty
+  // when none is set (then nothing is posted).
+  std::string leaderboard_tessoro_block;
 
   void Bind(tessoro::platform::Fields& f) override;
   void Start() override;
-  void OnDestroy() override;
 
-  static void ShowLeaderBoard();
-  static void PostScoreToLeaderBoard(const std::string& lId, int32_t _score);
-  static void ProcessAuthentication(bool success);
+  void ShowLeaderBoard();
+  void PostScoreToLeaderBoard(const std::string& lId, int32_t _score);
+  void ProcessAuthentication(bool success);
 
  private:
-  static tessoro::platform::LeaderboardService* Service();
+  tessoro::platform::LeaderboardService* Service() const;
   tessoro::platform::ObjectRef service_;
-  static inline tessoro::platform::ObjectRef current_;
 };
 
 }  // namespace Common

@@ -4,7 +4,6 @@
 
 #include "board/macros.h"
 #include "board/saturating_int.h"
-#include "game/moments.h"
 #include "platform/app/application.h"
 #include "platform/core/engine.h"
 #include "platform/core/fields.h"
@@ -19,10 +18,6 @@ using namespace tessoro::platform;
 
 namespace Common {
 
-StoreController* Purchaser::m_StoreController = nullptr;
-ExtensionProvider* Purchaser::m_StoreExtensionProvider = nullptr;
-std::string Purchaser::kProductNameAppleSubscription = "com.tessoro.block.subscription.apple";
-std::string Purchaser::kProductNameGooglePlaySubscription = "com.tessoro.block.subscription.google";
 
 namespace {
 void Event(const std::string& name) {
@@ -37,15 +32,10 @@ void Purchaser::Bind(Fields& f) {
   kProductNameGooglePlaySubscription = f.StringOr("googlePlaySubscriptionId", kProductNameGooglePlaySubscription);
 }
 
-bool Purchaser::IsIAPAvailable() { return m_StoreController && m_StoreExtensionProvider && serviceOwner_; }
+bool Purchaser::IsIAPAvailable() const { return m_StoreController && m_StoreExtensionProvider && service_; }
 bool Purchaser::IsInitialized() const { return IsIAPAvailable(); }
 
 void Purchaser::Start() {
-  // Handles into a service that is gone (a finished run in this process) are stale.
-  if (!serviceOwner_) {
-    m_StoreController = nullptr;
-    m_StoreExtensionProvider = nullptr;
-  }
   if (!m_StoreController) InitializePurchasing();
 }
 
@@ -75,7 +65,6 @@ void Purchaser::OnInitialized(StoreController* controller, ExtensionProvider* ex
   log::Debug("OnInitialized: PASS");
   m_StoreController = controller;
   m_StoreExtensionProvider = extensions;
-  serviceOwner_ = service_;
 }
 
 void Purchaser::OnInitializeFailed(const std::string& reason) {
@@ -199,17 +188,10 @@ void Purchaser::OnPurchaseFailed(const Product& product, const std::string& reas
   log::Debug("OnPurchaseFailed: FAIL. Product: '{0}', PurchaseFailureReason: {1}", product.storeSpecificId, reason);
 }
 
-namespace {
-// A press that can do nothing here says so instead of passing in silence.
-void NoteRestoreUnavailable() {
-  if (Moments* m = Moments::instance.get()) m->Note(Localization::Format("UI.Moment.RestoreUnavailable"));
-}
-}  // namespace
-
 void Purchaser::RestorePurchases() {
   if (!IsInitialized()) {
     log::Debug("RestorePurchases FAIL. Not initialized.");
-    NoteRestoreUnavailable();
+    if (onRestoreUnavailable) onRestoreUnavailable();
     return;
   }
   if (AppleExtensions* apple = m_StoreExtensionProvider->Apple()) {
@@ -221,7 +203,7 @@ void Purchaser::RestorePurchases() {
     return;
   }
   log::Debug("RestorePurchases FAIL. Not supported on this platform. Current = {}", RuntimePlatformName());
-  NoteRestoreUnavailable();
+  if (onRestoreUnavailable) onRestoreUnavailable();
 }
 
 namespace {
@@ -246,6 +228,7 @@ const HandlerTable* Purchaser::Handlers() const {
 
 void PurchaseBtnEnable::Bind(Fields& f) {
   enableText = f.StringOr("enableText", "");
+  purchaser = f.ComponentAt<Common::Purchaser>("purchaser", false);
   const int t = f.IntOr("purchaseType", 0);
   type = static_cast<PurchaseBtnType>(t);
 }
@@ -273,14 +256,13 @@ void PurchaseBtnEnable::Update() {
       type != PurchaseBtnType::PurchaseBtnTypeDoubleCoins)
     return;
   // Reachability reads the kernel's route table; once a second is plenty.
-  static double checkedAt = -1;
-  static bool reachable = false;
   const double now = engine().clock().realTime;
-  if (checkedAt < 0 || now - checkedAt >= 1.0 || now < checkedAt) {
-    reachable = InternetReachable();
-    checkedAt = now;
+  if (checkedAt_ < 0 || now - checkedAt_ >= 1.0 || now < checkedAt_) {
+    reachable_ = InternetReachable();
+    checkedAt_ = now;
   }
-  if (reachable && Common::Purchaser::IsIAPAvailable()) {
+  const Common::Purchaser* p = purchaser.get();
+  if (reachable_ && p && p->IsIAPAvailable()) {
     if (t) t->SetText(Localization::Format(enableText));
     if (b) b->SetInteractable(true);
   } else {

@@ -2,6 +2,7 @@
 // starts purchases and grants what was bought; and the buy buttons' state.
 #pragma once
 
+#include <functional>
 #include <cstdint>
 #include <string>
 
@@ -17,13 +18,14 @@ namespace Common {
 
 class Purchaser : public tessoro::platform::Component, public tessoro::platform::StoreListener {
  public:
-  static tessoro::platform::StoreController* m_StoreController;
-  static tessoro::platform::ExtensionProvider* m_StoreExtensionProvider;
+  // The service's handles once it has initialised; they live as long as its object.
+  tessoro::platform::StoreController* m_StoreController = nullptr;
+  tessoro::platform::ExtensionProvider* m_StoreExtensionProvider = nullptr;
   static inline const std::string kProductIDConsumable = "consumable";
   static inline const std::string kProductIDNonConsumable = "nonconsumable";
   static inline const std::string kProductIDSubscription = "subscription";
-  static std::string kProductNameAppleSubscription;
-  static std::string kProductNameGooglePlaySubscription;
+  std::string kProductNameAppleSubscription = "com.tessoro.block.subscription.apple";
+  std::string kProductNameGooglePlaySubscription = "com.tessoro.block.subscription.google";
   std::string kProductIDRemoveAd = "com.plimsoft.tessoro.removead";
   std::string kProductIDDoubleCoin = "com.plimsoft.tessoro.double_coins";
   std::string kProductIDSPackCoins = "com.plimsoft.tessoro.coins_s_pack";
@@ -37,7 +39,7 @@ class Purchaser : public tessoro::platform::Component, public tessoro::platform:
 
   void InitializePurchasing();
   bool IsInitialized() const;
-  static bool IsIAPAvailable();
+  bool IsIAPAvailable() const;
   // The settings key holding the receipt of the last purchase granted.
   static constexpr const char* kLastGrantedPurchase = "last_purchase";
   // A transaction ID as the receipt kept under that key; 0 for none.
@@ -55,6 +57,8 @@ class Purchaser : public tessoro::platform::Component, public tessoro::platform:
   void BuyCoinsSuitThree();
   void BuyProductID(const std::string& productId);
   void RestorePurchases();
+  // A restore that can do nothing here; the controller connects a note.
+  std::function<void()> onRestoreUnavailable;
 
   // The purchasing service's calls.
   void OnInitialized(tessoro::platform::StoreController* controller,
@@ -65,8 +69,6 @@ class Purchaser : public tessoro::platform::Component, public tessoro::platform:
 
  private:
   tessoro::platform::ObjectRef service_;
-  // The service object whose controller the class-wide handles point into.
-  static inline tessoro::platform::ObjectRef serviceOwner_;
 };
 
 }  // namespace Common
@@ -79,7 +81,12 @@ class PurchaseBtnEnable : public tessoro::platform::Component {
   PurchaseBtnType type = PurchaseBtnType::PurchaseBtnTypeConsumeItem;
   tessoro::platform::Ref<tessoro::platform::Button> button;
   tessoro::platform::Ref<tessoro::platform::Text> text;
+  tessoro::platform::Ref<Common::Purchaser> purchaser;
   void Bind(tessoro::platform::Fields& f) override;
   void Start() override;
   void Update() override;
+
+ private:
+  double checkedAt_ = -1;  // real time of the last reachability check
+  bool reachable_ = false;
 };

@@ -1,8 +1,6 @@
 #include "services/video_network_ad.h"
 
 #include "board/macros.h"
-#include "board/saturating_int.h"
-#include "game/game_mng.h"
 #include "platform/core/engine.h"
 #include "platform/core/fields.h"
 #include "platform/core/log.h"
@@ -16,9 +14,6 @@ namespace Common {
 namespace {
 constexpr const char* kRewardedPlacement = "rewardedVideo";
 
-bool AdsRemoved(Object& networkObject) {
-  return networkObject.scene().engine().store().GetInt(Macros::kUserSettingsRemovedAd, 0) == 1;
-}
 }  // namespace
 
 void VideoNetworkAd::Bind(Fields& f) {
@@ -26,14 +21,8 @@ void VideoNetworkAd::Bind(Fields& f) {
   if (network_ && !network_->GetComponent<VideoAdNetwork>()) f.Error("sdk", "the object carries no video ad network");
 }
 
-void VideoNetworkAd::Awake() { current_ = network_; }
-
-void VideoNetworkAd::OnDestroy() {
-  if (current_.raw() == network_.raw()) current_.reset();
-}
-
-VideoAdNetwork* VideoNetworkAd::Network() {
-  Object* o = current_.get();
+VideoAdNetwork* VideoNetworkAd::Network() const {
+  Object* o = network_.get();
   return o ? o->GetComponent<VideoAdNetwork>() : nullptr;
 }
 
@@ -43,32 +32,32 @@ void VideoNetworkAd::LoadVideoNetworkAds() {
 }
 
 void VideoNetworkAd::ShowVideoAd() {
-  Object* o = current_.get();
   VideoAdNetwork* net = Network();
-  if (!net || AdsRemoved(*o)) return;
+  if (!net || engine().store().GetInt(Macros::kUserSettingsRemovedAd, 0) == 1) return;
   net->Show("", nullptr);
 }
 
-bool VideoNetworkAd::AdIsReady() {
+bool VideoNetworkAd::AdIsReady() const {
   VideoAdNetwork* net = Network();
   return net && net->IsReady("");
 }
 
 void VideoNetworkAd::ShowRewardVideoAd() {
-  if (VideoAdNetwork* net = Network()) net->Show(kRewardedPlacement, &VideoNetworkAd::HandleShowResult);
+  VideoAdNetwork* net = Network();
+  if (!net) return;
+  auto self = ref(this);
+  net->Show(kRewardedPlacement, [self](ShowResult r) {
+    if (VideoNetworkAd* v = self.get()) v->HandleShowResult(r);
+  });
 }
 
 void VideoNetworkAd::HandleShowResult(ShowResult result) {
-  GameMng* g = GameMng::instance.get();
   switch (result) {
     case ShowResult::Failed: log::Error("Video failed to show"); break;
     case ShowResult::Skipped: log::Warn("Video was skipped - Do NOT reward the player"); break;
-    case ShowResult::Finished:
-      log::Debug("Video completed - Offer a reward to the player");
-      if (g) g->gainCoins = tessoro::board::SatMul(g->gainCoins, 2);
-      break;
+    case ShowResult::Finished: log::Debug("Video completed - Offer a reward to the player"); break;
   }
-  if (g) g->ChangeToGameStatus(GAME_STATUS::END);
+  if (onRewardResult) onRewardResult(result);
 }
 
 }  // namespace Common

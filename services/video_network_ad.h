@@ -1,7 +1,10 @@
-// The video-ad network, all class-wide. No screen or flow of the game uses
-// it today; it is kept ready (and reachable from the console). The scene's
-// component hands the class the network it talks to.
+// The video-ad network. No screen or flow of the game uses it today; it is
+// kept ready (and reachable from the console). The scene's component names
+// the network it talks to, and reports a rewarded video's result through
+// `onRewardResult`, which the controller connects.
 #pragma once
+
+#include <functional>
 
 #include "platform/core/object.h"
 #include "platform/services/ad_networks.h"
@@ -11,19 +14,18 @@ namespace Common {
 class VideoNetworkAd : public tessoro::platform::Component {
  public:
   void Bind(tessoro::platform::Fields& f) override;
-  void Awake() override;
-  void OnDestroy() override;
 
-  static void LoadVideoNetworkAds();
-  static void ShowVideoAd();
-  static bool AdIsReady();
-  static void ShowRewardVideoAd();
-  static void HandleShowResult(tessoro::platform::ShowResult result);
+  void LoadVideoNetworkAds();
+  void ShowVideoAd();
+  bool AdIsReady() const;
+  void ShowRewardVideoAd();
+  void HandleShowResult(tessoro::platform::ShowResult result);
+
+  std::function<void(tessoro::platform::ShowResult)> onRewardResult;
 
  private:
-  static tessoro::platform::VideoAdNetwork* Network();
+  tessoro::platform::VideoAdNetwork* Network() const;
   tessoro::platform::ObjectRef network_;
-  static inline tessoro::platform::ObjectRef current_;
 };
 
 }  // namespace Common

@@ -14,6 +14,7 @@
 #include "platform/render/camera.h"
 #include "platform/render/renderer.h"
 #include "platform/render/resources.h"
+#include "platform/app/url_opener.h"
 #include "platform/services/activity_bridge.h"
 #include "platform/store/settings_store.h"
 #include "platform/ui/canvas.h"
@@ -28,7 +29,8 @@ Engine::Engine(EngineConfig config)
       resources_(std::make_unique<Resources>(config_.assetDir)),
       audio_(std::make_unique<AudioSystem>(config_.assetDir / "sounds", config_.streamedClips)),
       store_(std::make_unique<SettingsStore>(config_.dataDir / "settings.json")),
-      activity_(std::make_unique<DesktopActivityBridge>()) {
+      activity_(std::make_unique<DesktopActivityBridge>([this](std::string_view url) { return urls_->Open(url); })),
+      urls_(std::make_unique<DesktopUrlOpener>()) {
   RegisterBuiltinComponents(registry_);
   scene_ = std::make_unique<Scene>(*this, "empty");
   std::string error;
@@ -36,6 +38,13 @@ Engine::Engine(EngineConfig config)
 }
 
 void Engine::SetActivity(std::unique_ptr<ActivityBridge> bridge) { activity_ = std::move(bridge); }
+
+void Engine::SetUrlOpener(std::unique_ptr<UrlOpener> opener) { urls_ = std::move(opener); }
+
+std::int64_t Engine::WallSeconds() const {
+  if (config_.wallClock) return config_.wallClock();
+  return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+}
 
 Engine::~Engine() {
   if (loading_ && loading_->worker.joinable()) loading_->worker.join();

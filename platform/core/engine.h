@@ -28,6 +28,7 @@ class AudioSystem;
 class SettingsStore;
 class Camera;
 class ActivityBridge;
+class UrlOpener;
 
 struct EngineConfig {
   std::filesystem::path assetDir;
@@ -38,6 +39,9 @@ struct EngineConfig {
   std::vector<std::string> buildScenes{"loading.json", "game.json"};
   // Clips streamed as they play instead of decoded whole (the music).
   std::vector<std::string> streamedClips{"bgmusic"};
+  // Seconds since the epoch, for what counts calendar time across runs (the
+  // rating prompt); empty: the system clock.
+  std::function<std::int64_t()> wallClock;
   // The sprites of the keyboard focus ring (a plain frame without it) and
   // of the glow round a button under the mouse (none without it).
   std::string focusRingSprite{"focus_ring"};
@@ -87,6 +91,11 @@ class Engine {
   ActivityBridge& activity() { return *activity_; }
   // Another bridge in place of the desktop's (a test's, a port's).
   void SetActivity(std::unique_ptr<ActivityBridge> bridge);
+  UrlOpener& urls() { return *urls_; }
+  void SetUrlOpener(std::unique_ptr<UrlOpener> opener);
+  std::int64_t WallSeconds() const;
+  // A routine's id, never given twice by this engine (0 means none).
+  RoutineId TakeRoutineId() { return nextRoutineId_++; }
   Scene& scene() { return *scene_; }
   Vec2 screenSize() const { return config_.designSize; }
 
@@ -148,6 +157,8 @@ class Engine {
   std::unique_ptr<AudioSystem> audio_;
   std::unique_ptr<SettingsStore> store_;
   std::unique_ptr<ActivityBridge> activity_;
+  std::unique_ptr<UrlOpener> urls_;
+  RoutineId nextRoutineId_ = 1;
   ComponentRegistry registry_;
   std::unique_ptr<Scene> scene_;
   Camera* mainCamera_ = nullptr;

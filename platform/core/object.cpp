@@ -32,9 +32,8 @@ void Component::SetEnabled(bool on) {
 }
 
 RoutineId Component::StartRoutine(Routine routine) {
-  static RoutineId next = 1;
   if (!routine.valid() || !isActiveAndEnabled()) return 0;
-  const RoutineId id = next++;
+  const RoutineId id = engine().TakeRoutineId();
   routines_.push_back({id, std::move(routine)});
   // Run the first stretch at once, as a started routine does.
   const std::size_t index = routines_.size() - 1;

@@ -21,6 +21,8 @@ std::string PercentEncode(std::string_view s) {
 }
 }  // namespace
 
+DesktopActivityBridge::DesktopActivityBridge(std::function<bool(std::string_view)> open) : open_(std::move(open)) {}
+
 std::string DesktopActivityBridge::MailtoLink(const std::string& to, const std::string& subject, const std::string& body) {
   std::string addr;
   // The address part keeps '@'; everything else is encoded.
@@ -34,7 +36,8 @@ bool DesktopActivityBridge::Call(std::string_view method, const std::vector<std:
       log::Error("activity: sendEmail needs subject, body and recipient, got {} arguments", args.size());
       return false;
     }
-    return OpenURL(MailtoLink(args[2], args[0], args[1]));
+    const std::string link = MailtoLink(args[2], args[0], args[1]);
+    return open_ ? open_(link) : OpenURL(link);
   }
   log::Error("activity: no method \"{}\"", method);
   return false;

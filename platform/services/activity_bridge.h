@@ -3,6 +3,7 @@
 // (subject, body, recipient), opens the mail program through a mailto: link.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,9 +19,14 @@ class ActivityBridge {
 
 class DesktopActivityBridge : public ActivityBridge {
  public:
+  // Links go to `open` (OpenURL when none is given).
+  explicit DesktopActivityBridge(std::function<bool(std::string_view)> open = {});
   bool Call(std::string_view method, const std::vector<std::string>& args) override;
   // The mailto: link for a message (percent-encoded).
   static std::string MailtoLink(const std::string& to, const std::string& subject, const std::string& body);
+
+ private:
+  std::function<bool(std::string_view)> open_;
 };
 
 }  // namespace tessoro::platform

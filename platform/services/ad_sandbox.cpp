@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/app/application.h"
+#include "platform/app/url_opener.h"
 #include "platform/core/engine.h"
 #include "platform/core/fields.h"
 #include "platform/core/log.h"
@@ -398,8 +399,7 @@ void AdSandbox::ShowRatingDialog() {
   // The prompt shows once the player has had the game for the first-show
   // time; its own small file remembers the first run.
   const auto file = engine().config().dataDir / "rating_prompt.json";
-  const auto nowSec = std::chrono::duration_cast<std::chrono::seconds>(
-                          std::chrono::system_clock::now().time_since_epoch()).count();
+  const std::int64_t nowSec = engine().WallSeconds();
   RatingState read = ReadRatingState(file, nowSec);
   nlohmann::json& state = read.values;
   auto save = [file, canSave = read.canSave](const nlohmann::json& s) {
@@ -417,7 +417,7 @@ void AdSandbox::ShowRatingDialog() {
              [this, state, save]() mutable {
                state["rated"] = true;
                save(state);
-               if (!rateUrl.empty()) OpenURL(rateUrl);
+               if (!rateUrl.empty()) engine().urls().Open(rateUrl);
              },
              [state, save, nowSec]() mutable {
                state["firstRun"] = nowSec;  // ask again after another first-show time

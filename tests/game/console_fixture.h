@@ -165,6 +165,7 @@ struct Launch {
   bool freshData = false;          // an empty data folder instead of the one of the previous launch
   bool online = true;              // whether the device counts as online
   std::string systemLanguage = "en-US";
+  std::function<std::int64_t()> wallClock;  // the calendar; empty: the system's
 };
 
 class ConsoleFixture : public ::testing::Test {
@@ -185,6 +186,7 @@ class ConsoleFixture : public ::testing::Test {
     o.seedGiven = true;
     o.ads = l.ads;
     o.systemLanguage = l.systemLanguage;
+    o.wallClock = l.wallClock;
     events_.clear();
     business_.clear();
     sounds_.clear();

@@ -4,6 +4,12 @@
 #include <string>
 #include <vector>
 
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <thread>
+
+#include "platform/app/url_opener.h"
 #include "platform/services/activity_bridge.h"
 #include "tests/game/console_fixture.h"
 #include "services/feedback.h"
@@ -54,6 +60,32 @@ TEST_F(FeedbackAndStore, TheStorePageIsThePrefixAndThenTheIdentifier) {
   EXPECT_EQ(Common::Rate::RateViewAddress(),
             services::ServiceSettings::Get().storePageAddress + tessoro::platform::ApplicationInfo{}.identifier);
   EXPECT_EQ(Common::Rate::RateViewAddress(), "https://play.google.com/store/apps/details?id=com.tessoro.block");
+}
+
+// A headless run opens no program for a link: the store page and the mail
+// are recorded as the desktop's opener would take them.
+TEST_F(FeedbackAndStore, AHeadlessRunRecordsLinksAndStartsNoProgram) {
+  // An opener on PATH that leaves a mark if anything starts it.
+  tessoro::platform::testing::ScratchDir bin;
+  const std::filesystem::path mark = bin.path() / "started";
+  tessoro::platform::testing::WriteFile(bin.path() / "xdg-open", "#!/bin/sh\ntouch '" + mark.string() + "'\n");
+  std::filesystem::permissions(bin.path() / "xdg-open", std::filesystem::perms::owner_all);
+  const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "";
+  setenv("PATH", (bin.path().string() + ":" + path).c_str(), 1);
+
+  auto* urls = dynamic_cast<tessoro::platform::RecordingUrlOpener*>(&Engine().urls());
+  ASSERT_NE(urls, nullptr);
+  Cmd("press UIBeginViewSettingsAction");
+  Cmd("press SettingsViewRateAction");
+  Cmd("press SettingsViewFeedbackAction");
+  ASSERT_EQ(urls->opened().size(), 2u);
+  EXPECT_EQ(urls->opened()[0], Common::Rate::RateViewAddress());
+  EXPECT_TRUE(urls->opened()[1].starts_with("mailto:feedback@tessoro.example?subject=Feedback&body=")) << urls->opened()[1];
+  EXPECT_EQ(State()["labels"].value("Note/Text", ""), "") << "a recorded link counts as opened";
+  // A child, had one been started, would have left its mark by now.
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  setenv("PATH", path.c_str(), 1);
+  EXPECT_FALSE(std::filesystem::exists(mark));
 }
 
 // Reported complete, so the service stops offering it, but nothing is granted.

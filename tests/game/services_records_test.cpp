@@ -46,6 +46,21 @@ class RecordsFixture : public ConsoleFixture {
 
 using ServicesLeaderboard = RecordsFixture;
 
+// A second run in the same process starts signed out: the sign-in, like
+// the placements and the store's handles, belongs to the run that made it.
+TEST_F(ServicesLeaderboard, ANewRunSignsInAfresh) {
+  ASSERT_NO_FATAL_FAILURE(Start());
+  ASSERT_TRUE(WaitUntil([](const json& s) { return s.value("signedIn", false); }, 2)) << "sign-in at start-up";
+  ASSERT_NO_FATAL_FAILURE(Start());
+  EXPECT_FALSE(State()["signedIn"].get<bool>()) << "nothing is left of the first run's sign-in";
+  Cmd("signin fail");
+  Advance(2);
+  EXPECT_FALSE(State()["signedIn"].get<bool>()) << "this run's own sign-in failed";
+  Cmd("signin ok");
+  ASSERT_NO_FATAL_FAILURE(Start());
+  EXPECT_TRUE(WaitUntil([](const json& s) { return s.value("signedIn", false); }, 2));
+}
+
 // Only a Normal score above the stored record is posted, once per game.
 TEST_F(ServicesLeaderboard, NewNormalRecordsArePostedOnce) {
   ASSERT_NO_FATAL_FAILURE(Start());

@@ -1,0 +1,20 @@
+#include "platform/app/url_opener.h"
+
+#include "platform/app/application.h"
+#include "platform/core/log.h"
+
+namespace tessoro::platform {
+
+bool DesktopUrlOpener::Open(std::string_view url) { return OpenURL(url); }
+
+bool RecordingUrlOpener::Open(std::string_view url) {
+  if (!IsOpenableURL(url)) {
+    log::Warn("app: not opening an address that is not http, https or mailto");
+    return false;
+  }
+  log::Info("app: {} would open here (recorded: a headless run starts no program)", url);
+  opened_.emplace_back(url);
+  return true;
+}
+
+}  // namespace tessoro::platform
