@@ -112,6 +112,7 @@ TEST(KillLoop, EveryFileTheGameWritesStillReadsAfterAKill) {
   // Kills spread over start-up and the first two dozen rounds, each a few
   // milliseconds after a reply of the generator's choosing.
   std::mt19937 rng(20261224u);
+  int beforeAnyReply = 0;
   tessoro_test::KilledRuns runs({TESSORO_BINARY, "--headless", "--data-dir", data.string(), "--seed", "1"},
                                 dir / "script.txt");
   for (const tessoro_test::KillMoment& at : tessoro_test::SpreadKills(rng, 10, 2, 1 + 24 * perRound, 4000)) {
@@ -124,6 +125,7 @@ TEST(KillLoop, EveryFileTheGameWritesStillReadsAfterAKill) {
     if (at.afterReply > 0) {
       EXPECT_GE(killed.replies, at.afterReply) << "the game went quiet before the reply the kill waited for";
     }
+    beforeAnyReply += killed.replies == 0 ? 1 : 0;
 
     // The settings file is whole: valid JSON with integer values, or not yet written.
     if (fs::exists(data / "settings.json")) {
@@ -153,6 +155,7 @@ TEST(KillLoop, EveryFileTheGameWritesStillReadsAfterAKill) {
   EXPECT_FALSE(boards["boards"].empty()) << boards;
   const json rating = json::parse(Slurp(data / "rating_prompt.json"));
   EXPECT_GT(rating.value("firstRun", 0LL), 0) << "the prompt's answer was never saved";
+  RecordProperty("killed_before_any_reply", beforeAnyReply);
   std::error_code ec;
   fs::remove_all(dir, ec);
 }

@@ -83,6 +83,7 @@ TEST(SavedProgress, EveryPaidPurchaseIsGrantedExactlyOnceAcrossRandomKills) {
   // milliseconds after a reply of the generator's choosing: before a
   // payment, between it and its grant, or after.
   std::mt19937 rng(8000u);
+  int beforeAnyReply = 0;
   tessoro_test::KilledRuns runs({TESSORO_BINARY, "--headless", "--data-dir", (dir / "data").string(), "--seed", "1"},
                                 dir / "buy.txt");
   long long paid = 0;
@@ -91,6 +92,7 @@ TEST(SavedProgress, EveryPaidPurchaseIsGrantedExactlyOnceAcrossRandomKills) {
     const tessoro_test::KillOutcome killed = runs.Run(at);
     ASSERT_TRUE(killed.landed) << "the program had ended before the kill, after " << killed.replies << " replies";
     EXPECT_GE(killed.replies, at.afterReply) << "the program went quiet before the reply the kill waited for";
+    beforeAnyReply += killed.replies == 0 ? 1 : 0;
     // A quiet launch takes whatever was left unfinished.
     Game g(dir / "data");
     ASSERT_TRUE(g.running());
@@ -109,6 +111,7 @@ TEST(SavedProgress, EveryPaidPurchaseIsGrantedExactlyOnceAcrossRandomKills) {
     EXPECT_EQ(Settings(dir / "data").value("coins", -1LL), 1000 + 8000 * paid);
   }
   EXPECT_GT(paid, 3) << "the kills came before most purchases; the test saw too little";
+  RecordProperty("killed_before_any_reply", beforeAnyReply);
 }
 
 // ---------------------------------------------------------------- the quit signals
