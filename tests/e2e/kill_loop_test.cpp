@@ -40,26 +40,6 @@ std::string Slurp(const fs::path& p) {
   return s.str();
 }
 
-// Runs the console over `script`, killing it after `delayMs` when given;
-// returns its output and whether the kill landed.
-std::string RunGame(const fs::path& data, const fs::path& script, int delayMs, bool* killed) {
-  std::string cmd = "ASAN_OPTIONS=detect_leaks=0 '" + std::string(TESSORO_BINARY) + "' --headless --data-dir '" +
-                    data.string() + "' --seed 1 < '" + script.string() + "'";
-  if (delayMs > 0)
-    cmd += " > /dev/null 2>&1 & pid=$!; sleep " + std::to_string(delayMs / 1000.0) +
-           "; kill -9 $pid 2>/dev/null && echo killed; wait $pid 2>/dev/null; true";
-  else
-    cmd += " 2>/dev/null";
-  FILE* p = ::popen(cmd.c_str(), "r");
-  if (!p) return "";
-  std::string out;
-  char buf[4096];
-  while (std::fgets(buf, sizeof buf, p)) out += buf;
-  ::pclose(p);
-  if (killed) *killed = out.rfind("killed", 0) == 0;
-  return out;
-}
-
 // The design-pixel centre of what `locate` found.
 struct Point {
   double x = 0, y = 0;
@@ -86,18 +66,19 @@ TEST(KillLoop, EveryFileTheGameWritesStillReadsAfterAKill) {
   const fs::path data = dir / "data";
 
   // Where a single piece sits and where the last free cell is, asked once.
-  Write(dir / "probe.txt", "press UIBeginViewStartGameAction 0\nsettle\nset piece single 1\nframes 2\n"
-                           "locate piece\nlocate cell:2,2\nlocate cell:1,2\nquit\n");
-  std::vector<json> replies;
+  json found[3];
   {
-    std::istringstream lines(RunGame(dir / "probe", dir / "probe.txt", 0, nullptr));
-    std::string line;
-    while (std::getline(lines, line))
-      if (json::accept(line)) replies.push_back(json::parse(line));
+    tessoro_test::Game g(dir / "probe");
+    ASSERT_TRUE(g.running());
+    for (const char* line : {"press UIBeginViewStartGameAction 0", "settle", "set piece single 1", "frames 2"})
+      ASSERT_TRUE(g.Cmd(line).value("ok", false)) << line;
+    const char* where[] = {"locate piece", "locate cell:2,2", "locate cell:1,2"};
+    for (int i = 0; i < 3; ++i) {
+      found[i] = g.Cmd(where[i]);
+      ASSERT_TRUE(found[i].value("ok", false)) << where[i] << ": " << found[i].dump();
+    }
   }
-  ASSERT_GE(replies.size(), 8u);
-  for (int i = 4; i <= 6; ++i) ASSERT_TRUE(replies[i].value("ok", false)) << replies[i];
-  const Point piece = Centre(replies[4]), last = Centre(replies[5]), beside = Centre(replies[6]);
+  const Point piece = Centre(found[0]), last = Centre(found[1]), beside = Centre(found[2]);
   // A dragged tile rides 1.8 cells' worth (a cell is 1.075 units) above the
   // finger, so the finger lets go that far below the cell. The press starts
   // a step short of the tile, so the first move lands on it.
@@ -119,6 +100,7 @@ TEST(KillLoop, EveryFileTheGameWritesStillReadsAfterAKill) {
   }
   std::ostringstream script;
   script << "press LaterBtn\n";
+  const int perRound = 13;  // replies
   for (int i = 0; i < 300; ++i)
     script << "press UIBeginViewSettingsAction\npress SettingsViewSoundAction\npress CloseSettingsView\n"
            << "press UIBeginViewStartGameAction 0\nsettle\nset score " << 1000 + i << "\n"
@@ -127,17 +109,23 @@ TEST(KillLoop, EveryFileTheGameWritesStillReadsAfterAKill) {
            << "settle\nadvance 0.5\npress UIOverViewHomeAction\n";
   Write(dir / "script.txt", script.str());
 
-  // Kill moments spread over start-up and the busy loop.
-  const int delaysMs[] = {150, 320, 480, 650, 800, 1000, 1250, 1500, 1800, 2200};
-  int killed = 0;
-  for (int delay : delaysMs) {
-    SCOPED_TRACE("killed after " + std::to_string(delay) + " ms");
+  // Kills spread over start-up and the first two dozen rounds, each a few
+  // milliseconds after a reply of the generator's choosing.
+  std::mt19937 rng(20261224u);
+  int beforeAnyReply = 0;
+  tessoro_test::KilledRuns runs({TESSORO_BINARY, "--headless", "--data-dir", data.string(), "--seed", "1"},
+                                dir / "script.txt");
+  for (const tessoro_test::KillMoment& at : tessoro_test::SpreadKills(rng, 10, 2, 1 + 24 * perRound, 4000)) {
+    SCOPED_TRACE(tessoro_test::Describe(at));
     // A first run long ago, so that the rating prompt asks (and is answered) every launch.
     fs::create_directories(data);
     Write(data / "rating_prompt.json", "{\"firstRun\": 0}");
-    bool wasKilled = false;
-    RunGame(data, dir / "script.txt", delay, &wasKilled);
-    killed += wasKilled ? 1 : 0;
+    const tessoro_test::KillOutcome killed = runs.Run(at);
+    EXPECT_TRUE(killed.landed) << "the game had ended before the kill, after " << killed.replies << " replies";
+    if (at.afterReply > 0) {
+      EXPECT_GE(killed.replies, at.afterReply) << "the game went quiet before the reply the kill waited for";
+    }
+    beforeAnyReply += killed.replies == 0 ? 1 : 0;
 
     // The settings file is whole: valid JSON with integer values, or not yet written.
     if (fs::exists(data / "settings.json")) {
@@ -160,7 +148,6 @@ TEST(KillLoop, EveryFileTheGameWritesStillReadsAfterAKill) {
     ExpectWholeJsonFile(data / "leaderboard.json");
     ExpectWholeJsonFile(data / "rating_prompt.json");
   }
-  EXPECT_GE(killed, 6) << "the game ended before most kills; the test saw too little";
   // The loop did reach what it means to test: scores were reported and the
   // prompt was answered.
   ASSERT_TRUE(fs::exists(data / "leaderboard.json"));
@@ -168,6 +155,7 @@ TEST(KillLoop, EveryFileTheGameWritesStillReadsAfterAKill) {
   EXPECT_FALSE(boards["boards"].empty()) << boards;
   const json rating = json::parse(Slurp(data / "rating_prompt.json"));
   EXPECT_GT(rating.value("firstRun", 0LL), 0) << "the prompt's answer was never saved";
+  RecordProperty("killed_before_any_reply", beforeAnyReply);
   std::error_code ec;
   fs::remove_all(dir, ec);
 }

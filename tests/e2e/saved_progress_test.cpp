@@ -15,6 +15,7 @@
 #include <cstring>
 #include <filesystem>
 #include <nlohmann/json.hpp>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -78,15 +79,20 @@ TEST(SavedProgress, EveryPaidPurchaseIsGrantedExactlyOnceAcrossRandomKills) {
   std::string script = "advance 1\n";
   for (int i = 0; i < 400; ++i) script += "iap buy " + kLargePack + "\niap answer buy\nadvance 0.35\n";
   tessoro::platform::testing::WriteFile(dir / "buy.txt", script);
-  const std::string run = "ASAN_OPTIONS=detect_leaks=0 '" + std::string(TESSORO_BINARY) + "' --headless --data-dir '" +
-                          (dir / "data").string() + "' --seed 1 < '" + (dir / "buy.txt").string() + "' > /dev/null 2>&1";
-  const int delaysMs[] = {130, 260, 390, 520, 650, 780, 910, 1040, 1170, 1300, 1430, 1560};
+  // Kills spread over start-up and the first forty purchases, each a few
+  // milliseconds after a reply of the generator's choosing: before a
+  // payment, between it and its grant, or after.
+  std::mt19937 rng(8000u);
+  int beforeAnyReply = 0;
+  tessoro_test::KilledRuns runs({TESSORO_BINARY, "--headless", "--data-dir", (dir / "data").string(), "--seed", "1"},
+                                dir / "buy.txt");
   long long paid = 0;
-  for (int delay : delaysMs) {
-    SCOPED_TRACE("killed after " + std::to_string(delay) + " ms");
-    const std::string line = run + " & pid=$!; sleep " + std::to_string(delay / 1000.0) +
-                             "; kill -9 $pid 2>/dev/null; wait $pid 2>/dev/null; true";
-    ASSERT_EQ(std::system(line.c_str()), 0);
+  for (const tessoro_test::KillMoment& at : tessoro_test::SpreadKills(rng, 12, 2, 1 + 3 * 40, 4000)) {
+    SCOPED_TRACE(tessoro_test::Describe(at));
+    const tessoro_test::KillOutcome killed = runs.Run(at);
+    ASSERT_TRUE(killed.landed) << "the program had ended before the kill, after " << killed.replies << " replies";
+    EXPECT_GE(killed.replies, at.afterReply) << "the program went quiet before the reply the kill waited for";
+    beforeAnyReply += killed.replies == 0 ? 1 : 0;
     // A quiet launch takes whatever was left unfinished.
     Game g(dir / "data");
     ASSERT_TRUE(g.running());
@@ -105,6 +111,7 @@ TEST(SavedProgress, EveryPaidPurchaseIsGrantedExactlyOnceAcrossRandomKills) {
     EXPECT_EQ(Settings(dir / "data").value("coins", -1LL), 1000 + 8000 * paid);
   }
   EXPECT_GT(paid, 3) << "the kills came before most purchases; the test saw too little";
+  RecordProperty("killed_before_any_reply", beforeAnyReply);
 }
 
 // ---------------------------------------------------------------- the quit signals

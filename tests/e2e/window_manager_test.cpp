@@ -43,11 +43,15 @@ class WindowManager : public ::testing::Test {
     // The stock configuration, not one of this machine's user.
     ASSERT_TRUE(wm_.Start({"openbox"}, {display, "XDG_CONFIG_HOME=" + (w_.work() / "config").string()},
                           w_.work() / "openbox.log"));
-    ASSERT_TRUE(WaitUntil([&] { return Root("_NET_SUPPORTING_WM_CHECK").find("window id") != std::string::npos; }, 10s))
+    // A loaded machine may take long to start the manager and the panel:
+    // each wait ends early only when the one awaited has died.
+    const auto announced = [&] { return Root("_NET_SUPPORTING_WM_CHECK").find("window id") != std::string::npos; };
+    ASSERT_TRUE(WaitUntil([&] { return announced() || !wm_.Running(); }, 120s) && announced())
         << ReadFile(w_.work() / "openbox.log");
     ASSERT_TRUE(panel_.Start({TESSORO_XDESK, "panel", std::to_string(kPanelH)}, {display, AsanOptionsForWindow()},
                              w_.work() / "panel.log"));
-    ASSERT_TRUE(WaitUntil([&] { return WorkArea() == Usable(); }, 10s))
+    ASSERT_TRUE(WaitUntil([&] { return WorkArea() == Usable() || !panel_.Running() || !wm_.Running(); }, 120s) &&
+                WorkArea() == Usable())
         << "the manager left " << WorkArea() << " for windows; panel: " << ReadFile(w_.work() / "panel.log")
         << "; openbox: " << ReadFile(w_.work() / "openbox.log");
     ASSERT_NO_FATAL_FAILURE(w_.StartGame());
