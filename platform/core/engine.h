@@ -36,8 +36,9 @@ struct EngineConfig {
   Vec2 designSize{540, 960};
   // Scene files by build index, below assetDir/scenes.
   std::vector<std::string> buildScenes{"loading.json", "game.json"};
-  // Clips streamed as they play instead of decoded whole (the music).
-  std::vector<std::string> streamedClips{"bgmusic"};
+  // Clips played as music: decoded once when they first play, not with the
+  // effects at load.
+  std::vector<std::string> musicClips{"bgmusic"};
   // The sprites of the keyboard focus ring (a plain frame without it) and
   // of the glow round a button under the mouse (none without it).
   std::string focusRingSprite{"focus_ring"};
