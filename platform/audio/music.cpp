@@ -2,6 +2,8 @@
 #include "platform/audio/mixer_library.h"
 
 #include <fmt/format.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
 
@@ -92,6 +94,9 @@ void MusicTrack::Decode() {
     frames_.store(frames, std::memory_order_release);
     decoded_.store(frames, std::memory_order_release);
   };
+  // The decoder runs far ahead of the music; on a busy machine the frames
+  // of the screen that starts it come first.
+  setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), 10);
   VorbisFile f;
   std::string error;
   if (!OpenVorbis(file_, f, &error)) return stopAt(0, error);
