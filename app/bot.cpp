@@ -7,6 +7,7 @@
 #include "app/quit_signals.h"
 
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 
 #include <unistd.h>
 
@@ -20,6 +21,7 @@
 #include <random>
 
 #include "board/macros.h"
+#include "board/merge.h"
 #include "game/double_cubes.h"
 #include "game/game_mng.h"
 #include "game/single_cube.h"
@@ -556,8 +558,19 @@ class Bot {
     coins_ = now;
     doubled_ = doubledNow;
 
+    CheckDrop(g);
     CheckDisk();
     Observe();
+  }
+
+  // Each drop that has resolved since the last look ends where the board's
+  // own resolution of the same board ends.
+  void CheckDrop(const GameMng& g) {
+    const GameMng::DropTrace& d = g.lastDrop();
+    if (d.number == checkedDrop_ || !d.resolved) return;
+    checkedDrop_ = d.number;
+    const std::string wrong = DropMismatch(d);
+    if (!wrong.empty()) Stop("drop resolves as the board rules do", wrong);
   }
 
   nlohmann::json DiskSettings() {
@@ -610,6 +623,7 @@ class Bot {
   double lift_ = 0;
 
   int games_ = 0;
+  int checkedDrop_ = 0;
   long long actions_ = 0, payments_ = 0, charges_ = 0, purchases_ = 0;
   GAME_STATUS status_ = GAME_STATUS::BEGIN;
   bool ended_ = false;
@@ -619,6 +633,47 @@ class Bot {
   int64_t startCoins_ = 0, paidSum_ = 0, chargedSum_ = 0, packSum_ = 0;
   bool ledgerExact_ = true;
 };
+
+std::string Picture(const tessoro::board::Values& v) {
+  std::string out;
+  for (int y = 2; y >= -2; --y) {
+    for (int x = -2; x <= 2; ++x) {
+      const int value = static_cast<int>(v[static_cast<std::size_t>(tessoro::board::CoordinateToCubeListIndex(x, y))]);
+      out += value == 0 ? '.' : static_cast<char>('0' + value);
+    }
+    if (y > -2) out += '/';
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string DropMismatch(const GameMng::DropTrace& d) {
+  tessoro::board::Values values = d.before;
+  tessoro::board::DropScore s = d.bookedBefore;
+  try {
+    tessoro::board::ResolveDrop(values, s, d.queue);
+  } catch (const std::out_of_range& e) {
+    return fmt::format("drop {} queued a cell off the board: {}", d.number, e.what());
+  }
+  std::vector<std::string> wrong;
+  if (values != d.after) wrong.push_back(fmt::format("the board is {}, the rules give {}", Picture(d.after), Picture(values)));
+  auto field = [&](const char* name, int64_t game, int64_t rules) {
+    if (game != rules) wrong.push_back(fmt::format("{} is {}, the rules give {}", name, game, rules));
+  };
+  const tessoro::board::DropScore& a = d.bookedAfter;
+  field("score", a.score, s.score);
+  field("oneDropScore", a.oneDropScore, s.oneDropScore);
+  field("generateNewCubesOneDrop", a.generateNewCubesOneDrop, s.generateNewCubesOneDrop);
+  field("merged", a.merged, s.merged);
+  field("lastCombinedCubeType", static_cast<int>(a.lastCombinedCubeType), static_cast<int>(s.lastCombinedCubeType));
+  field("maxType", static_cast<int>(a.maxType), static_cast<int>(s.maxType));
+  if (wrong.empty()) return "";
+  return fmt::format("drop {} of {} at cells {}: {}", d.number, Picture(d.before), fmt::join(d.queue, ","),
+                     fmt::join(wrong, "; "));
+}
+
+namespace {
 
 std::optional<long long> WholeNumber(const std::string& s) {
   long long v = 0;

@@ -13,9 +13,34 @@ using Common::CUBE_TYPE;
 
 namespace {
 
-// Applies the value changes of one merge: absorbed cells empty, the target
-// grows by one unless it is SEVEN (the explosion clears it).
+void RequireQueue(const std::vector<int>& queue, const char* caller) {
+  for (int cell : queue) {
+    if (!IsCellIndex(cell)) {
+      throw std::out_of_range(std::string(caller) + ": queued cell index " + std::to_string(cell) +
+                              " is outside 0.." + std::to_string(kCellCount - 1));
+    }
+  }
+}
+
+std::optional<Merge> FindCheckedMerge(const Values& values, const std::vector<int>& queue) {
+  for (int cell : queue) {
+    const CUBE_TYPE originType = values[static_cast<std::size_t>(cell)];
+    if (originType == CUBE_TYPE::ZERO) continue;
+    std::vector<int> group = CheckCanGenerateNewCube(values, cell);
+    if (group.size() > 2) return Merge{cell, originType, std::move(group)};
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<Merge> FindMerge(const Values& values, const std::vector<int>& waitingProcessCubeList) {
+  RequireQueue(waitingProcessCubeList, "FindMerge");
+  return FindCheckedMerge(values, waitingProcessCubeList);
+}
+
 void ApplyMerge(Values& values, const std::vector<int>& group) {
+  if (group.empty()) return;
   CUBE_TYPE& target = values[static_cast<std::size_t>(group.front())];
   if (target <= CUBE_TYPE::SIX) {
     target = static_cast<CUBE_TYPE>(static_cast<int32_t>(target) + 1);
@@ -25,43 +50,17 @@ void ApplyMerge(Values& values, const std::vector<int>& group) {
   }
 }
 
-}  // namespace
-
 std::vector<MergeStep> ResolveDrop(Values& values, DropScore& s,
                                    std::vector<int> waitingProcessCubeList) {
-  for (int cell : waitingProcessCubeList) {
-    if (!IsCellIndex(cell)) {
-      throw std::out_of_range("ResolveDrop: queued cell index " + std::to_string(cell) +
-                              " is outside 0.." + std::to_string(kCellCount - 1));
-    }
-  }
-
+  RequireQueue(waitingProcessCubeList, "ResolveDrop");
   std::vector<MergeStep> steps;
-  bool generateNewCube = true;
-  while (generateNewCube) {
-    generateNewCube = false;
-    for (int cell : waitingProcessCubeList) {
-      const CUBE_TYPE originType = values[static_cast<std::size_t>(cell)];
-      if (originType == CUBE_TYPE::ZERO) {
-        continue;
-      }
-      std::vector<int> group = CheckCanGenerateNewCube(values, cell);
-      if (group.size() <= 2) {
-        continue;
-      }
-
-      ApplyMerge(values, group);
-      MergeStep step{cell, originType, std::move(group), false, {}};
-      step.exploded = BookMerge(s, originType, static_cast<int>(step.group.size()));
-      if (step.exploded) {
-        step.exploded_cells = Explode(values, s, cell);
-      }
-      steps.push_back(std::move(step));
-      generateNewCube = true;
-      break;
-    }
+  while (auto merge = FindCheckedMerge(values, waitingProcessCubeList)) {
+    ApplyMerge(values, merge->group);
+    MergeStep step{merge->target, merge->originType, std::move(merge->group), false, {}};
+    step.exploded = BookMerge(s, step.originType, static_cast<int>(step.group.size()));
+    if (step.exploded) step.exploded_cells = Explode(values, s, step.target);
+    steps.push_back(std::move(step));
   }
-
   ResolveDrop(s);
   return steps;
 }

@@ -2,6 +2,7 @@
 // the animated resolution in the game must agree with, and a benchmark subject.
 #pragma once
 
+#include <optional>
 #include <vector>
 
 #include "board/board.h"
@@ -9,6 +10,23 @@
 #include "board/types.h"
 
 namespace tessoro::board {
+
+// The merge a pass makes: the group of target's value, target first.
+struct Merge {
+  int target;
+  Common::CUBE_TYPE originType;
+  std::vector<int> group;
+};
+
+// The next pass of a drop: the first cell of the queue (tried in order) that
+// holds a value whose group has three or more cells; none when the drop has
+// nothing more to merge. Throws std::out_of_range for a queued index outside
+// 0..24.
+std::optional<Merge> FindMerge(const Values& values, const std::vector<int>& waitingProcessCubeList);
+
+// What a merge leaves: the absorbed cells empty, the target one value higher
+// unless it is SEVEN (its explosion clears it).
+void ApplyMerge(Values& values, const std::vector<int>& group);
 
 struct MergeStep {
   int target;                       // the queued cell the group merged into

@@ -54,4 +54,9 @@ void ResolveDrop(DropScore& s) {
   RefreshGamingScoreView(s, false);
 }
 
+void BankCutShortDrop(DropScore& s) {
+  if (s.oneDropScore != 0) RefreshGamingScoreView(s, false);
+  s.lastCombinedCubeType = CUBE_TYPE::ZERO;
+}
+
 }  // namespace tessoro::board

@@ -37,4 +37,9 @@ void CollectPoints(DropScore& s, int32_t points);
 // The banking when a drop has nothing more to merge.
 void ResolveDrop(DropScore& s);
 
+// The banking of a drop that the game's end cut short: points collected so
+// far are banked times the merges counted so far; the chain ends. Counters
+// with no points pending are left as they are.
+void BankCutShortDrop(DropScore& s);
+
 }  // namespace tessoro::board

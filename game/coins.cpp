@@ -59,8 +59,7 @@ void GameMng::ShowAdditionalCoinsView() {
   // Nothing of the game runs on under its offer. A chain the clock cut
   // short banks what it booked, with its multiplier so far.
   StopResolution();
-  if (oneDropScore != 0) RefreshGamingScoreView(false);
-  lastCombinedCubeType = Common::CUBE_TYPE::ZERO;
+  tessoro::board::BankCutShortDrop(booked());
   CancelDeletion();
   HideBonusBtn();
   HideBonusView();

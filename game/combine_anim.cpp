@@ -1,8 +1,8 @@
 #include "game/combine_anim.h"
 
+#include <utility>
 #include <vector>
 
-#include "game/game_mng.h"
 #include "platform/core/fields.h"
 #include "platform/core/scene.h"
 #include "platform/core/tween.h"
@@ -32,7 +32,7 @@ const HandlerTable* CombineAnim::Handlers() const {
 }
 
 void ExplodeAnim::ExplodeAnimCompleteCallback() {
-  if (GameMng* g = GameMng::instance.get()) g->doingExplodeAnim = false;
+  if (auto done = std::exchange(onComplete, nullptr)) done();
   scene().Destroy(&object());
 }
 

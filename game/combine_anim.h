@@ -2,6 +2,8 @@
 // and explosion bursts. Each plays its own animation and removes itself.
 #pragma once
 
+#include <functional>
+
 #include "platform/core/object.h"
 
 class CombineAnim : public tessoro::platform::Component {
@@ -14,6 +16,9 @@ class CombineAnim : public tessoro::platform::Component {
 
 class ExplodeAnim : public tessoro::platform::Component {
  public:
+  // Called once, when the burst has played; whoever set off the explosion
+  // sets it. The burst then removes itself.
+  std::function<void()> onComplete;
   void ExplodeAnimCompleteCallback();
   const tessoro::platform::HandlerTable* Handlers() const override;
 };

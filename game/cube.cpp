@@ -1,6 +1,5 @@
 #include "game/cube.h"
 
-#include "board/weights.h"
 #include "game/game_mng.h"
 #include "platform/core/engine.h"
 #include "platform/core/fields.h"
@@ -24,16 +23,13 @@ void Cube::Bind(Fields& f) {
   if (bg && !bg->GetComponent<SpriteRenderer>()) f.Error("bg", "the background needs a SpriteRenderer");
 }
 
-void Cube::Generate(CUBE_GENERATE_MODE mode, CUBE_TYPE changeTo, int kickout) {
+void Cube::Generate(CUBE_GENERATE_MODE mode, CUBE_TYPE changeTo, int) {
   switch (mode) {
     case CUBE_GENERATE_MODE::BACKGROUND: ChangeTo(CUBE_TYPE::ZERO); break;
     case CUBE_GENERATE_MODE::NEXT: {
-      GameMng* g = gameMng.get();
-      const CUBE_TYPE maxType = g ? g->maxType : CUBE_TYPE::TWO;
-      const float v = Choose(0, static_cast<int>(maxType) - 1, kickout - 1);
+      if (GameMng* g = gameMng.get()) log::Debug("gameMng.maxType is {0}", Common::ToString(g->maxType));
       object().SetLocalScale({0, 0, 0});
-      log::Debug("gameMng.maxType is {0}", Common::ToString(maxType));
-      ChangeTo(static_cast<CUBE_TYPE>(static_cast<int>(v)));
+      ChangeTo(changeTo);
       // The new tile grows in.
       scene().tweens().Scale(object(), {1, 1, 1}, 0.2);
       break;
@@ -50,10 +46,6 @@ void Cube::ChangeTo(CUBE_TYPE _type) {
   const auto i = static_cast<std::size_t>(_type);
   if (Object* b = bg.get(); b && i < cubeSprites.size())
     if (auto* sr = b->GetComponent<SpriteRenderer>()) sr->sprite = cubeSprites[i];
-}
-
-float Cube::Choose(int start, int end, int kickout) {
-  return tessoro::board::Choose(start, end, kickout, engine().random().Value());
 }
 
 Cube::Color Cube::TypeToColor(CUBE_TYPE _type) {

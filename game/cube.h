@@ -29,6 +29,8 @@ class Cube : public tessoro::platform::Component {
 
   void Bind(tessoro::platform::Fields& f) override;
 
+  // Sets the value for the reason given; a NEXT tile (a new piece's, its
+  // value drawn by the controller) grows in. The last argument is unused.
   void Generate(Common::CUBE_GENERATE_MODE mode, Common::CUBE_TYPE changeTo, int kickout);
   static Color TypeToColor(Common::CUBE_TYPE _type);
   void ChangeColor(Color destColor, float time);
@@ -44,7 +46,6 @@ class Cube : public tessoro::platform::Component {
 
  private:
   void ChangeTo(Common::CUBE_TYPE _type);
-  float Choose(int start, int end, int kickout);
   void OnColorUpdated(Color color);
   void RotateEnd(float rotateTo);
 };

@@ -26,12 +26,12 @@ void DoubleCubes::Bind(Fields& f) {
 
 int DoubleCubes::PointerMask() const { return kWantsClick | kWantsDrag | kWantsDrop; }
 
-void DoubleCubes::ChangeType(int, int) {
+void DoubleCubes::ChangeType(int a, int b) {
   Cube* first = myFirstCubeScript.get();
   Cube* second = mySecondCubeScript.get();
   if (!first || !second) return;
-  first->Generate(CUBE_GENERATE_MODE::NEXT, CUBE_TYPE::ZERO, -1);
-  second->Generate(CUBE_GENERATE_MODE::NEXT, CUBE_TYPE::ZERO, static_cast<int>(first->type));
+  first->Generate(CUBE_GENERATE_MODE::NEXT, static_cast<CUBE_TYPE>(a), -1);
+  second->Generate(CUBE_GENERATE_MODE::NEXT, static_cast<CUBE_TYPE>(b), -1);
 }
 
 void DoubleCubes::Lift(float lift) {

@@ -28,6 +28,7 @@ class DoubleCubes : public tessoro::platform::Component {
   void OnDrop() override;
   void OnPointerClick() override;
 
+  // Shows the two tiles with the values the controller drew for them.
   void ChangeType(int a, int b);
   // What a drag that ends with tile 1 over `at` does (the keyboard's Enter);
   // tile 2 lands where the piece's turn puts it.

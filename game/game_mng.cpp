@@ -9,6 +9,7 @@
 #include "economy/sound_mng.h"
 #include "game/moments.h"
 #include "economy/stored_settings.h"
+#include "game/board_random.h"
 #include "game/combine_anim.h"
 #include "game/cube.h"
 #include "game/double_cubes.h"
@@ -289,11 +290,7 @@ void GameMng::ChangeToGameStatus(GAME_STATUS _status) {
 
 void GameMng::StartGame() {
   if (SoundMng* s = SoundMng::Instance()) s->StopBGMusic();
-  lastCombinedCubeType = CUBE_TYPE::ZERO;
-  generateNewCubesOneDrop = 0;
-  oneDropScore = 0;
-  maxType = CUBE_TYPE::TWO;
-  doingExplodeAnim = false;
+  booked() = tessoro::board::DropScore{};
   doingGenerateNewCubeAnim = false;
   cubeList.clear();
   waitingProcessCubeList.clear();
@@ -301,8 +298,6 @@ void GameMng::StartGame() {
   gainCoins = 0;
   deleteTimes = 0;
   bombTimes = 0;
-  score = 0;
-  merged = 0;
   countDown = 120;
   pause = false;
   deleting_ = false;
@@ -385,6 +380,7 @@ void GameMng::GenerateDefaultCubes() {
 void GameMng::CleanCubes() {
   // The board's resolution ends with its board: nothing may act on stale cells.
   StopResolution();
+  StopExplosions();
   for (auto& c : cubeList)
     if (Cube* cube = c.get()) scene().Destroy(&cube->object());
   cubeList.clear();
@@ -432,14 +428,8 @@ bool GameMng::CheckGameOver() const { return tessoro::board::CheckGameOver(Board
 // ---------------------------------------------------------------- pieces
 
 void GameMng::GenerateNextCube() {
-  ObjectRef piece;
-  if (CheckCanGenerateDoubleCubes() && engine().random().Range(0, 2) == 0) piece = GenerateDoubleCube();
-  else piece = GenerateSingleCube();
-  nextCube = piece;
-}
-
-bool GameMng::CheckCanGenerateDoubleCubes() const {
-  return cubeList.size() == 25 && tessoro::board::CheckCanGenerateDoubleCubes(BoardValues());
+  BoardRandom random(engine().random());
+  nextCube = OfferPiece(tessoro::board::ChoosePiece(BoardValues(), maxType, random));
 }
 
 ObjectRef GameMng::CreatePiece(const TemplatePtr& t, const ObjectRef& at) {
@@ -453,21 +443,30 @@ ObjectRef GameMng::CreatePiece(const TemplatePtr& t, const ObjectRef& at) {
 }
 
 ObjectRef GameMng::GenerateSingleCube() {
-  HideRotate();
-  ObjectRef piece = CreatePiece(singleCubePrefab, placeholder1);
-  if (Object* o = piece.get()) {
-    if (auto* s = o->GetComponent<SingleCube>()) s->Generate();
-    log::Debug("single piece at ({}, {})", o->position().x, o->position().y);
-  }
-  return piece;
+  BoardRandom random(engine().random());
+  return OfferPiece(tessoro::board::DrawPiece(tessoro::board::PieceKind::Single, maxType, random));
 }
 
 ObjectRef GameMng::GenerateDoubleCube() {
-  ShowRotate();
-  ObjectRef piece = CreatePiece(doubleCubePrefab, placeholder2);
+  BoardRandom random(engine().random());
+  return OfferPiece(tessoro::board::DrawPiece(tessoro::board::PieceKind::Double, maxType, random));
+}
+
+ObjectRef GameMng::OfferPiece(const tessoro::board::Piece& p) {
+  if (p.kind == tessoro::board::PieceKind::Double) {
+    ShowRotate();
+    ObjectRef piece = CreatePiece(doubleCubePrefab, placeholder2);
+    if (Object* o = piece.get()) {
+      if (auto* d = o->GetComponent<DoubleCubes>()) d->ChangeType(static_cast<int>(p.tiles[0]), static_cast<int>(p.tiles[1]));
+      log::Debug("double piece at ({}, {})", o->position().x, o->position().y);
+    }
+    return piece;
+  }
+  HideRotate();
+  ObjectRef piece = CreatePiece(singleCubePrefab, placeholder1);
   if (Object* o = piece.get()) {
-    if (auto* d = o->GetComponent<DoubleCubes>()) d->ChangeType(0, static_cast<int>(CUBE_TYPE::ZERO));
-    log::Debug("double piece at ({}, {})", o->position().x, o->position().y);
+    if (auto* s = o->GetComponent<SingleCube>()) s->Generate(p.tiles[0]);
+    log::Debug("single piece at ({}, {})", o->position().x, o->position().y);
   }
   return piece;
 }

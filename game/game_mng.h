@@ -4,11 +4,15 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "board/board.h"
+#include "board/merge.h"
+#include "board/piece.h"
+#include "board/scoring.h"
 #include "board/types.h"
 #include "economy/reward_types.h"
 #include "game/common.h"
@@ -22,7 +26,10 @@ class Text;
 
 class Cube;
 
-class GameMng : public tessoro::platform::Component {
+// The controller books each drop straight into the board's own record
+// (score, merged, maxType and the drop's counters): the rules in board/ and
+// the screens read the same fields.
+class GameMng : public tessoro::platform::Component, public tessoro::board::DropScore {
  public:
   enum class GAME_MODE : int32_t { Normal = 0, Invisible = 1, Time = 2 };
 
@@ -51,13 +58,10 @@ class GameMng : public tessoro::platform::Component {
   bool pause = false;
   bool countDownCoroutineIsRunning = false;
   ObjectRef nextCube;
-  Common::CUBE_TYPE maxType = Common::CUBE_TYPE::TWO;
   std::vector<CubeRef> cubeList;
   std::vector<CubeRef> waitingProcessCubeList;
   std::vector<CubeRef> combinedCubeList;
   Common::GAME_STATUS gameStatus = Common::GAME_STATUS::BEGIN;
-  int32_t score = 0;
-  int32_t merged = 0;
   int32_t deleteTimes = 0;
   int32_t bombTimes = 0;
   int32_t gainCoins = 0;
@@ -65,11 +69,7 @@ class GameMng : public tessoro::platform::Component {
   RewardVideoType _rewardVideoType = RewardVideoType::None;
   int32_t bonusTimes = 0;
   bool _loseFocus = false;
-  bool doingExplodeAnim = false;
   bool doingGenerateNewCubeAnim = false;
-  int32_t generateNewCubesOneDrop = 0;
-  Common::CUBE_TYPE lastCombinedCubeType = Common::CUBE_TYPE::ZERO;
-  int32_t oneDropScore = 0;
   TemplatePtr oneCombineAnimPrefab, twoCombineAnimPrefab, explodeAnimPrefab;
 
   // Engine calls.
@@ -107,27 +107,50 @@ class GameMng : public tessoro::platform::Component {
   // The board's values in list order.
   tessoro::board::Values BoardValues() const;
 
-  // Pieces.
+  // The board's record of the game's booking.
+  tessoro::board::DropScore& booked() { return *this; }
+  const tessoro::board::DropScore& booked() const { return *this; }
+
+  // Pieces: the board's rules choose the kind and the tiles from the
+  // engine's random source.
   void GenerateNextCube();
-  bool CheckCanGenerateDoubleCubes() const;
+  // A piece of that kind with newly drawn tiles (the console's `set piece`).
   ObjectRef GenerateSingleCube();
   ObjectRef GenerateDoubleCube();
+  // Puts the piece on offer; the caller keeps it in nextCube.
+  ObjectRef OfferPiece(const tessoro::board::Piece& piece);
   void ShowRotate();
   void HideRotate();
 
-  // Drop resolution.
+  // Drop resolution: the board's rules find each pass's merge and book it;
+  // the routine plays it and lets the game act between passes.
   void StartDropResolution();
   tessoro::platform::Routine DoCalculate();
-  std::vector<CubeRef> CheckCanGenerateNewCube(Cube* cube);
-  void DoGenerateNewCubeAnim(std::vector<CubeRef>& needToDoAnimCubes);
+  void DoGenerateNewCubeAnim(const tessoro::board::Merge& merge);
   void CombineGenerateEnd(Cube* cube);
   void RefreshGamingScoreView(bool explode);
   bool resolving() const;
 
-  // Explosions.
-  static bool CheckCanExplode(Common::CUBE_TYPE _originType) { return _originType == Common::CUBE_TYPE::SEVEN; }
-  tessoro::platform::Routine DoExplodeAnim(CubeRef cube);
-  void DoExplosion(Cube* cube);
+  // A drop as the board stood before and after its resolution, for the
+  // scripted player to hold against the board's own resolution.
+  struct DropTrace {
+    int number = 0;                      // drops started since the scene began
+    tessoro::board::Values before{};     // the piece's tiles already in place
+    std::vector<int> queue;              // the dropped cells in the order they are tried
+    tessoro::board::DropScore bookedBefore;
+    bool resolved = false;               // the resolution ran to its end
+    tessoro::board::Values after{};
+    tessoro::board::DropScore bookedAfter;
+  };
+  const DropTrace& lastDrop() const { return lastDrop_; }
+
+  // Explosions: the sound, a frame later the block's tiles go, each with a
+  // burst; *done turns true once the bursts have played (at once without any).
+  tessoro::platform::Routine DoExplodeAnim(CubeRef cube, std::shared_ptr<bool> done);
+  void DoExplosion(Cube* cube, const std::shared_ptr<bool>& done);
+  // The bomb tool going off over `centre` (already charged). Clearing the
+  // board stops it and its bursts.
+  void Bomb(CubeRef centre);
   void ShowAdditionalCoinsView();
 
   // Modes.
@@ -217,6 +240,10 @@ class GameMng : public tessoro::platform::Component {
   bool IsActive(const ObjectRef& o) const;
   void PlaceConnectors(Cube* target, Cube* absorbed, std::vector<std::pair<std::string, ObjectRef>>& placed);
   void StopResolution();
+  // The bomb and every burst still playing end with the board they hit.
+  void StopExplosions();
+  // The merge the next pass makes, by the board's rules; none once the drop is resolved.
+  std::optional<tessoro::board::Merge> NextMerge() const;
   void StopClock();
   // The game-over offer once its banner has been seen: the gain is drawn,
   // then the offer opens or, with no video to offer, the game ends.
@@ -228,6 +255,9 @@ class GameMng : public tessoro::platform::Component {
   tessoro::platform::RoutineId offerLead_ = 0, shopLead_ = 0;
   tessoro::platform::RoutineId resolution_ = 0;
   tessoro::platform::RoutineId explosion_ = 0;
+  tessoro::platform::RoutineId bomb_ = 0;
+  std::vector<ObjectRef> bursts_;
+  DropTrace lastDrop_;
   tessoro::platform::RoutineId clock_ = 0;
   bool deleting_ = false;  // a deleted piece is flying away
   tessoro::platform::Vec3 deleteFrom_, deleteScale_;

@@ -1,12 +1,15 @@
-// The drop resolution of the game controller: one pass at a time, each merge
-// applied through the board rules and followed by its animation, because a
-// bomb, a status change or the clock can act between passes.
+// The drop resolution of the game controller. The board's rules find each
+// pass's merge, book it and run the explosions; this routine only plays them
+// one pass at a time, because a bomb, a status change or the clock can act
+// between passes.
 #include <algorithm>
 #include <string>
 
 #include "board/explosion.h"
+#include "board/merge.h"
 #include "board/scoring.h"
 #include "economy/sound_mng.h"
+#include "game/combine_anim.h"
 #include "game/cube.h"
 #include "game/game_mng.h"
 #include "game/moments.h"
@@ -21,33 +24,22 @@ using Common::SoundEffectType;
 
 namespace {
 
-tessoro::board::DropScore DropState(const GameMng& g) {
-  tessoro::board::DropScore s;
-  s.score = g.score;
-  s.oneDropScore = g.oneDropScore;
-  s.generateNewCubesOneDrop = g.generateNewCubesOneDrop;
-  s.merged = g.merged;
-  s.lastCombinedCubeType = g.lastCombinedCubeType;
-  s.maxType = g.maxType;
-  return s;
-}
-
-void SetDropState(GameMng& g, const tessoro::board::DropScore& s) {
-  g.score = s.score;
-  g.oneDropScore = s.oneDropScore;
-  g.generateNewCubesOneDrop = s.generateNewCubesOneDrop;
-  g.merged = s.merged;
-  g.lastCombinedCubeType = s.lastCombinedCubeType;
-  g.maxType = s.maxType;
-}
-
 int IndexOf(const Cube& c) {
   return GameMng::CoordinateToCubeListIndex(static_cast<int>(c.coordinate.x), static_cast<int>(c.coordinate.y));
 }
 
 }  // namespace
 
-void GameMng::StartDropResolution() { resolution_ = StartRoutine(DoCalculate()); }
+void GameMng::StartDropResolution() {
+  lastDrop_.number += 1;
+  lastDrop_.before = BoardValues();
+  lastDrop_.queue.clear();
+  for (const CubeRef& r : waitingProcessCubeList)
+    if (const Cube* c = r.get()) lastDrop_.queue.push_back(IndexOf(*c));
+  lastDrop_.bookedBefore = booked();
+  lastDrop_.resolved = false;
+  resolution_ = StartRoutine(DoCalculate());
+}
 
 bool GameMng::resolving() const { return resolution_ != 0 && RoutineRunning(resolution_); }
 
@@ -57,51 +49,57 @@ void GameMng::StopResolution() {
   resolution_ = explosion_ = 0;
 }
 
-std::vector<GameMng::CubeRef> GameMng::CheckCanGenerateNewCube(Cube* cube) {
-  std::vector<CubeRef> out;
-  if (!cube || cubeList.size() != 25) return out;
-  for (int i : tessoro::board::CheckCanGenerateNewCube(BoardValues(), IndexOf(*cube))) out.push_back(cubeList[i]);
-  return out;
+void GameMng::StopExplosions() {
+  if (bomb_) StopRoutine(bomb_);
+  bomb_ = 0;
+  for (ObjectRef& r : bursts_) {
+    Object* o = r.get();
+    if (!o) continue;
+    if (auto* burst = o->GetComponent<ExplodeAnim>()) burst->onComplete = nullptr;
+    scene().Destroy(o);
+  }
+  bursts_.clear();
+}
+
+std::optional<tessoro::board::Merge> GameMng::NextMerge() const {
+  if (cubeList.size() != 25) return std::nullopt;
+  std::vector<int> queue;
+  for (const CubeRef& r : waitingProcessCubeList)
+    if (const Cube* c = r.get()) queue.push_back(IndexOf(*c));
+  return tessoro::board::FindMerge(BoardValues(), queue);
 }
 
 Routine GameMng::DoCalculate() {
   if (gameMode == GAME_MODE::Invisible) CubesTurnToNormal();
-  bool generateNewCube = false;
-  // Walk by index: the queue is not changed during a pass.
-  for (std::size_t i = 0; i < waitingProcessCubeList.size(); ++i) {
-    if (generateNewCube) break;
-    Cube* cube = waitingProcessCubeList[i].get();
-    if (!cube || cube->type == CUBE_TYPE::ZERO) continue;
-    std::vector<CubeRef> needToBeConvert = CheckCanGenerateNewCube(cube);
-    if (needToBeConvert.size() <= 2) continue;
-    CubeRef cubeScript = waitingProcessCubeList[i];
-    const CUBE_TYPE originType = cube->type;
+  if (const std::optional<tessoro::board::Merge> merge = NextMerge()) {
+    const CubeRef at = cubeList[static_cast<std::size_t>(merge->target)];
     doingGenerateNewCubeAnim = true;
-    DoGenerateNewCubeAnim(needToBeConvert);
+    DoGenerateNewCubeAnim(*merge);
     log::Debug("等待生成动画结束....");
     co_await WaitUntil{[this] { return !doingGenerateNewCubeAnim; }};
     log::Debug("生成动画已结束");
-    generateNewCube = true;
-    auto s = DropState(*this);
-    const int32_t bookedBefore = s.oneDropScore;
-    const bool explodes = tessoro::board::BookMerge(s, originType, static_cast<int>(needToBeConvert.size()));
-    SetDropState(*this, s);
+    const int32_t bookedBefore = oneDropScore;
+    const bool explodes = tessoro::board::BookMerge(booked(), merge->originType, static_cast<int>(merge->group.size()));
     // Each booking rises from the cell it merged into.
-    if (Moments* m = Moments::instance.get(); m && s.oneDropScore > bookedBefore)
-      if (Cube* at = cubeScript.get()) m->Points(at->object().position(), s.oneDropScore - bookedBefore);
+    if (Moments* m = Moments::instance.get(); m && oneDropScore > bookedBefore)
+      if (Cube* c = at.get()) m->Points(c->object().position(), oneDropScore - bookedBefore);
     if (explodes) {
-      doingExplodeAnim = true;
-      explosion_ = StartRoutine(DoExplodeAnim(cubeScript));
-      co_await WaitUntil{[this] { return !doingExplodeAnim; }};
+      const auto done = std::make_shared<bool>(false);
+      explosion_ = StartRoutine(DoExplodeAnim(at, done));
+      // The wait holds a plain pointer: the routine's frame keeps `done`
+      // alive, and a temporary that owns a shared_ptr in a co_await is
+      // destroyed twice by GCC 12.
+      const bool* exploded = done.get();
+      co_await WaitUntil{[exploded] { return *exploded; }};
     }
-  }
-  if (generateNewCube) {
     resolution_ = StartRoutine(DoCalculate());
     co_return;
   }
   waitingProcessCubeList.clear();
-  lastCombinedCubeType = CUBE_TYPE::ZERO;
-  RefreshGamingScoreView(false);
+  tessoro::board::ResolveDrop(booked());
+  lastDrop_.after = BoardValues();
+  lastDrop_.bookedAfter = booked();
+  lastDrop_.resolved = true;
   log::Debug("drop resolved");
   if (gameMode == GAME_MODE::Invisible) {
     co_await WaitRealSeconds{1};
@@ -111,33 +109,32 @@ Routine GameMng::DoCalculate() {
   else GenerateNextCube();
 }
 
-void GameMng::DoGenerateNewCubeAnim(std::vector<CubeRef>& needToDoAnimCubes) {
-  if (needToDoAnimCubes.empty()) return;
-  CubeRef targetRef = needToDoAnimCubes.front();
-  needToDoAnimCubes.erase(needToDoAnimCubes.begin());
-  Cube* target = targetRef.get();
+void GameMng::DoGenerateNewCubeAnim(const tessoro::board::Merge& merge) {
+  Cube* target = cubeList[static_cast<std::size_t>(merge.target)].get();
   if (!target) return;
-  const CUBE_TYPE v = target->type;
+  tessoro::board::Values after = BoardValues();
+  tessoro::board::ApplyMerge(after, merge.group);
   const int n = generateNewCubesOneDrop;
   if (n >= 0 && n <= 6) PlaySound(static_cast<int>(SoundEffectType::MERGE1) + n);
-  if (v <= CUBE_TYPE::SIX)
-    target->Generate(CUBE_GENERATE_MODE::COMBINED, static_cast<CUBE_TYPE>(static_cast<int>(v) + 1), -1);
+  const CUBE_TYPE grown = after[static_cast<std::size_t>(merge.target)];
+  if (grown != target->type) target->Generate(CUBE_GENERATE_MODE::COMBINED, grown, -1);
   if (Object* bg = target->bg.get()) {
     // The cell pops: it dips while the group flows in, then grows back.
     bg->SetLocalScale({0.82f, 0.82f, 1});
     auto self = ref(this);
+    CubeRef targetRef = target->ref(target);
     scene().tweens().Scale(*bg, {1, 1, 1}, 0.25).Delay(0.25).OnComplete([self, targetRef] {
       if (GameMng* g = self.get()) g->CombineGenerateEnd(targetRef.get());
     });
   }
+  // The absorbed cells flow into the target: each leaves a connector and empties.
   std::vector<std::pair<std::string, ObjectRef>> placed;
-  for (auto& ref : needToDoAnimCubes) {
-    Cube* c = ref.get();
+  for (std::size_t i = 1; i < merge.group.size(); ++i) {
+    Cube* c = cubeList[static_cast<std::size_t>(merge.group[i])].get();
     if (!c) continue;
     PlaceConnectors(target, c, placed);
-    c->Generate(CUBE_GENERATE_MODE::BACKGROUND, CUBE_TYPE::ZERO, -1);
+    c->Generate(CUBE_GENERATE_MODE::BACKGROUND, after[static_cast<std::size_t>(merge.group[i])], -1);
   }
-  needToDoAnimCubes.insert(needToDoAnimCubes.begin(), targetRef);
 }
 
 void GameMng::PlaceConnectors(Cube* target, Cube* absorbed, std::vector<std::pair<std::string, ObjectRef>>& placed) {
@@ -208,32 +205,36 @@ void GameMng::CombineGenerateEnd(Cube* cube) {
   if (cube) combinedCubeList.push_back(cube->ref(cube));
 }
 
-void GameMng::RefreshGamingScoreView(bool explode) {
-  auto s = DropState(*this);
-  tessoro::board::RefreshGamingScoreView(s, explode);
-  SetDropState(*this, s);
-}
+void GameMng::RefreshGamingScoreView(bool explode) { tessoro::board::RefreshGamingScoreView(booked(), explode); }
 
-Routine GameMng::DoExplodeAnim(CubeRef cube) {
+void GameMng::Bomb(CubeRef centre) { bomb_ = StartRoutine(DoExplodeAnim(std::move(centre), std::make_shared<bool>(false))); }
+
+Routine GameMng::DoExplodeAnim(CubeRef cube, std::shared_ptr<bool> done) {
   PlaySound(static_cast<int>(SoundEffectType::BOMB));
   co_await NextFrame{};
-  DoExplosion(cube.get());
+  DoExplosion(cube.get(), done);
 }
 
-void GameMng::DoExplosion(Cube* cube) {
+void GameMng::DoExplosion(Cube* cube, const std::shared_ptr<bool>& done) {
   if (!cube || cubeList.size() != 25) return;
-  const int centre = IndexOf(*cube);
-  for (int i : tessoro::board::ExplosionBlock(centre)) {
-    Cube* c = cubeList[i].get();
-    if (!c || c->type == CUBE_TYPE::ZERO) continue;
+  tessoro::board::Values values = BoardValues();
+  const std::vector<int> emptied = tessoro::board::Explode(values, booked(), IndexOf(*cube));
+  std::erase_if(bursts_, [](const ObjectRef& r) { return !r.get(); });
+  bool bursting = false;
+  for (int i : emptied) {
+    Cube* c = cubeList[static_cast<std::size_t>(i)].get();
+    if (!c) continue;
     if (explodeAnimPrefab)
-      if (Object* fx = engine().Instantiate(*explodeAnimPrefab)) fx->SetPosition(c->object().position());
-    if (c != cube) {
-      auto s = DropState(*this);
-      tessoro::board::CollectPoints(s, static_cast<int32_t>(c->type));
-      SetDropState(*this, s);
-    }
-    c->Generate(CUBE_GENERATE_MODE::EXPLODE, CUBE_TYPE::ZERO, -1);
+      if (Object* fx = engine().Instantiate(*explodeAnimPrefab)) {
+        fx->SetPosition(c->object().position());
+        if (auto* burst = fx->GetComponent<ExplodeAnim>()) {
+          burst->onComplete = [done] { *done = true; };
+          bursting = true;
+        }
+        bursts_.push_back(fx->ref());
+      }
+    c->Generate(CUBE_GENERATE_MODE::EXPLODE, values[static_cast<std::size_t>(i)], -1);
   }
-  RefreshGamingScoreView(true);
+  // Nothing plays, so nothing is waited for.
+  if (!bursting) *done = true;
 }

@@ -35,8 +35,8 @@ void SingleCube::Bind(Fields& f) {
 
 int SingleCube::PointerMask() const { return kWantsDrag | kWantsDrop; }
 
-void SingleCube::Generate() {
-  if (Cube* c = myCubeScript.get()) c->Generate(CUBE_GENERATE_MODE::NEXT, CUBE_TYPE::ZERO, -1);
+void SingleCube::Generate(CUBE_TYPE value) {
+  if (Cube* c = myCubeScript.get()) c->Generate(CUBE_GENERATE_MODE::NEXT, value, -1);
 }
 
 void SingleCube::Lift(float lift) {

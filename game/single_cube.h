@@ -1,6 +1,7 @@
 // A piece of one tile, dragged from its offer place onto an empty cell.
 #pragma once
 
+#include "board/types.h"
 #include "platform/core/object.h"
 
 class GameMng;
@@ -24,7 +25,8 @@ class SingleCube : public tessoro::platform::Component {
   void OnEndDrag() override;
   void OnDrop() override;
 
-  void Generate();
+  // Shows the piece's tile with the value the controller drew for it.
+  void Generate(Common::CUBE_TYPE value);
   // What a drag that ends with the tile over `at` does (the keyboard's
   // Enter): the same drop test, the same refusal.
   void DropOver(Vec3 at);

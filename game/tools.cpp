@@ -230,8 +230,7 @@ void DragBombBtn::OnEndDrag() {
   }
   Play(SoundEffectType::COIN_OUT);
   g->bombTimes += 1;
-  g->doingExplodeAnim = true;
-  StartRoutine(g->DoExplodeAnim(target->ref(target)));
+  g->Bomb(target->ref(target));
 }
 
 void DragBombBtn::OnDrop() { log::Debug("DragBombBtn OnDrop"); }

@@ -193,6 +193,48 @@ TEST(Merge, SevenMadeByTheChainExplodesWithTheChainMultiplier) {
   EXPECT_EQ(d.score.maxType, CUBE_TYPE::SEVEN);
 }
 
+TEST(FindMerge, NamesTheFirstQueuedCellWhoseGroupMerges) {
+  struct Case {
+    const char* name;
+    Picture picture;
+    std::vector<int> queue;
+    int target;  // -1: nothing merges
+    std::vector<int> group;
+  };
+  const Case cases[] = {
+      {"a queued empty cell is passed over", {".....", ".....", "..111", ".....", "....."},
+       {Cell(-1, 0), Cell(0, 0)}, Cell(0, 0), {12, 17, 22}},
+      {"a queued pair is passed over for a later group", {".....", ".2...", ".2111", ".....", "....."},
+       {Cell(-1, 0), Cell(0, 0)}, Cell(0, 0), {12, 17, 22}},
+      {"the first of two merging cells wins", {".....", "..333", ".....", "..111", "....."},
+       {Cell(0, 1), Cell(0, -1)}, Cell(0, 1), {13, 18, 23}},
+      {"nothing merges", {".....", ".....", "..11.", ".....", "....."}, {Cell(0, 0)}, -1, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Values values = FromPicture(c.picture);
+    const auto merge = FindMerge(values, c.queue);
+    if (c.target < 0) {
+      EXPECT_FALSE(merge.has_value());
+      continue;
+    }
+    ASSERT_TRUE(merge.has_value());
+    EXPECT_EQ(merge->target, c.target);
+    EXPECT_EQ(merge->originType, values[static_cast<std::size_t>(c.target)]);
+    EXPECT_EQ(merge->group, c.group);
+  }
+  EXPECT_THROW(FindMerge(Values{}, {Cell(0, 0), 25}), std::out_of_range);
+}
+
+TEST(ApplyMerge, TheTargetGrowsAndTheRestEmptiesButASevenStays) {
+  Values values = FromPicture({".....", ".....", "..111", ".....", "....."});
+  ApplyMerge(values, {12, 17, 22});
+  EXPECT_EQ(ToPicture(values), "...../...../..2../...../.....");
+  values = FromPicture({".....", ".....", "..777", ".....", "....."});
+  ApplyMerge(values, {12, 17, 22});
+  EXPECT_EQ(ToPicture(values), "...../...../..7../...../.....") << "the explosion clears it";
+}
+
 TEST(Merge, BadQueueIsRejectedBeforeAnythingChanges) {
   Values values = FromPicture({".....", ".....", "..111", ".....", "....."});
   const Values before = values;

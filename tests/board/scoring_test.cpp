@@ -116,6 +116,34 @@ TEST(Scoring, AMergeAfterAnExplosionInTheSameDropStartsANewChain) {
   EXPECT_EQ(s.score, before + 9);
 }
 
+TEST(Scoring, ADropCutShortBanksItsChainSoFar) {
+  struct Case {
+    const char* name;
+    DropScore before;
+    DropScore after;
+  };
+  // Fields: score, oneDropScore, generateNewCubesOneDrop, merged,
+  // lastCombinedCubeType, maxType.
+  const Case cases[] = {
+      {"a chain of two merges: its points times two",
+       {10, 9, 2, 2, CUBE_TYPE::THREE, CUBE_TYPE::THREE}, {28, 0, 0, 2, CUBE_TYPE::ZERO, CUBE_TYPE::THREE}},
+      {"a change of value banked already: the new merge waits with no points",
+       {30, 0, 1, 3, CUBE_TYPE::FOUR, CUBE_TYPE::FOUR}, {30, 0, 1, 3, CUBE_TYPE::ZERO, CUBE_TYPE::FOUR}},
+      {"nothing booked", {5, 0, 0, 1, CUBE_TYPE::ZERO, CUBE_TYPE::TWO}, {5, 0, 0, 1, CUBE_TYPE::ZERO, CUBE_TYPE::TWO}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DropScore s = c.before;
+    BankCutShortDrop(s);
+    EXPECT_EQ(s.score, c.after.score);
+    EXPECT_EQ(s.oneDropScore, c.after.oneDropScore);
+    EXPECT_EQ(s.generateNewCubesOneDrop, c.after.generateNewCubesOneDrop);
+    EXPECT_EQ(s.merged, c.after.merged);
+    EXPECT_EQ(s.lastCombinedCubeType, c.after.lastCombinedCubeType);
+    EXPECT_EQ(s.maxType, c.after.maxType);
+  }
+}
+
 TEST(Scoring, ArithmeticHoldsAtThe32BitMaximum) {
   constexpr int32_t kMax = std::numeric_limits<int32_t>::max();
   DropScore add{kMax, 1, 1, 0, CUBE_TYPE::ZERO, CUBE_TYPE::TWO};

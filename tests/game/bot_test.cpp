@@ -89,6 +89,27 @@ TEST_F(BotPlayer, StopsWhenTheDiskDisagreesWithMemory) {
   EXPECT_NE(error.find("seed 9"), std::string::npos) << error;
 }
 
+// A drop that ends elsewhere than the board's own resolution of the board
+// it started from is a failed check, naming what differs. Here the score is
+// changed under a resolving drop, before the bot's first look.
+TEST_F(BotPlayer, StopsWhenADropDisagreesWithTheBoardRules) {
+  ASSERT_NO_FATAL_FAILURE(Start());
+  StartGame();
+  SetBoard({".....", ".....", ".....", ".....", "11..."});
+  SetSingle(1);
+  ASSERT_NO_FATAL_FAILURE(DragTo(Locate("piece:1"), Cell(0, -2)));
+  ASSERT_EQ(State()["resolving"], true);
+  Cmd("set score 500");
+  Settle();
+  ASSERT_EQ(State()["score"], 503);
+  const json r = Raw("bot 1 Normal 9");
+  ASSERT_FALSE(r.value("ok", true)) << r.dump();
+  EXPECT_EQ(r["check"], "drop resolves as the board rules do");
+  const std::string error = r["error"].get<std::string>();
+  EXPECT_NE(error.find("score is 503, the rules give 3"), std::string::npos) << error;
+  EXPECT_EQ(error.find("the board is"), std::string::npos) << "the board itself agrees: " << error;
+}
+
 // A pack bought before the run is in the starting balance, not a pack the
 // run must account for (as after a start-up that delivered an unfinished
 // purchase again).

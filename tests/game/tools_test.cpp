@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "console_fixture.h"
+#include "game/combine_anim.h"
+#include "game/game_mng.h"
 #include "platform/core/input.h"
 
 namespace tessoro_test {
@@ -322,6 +324,65 @@ TEST_F(Tools, ABombOnTheMiddleCellScoresItsEightNeighbours) {
   EXPECT_EQ(s["score"], 8);
   EXPECT_EQ(s["coins"], 0);
   EXPECT_EQ(s["status"], "GAMING");
+}
+
+// Bursts still playing in the scene.
+int Bursts(const tessoro::platform::Object& o) {
+  if (o.destroyed()) return 0;
+  int n = o.GetComponent<ExplodeAnim>() ? 1 : 0;
+  for (const auto& ch : o.children()) n += Bursts(*ch);
+  return n;
+}
+
+// Clearing the board while a bomb goes off ends the explosion with it: the
+// next game's board keeps its tiles and its score, and no burst of the old
+// board plays on over it.
+TEST_F(Tools, ClearingTheBoardDuringABombsExplosionStopsIt) {
+  const struct {
+    const char* name;
+    bool soon;  // cleared before the frame in which the block goes
+    bool home;  // home and a new game, or replay
+  } cases[] = {
+      {"replay before the block goes", true, false},
+      {"home before the block goes", true, true},
+      {"replay while the bursts play", false, false},
+      {"home while the bursts play", false, true},
+  };
+  std::vector<int> board(25, 0);
+  for (int x = 0; x <= 2; ++x)
+    for (int y = 0; y <= 2; ++y) board[CellIndex(x, y)] = 1 + (x + 2 * y) % 6;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_NO_FATAL_FAILURE(Start());
+    StartGame(0);
+    SetBoard(board);
+    Cmd("set coins 1000");
+    ASSERT_NO_FATAL_FAILURE(BombTo(Cell(1, 1)));
+    ASSERT_EQ(State()["coins"], 0) << "the bomb went off";
+    if (c.soon) {
+      // A press takes a frame, so the controller is called as the press would.
+      GameMng* g = GameMng::instance.get();
+      ASSERT_NE(g, nullptr);
+      if (c.home) g->PauseViewHomeAction();
+      else g->UIOverViewReplayAction();
+    } else {
+      Cmd("frames 3");
+      ASSERT_GT(Bursts(Engine().scene().root()), 0) << "the bursts are playing";
+      ASSERT_NE(Board(State()), board) << "the block is gone";
+      Press("UIGamingViewPauseAction");
+      Press(c.home ? "PauseViewHomeAction" : "UIOverViewReplayAction");
+    }
+    if (c.home) Press("UIBeginViewStartGameAction 0");
+    ASSERT_EQ(Status(), "GAMING");
+    SetBoard(board);
+    EXPECT_EQ(Bursts(Engine().scene().root()), 0) << "right after the clear";
+    Cmd("frames 60");
+    const json s = State();
+    EXPECT_EQ(Board(s), board);
+    EXPECT_EQ(s["score"], 0);
+    EXPECT_EQ(Bursts(Engine().scene().root()), 0);
+    Stop();
+  }
 }
 
 TEST_F(Tools, ABombWhoseBalanceRunsOutDuringTheDragIsPutBackUncharged) {
