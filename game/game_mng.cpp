@@ -520,7 +520,9 @@ Routine GameMng::TimeModeCountDown() {
   countDownCoroutineIsRunning = true;
   while (countDown >= 0 && gameMode == GAME_MODE::Time) {
     if (pause) {
-      co_await NextFrame{};
+      // Only the player resumes, and that input ticks the frame: a paused
+      // game that nothing moves on sleeps.
+      co_await WaitUntilTicked{[this] { return !pause; }};
       continue;
     }
     co_await WaitRealSeconds{1};

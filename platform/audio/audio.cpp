@@ -1,5 +1,6 @@
 #include "platform/audio/audio.h"
 #include "platform/audio/mixer_library.h"
+#include "platform/audio/music.h"
 
 #include <SDL.h>
 
@@ -18,7 +19,9 @@ namespace {
 const AudioSource* g_musicOwner = nullptr;
 }  // namespace
 
-AudioSystem::AudioSystem(std::filesystem::path soundDir, std::vector<std::string> streamed)
+AudioClip::~AudioClip() = default;
+
+AudioSystem::AudioSystem(std::filesystem::path soundDir, std::vector<std::string> music)
     : dir_(std::move(soundDir)) {
   std::error_code ec;
   for (auto& entry : std::filesystem::directory_iterator(dir_, ec)) {
@@ -27,7 +30,7 @@ AudioSystem::AudioSystem(std::filesystem::path soundDir, std::vector<std::string
     auto c = std::make_unique<AudioClip>();
     c->name = entry.path().stem().string();
     c->file = entry.path();
-    c->streamed = std::find(streamed.begin(), streamed.end(), c->name) != streamed.end();
+    c->isMusic = std::find(music.begin(), music.end(), c->name) != music.end();
     clips_[c->name] = std::move(c);
   }
 }
@@ -45,6 +48,11 @@ bool AudioSystem::deviceOpen() const {
       Mixer()->AllocateChannels(32);
       // Loads the Ogg decoder now, not racing on it from several loader threads.
       Mixer()->Init(MIX_INIT_OGG);
+      int freq = 0, channels = 0;
+      Uint16 format = 0;
+      Mixer()->QuerySpec(&freq, &format, &channels);
+      music_ = std::make_unique<MusicPlayer>(format, channels, freq);
+      Mixer()->HookMusic(&MusicPlayer::Hook, music_.get());
       open_ = true;
     }
   });
@@ -58,12 +66,10 @@ AudioSystem::~AudioSystem() {
   if (!open_) return;
   const MixerLibrary& mix = *Mixer();
   mix.HaltChannel(-1);
-  mix.HaltMusic();
-  for (auto& [n, c] : clips_) {
-    if (c->chunk) mix.FreeChunk(c->chunk);
-    if (c->music) mix.FreeMusic(c->music);
-  }
+  mix.HookMusic(nullptr, nullptr);
   mix.CloseAudio();
+  for (auto& [n, c] : clips_)
+    if (c->chunk) mix.FreeChunk(c->chunk);
 }
 
 std::vector<std::string> AudioSystem::ClipNames() const {
@@ -76,7 +82,7 @@ std::vector<std::string> AudioSystem::ClipNames() const {
 bool AudioSystem::Preload(const std::string& name, bool* decoded) {
   if (decoded) *decoded = false;
   std::filesystem::path file;
-  bool streamed = false;
+  bool isMusic = false;
   {
     std::lock_guard lock(mutex_);
     auto it = clips_.find(name);
@@ -85,18 +91,18 @@ bool AudioSystem::Preload(const std::string& name, bool* decoded) {
     if (c.loaded()) return true;
     if (!c.error.empty()) return false;
     file = c.file;
-    streamed = c.streamed;
+    isMusic = c.isMusic;
   }
   if (!deviceOpen()) return false;
   const MixerLibrary& mix = *Mixer();
   // Decoded outside the lock, so several loader threads share the work.
   Mix_Chunk* chunk = nullptr;
-  Mix_Music* music = nullptr;
+  std::unique_ptr<MusicTrack> music;
   double length = 0;
   std::string error;
-  if (streamed) {
-    music = mix.LoadMUS(file.string().c_str());
-    if (music) length = std::max(0.0, mix.MusicDuration(music));
+  if (isMusic) {
+    music = MusicTrack::Open(file, &error);
+    if (music) length = music->seconds();
   } else {
     chunk = mix.LoadWAV_RW(SDL_RWFromFile(file.string().c_str(), "rb"), 1);
     int freq = 0, channels = 0;
@@ -105,12 +111,11 @@ bool AudioSystem::Preload(const std::string& name, bool* decoded) {
     const int bytes = SDL_AUDIO_BITSIZE(format) / 8;
     if (chunk && freq > 0 && channels > 0 && bytes > 0) length = double(chunk->alen) / (freq * channels * bytes);
   }
-  if (!chunk && !music) error = fmt::format("{}: cannot be decoded: {}", file.string(), SDL_GetError());
+  if (!chunk && !music && error.empty()) error = fmt::format("{}: cannot be decoded: {}", file.string(), SDL_GetError());
   std::lock_guard lock(mutex_);
   AudioClip& c = *clips_.find(name)->second;
   if (c.loaded() || !c.error.empty()) {
     if (chunk) mix.FreeChunk(chunk);
-    if (music) mix.FreeMusic(music);
     return c.loaded();
   }
   if (!error.empty()) {
@@ -119,7 +124,7 @@ bool AudioSystem::Preload(const std::string& name, bool* decoded) {
     return false;
   }
   c.chunk = chunk;
-  c.music = music;
+  c.music = std::move(music);
   c.length = length;
   if (decoded) *decoded = true;
   return true;
@@ -161,7 +166,7 @@ AudioSource::~AudioSource() {
   if (channel_ >= 0 && clip && clip->chunk && Mixer()->GetChunk(channel_) == clip->chunk)
     Mixer()->HaltChannel(channel_);
   if (g_musicOwner == this) {
-    Mixer()->HaltMusic();
+    if (MusicPlayer* m = engine().audio().music()) m->Stop();
     g_musicOwner = nullptr;
   }
 }
@@ -183,11 +188,9 @@ void AudioSource::Play() {
   const int mixVolume = static_cast<int>(std::clamp(v, 0.f, 1.f) * MIX_MAX_VOLUME);
   const MixerLibrary& mix = *Mixer();
   if (clip->music) {
-    if (mix.PlayMusic(clip->music, loop ? -1 : 0) == 0) {
-      mix.VolumeMusic(mixVolume);
+    if (MusicPlayer* m = audio.music()) {
+      m->Play(*clip->music, loop, mixVolume);
       g_musicOwner = this;
-    } else {
-      log::Warn("audio: {}: cannot play: {}", clip->file.string(), SDL_GetError());
     }
     return;
   }
@@ -200,7 +203,7 @@ void AudioSource::Stop() {
   if (channel_ >= 0 && clip && clip->chunk && Mixer()->GetChunk(channel_) == clip->chunk && Mixer()->Playing(channel_))
     Mixer()->HaltChannel(channel_);
   if (g_musicOwner == this) {
-    Mixer()->HaltMusic();
+    if (MusicPlayer* m = engine().audio().music()) m->Stop();
     g_musicOwner = nullptr;
   }
   channel_ = -1;

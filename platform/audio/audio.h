@@ -1,7 +1,8 @@
 // Audio on SDL_mixer: clips loaded from assets/sounds (by file stem), and
 // audio sources created on scene objects at run time. Effects are decoded
-// whole; the clips named as streamed (the music) are only opened and play on
-// SDL_mixer's one music stream, decoded as they play. The library is loaded
+// whole; the clips named as music have only their header read until they
+// first play, are then decoded once in the background and play from memory
+// on the one music player (platform/audio/music.h). The library is loaded
 // and the device opened at the first use of a clip (the loader's threads
 // decoding them, after the first frame), not when the system is made.
 // Without a sound device, or without the library, the game stays silent
@@ -20,25 +21,28 @@
 #include "platform/core/object.h"
 
 struct Mix_Chunk;
-typedef struct _Mix_Music Mix_Music;
 
 namespace tessoro::platform {
+
+class MusicTrack;
+class MusicPlayer;
 
 struct AudioClip {
   std::string name;
   std::filesystem::path file;
-  bool streamed = false;
-  Mix_Chunk* chunk = nullptr;  // an effect, decoded
-  Mix_Music* music = nullptr;  // a streamed clip, opened
-  std::string error;           // why it could not be decoded
-  double length = 0;           // seconds
+  bool isMusic = false;
+  Mix_Chunk* chunk = nullptr;           // an effect, decoded
+  std::unique_ptr<MusicTrack> music;    // music: decoded when it first plays
+  std::string error;                    // why it could not be decoded
+  double length = 0;                    // seconds
   bool loaded() const { return chunk || music; }
+  ~AudioClip();
 };
 
 class AudioSystem {
  public:
-  // Clips named in streamed are opened for streaming instead of decoded.
-  explicit AudioSystem(std::filesystem::path soundDir, std::vector<std::string> streamed = {});
+  // Clips named in music play on the music player.
+  explicit AudioSystem(std::filesystem::path soundDir, std::vector<std::string> music = {});
   ~AudioSystem();
   AudioSystem(const AudioSystem&) = delete;
   AudioSystem& operator=(const AudioSystem&) = delete;
@@ -54,6 +58,9 @@ class AudioSystem {
   // device, a file that does not decode (error says which).
   AudioClip* GetClip(std::string_view name, std::string* error = nullptr);
 
+  // The music player; null without a sound device.
+  MusicPlayer* music() { return music_.get(); }
+
   // The listener's volume, 0 … 1, for sources that do not ignore it.
   float listenerVolume = 1;
 
@@ -63,6 +70,7 @@ class AudioSystem {
   mutable bool open_ = false;  // written once, under opening_
   mutable std::mutex mutex_;
   std::map<std::string, std::unique_ptr<AudioClip>, std::less<>> clips_;
+  mutable std::unique_ptr<MusicPlayer> music_;  // made once, under opening_
 };
 
 class AudioSource : public Component {

@@ -27,18 +27,13 @@ std::unique_ptr<const MixerLibrary> OpenMixerLibrary(const char* file, std::stri
                   Find(lib, "Mix_AllocateChannels", m->AllocateChannels, file, error) &&
                   Find(lib, "Mix_QuerySpec", m->QuerySpec, file, error) &&
                   Find(lib, "Mix_LoadWAV_RW", m->LoadWAV_RW, file, error) &&
-                  Find(lib, "Mix_LoadMUS", m->LoadMUS, file, error) &&
-                  Find(lib, "Mix_MusicDuration", m->MusicDuration, file, error) &&
                   Find(lib, "Mix_FreeChunk", m->FreeChunk, file, error) &&
-                  Find(lib, "Mix_FreeMusic", m->FreeMusic, file, error) &&
                   Find(lib, "Mix_PlayChannelTimed", m->PlayChannelTimed, file, error) &&
                   Find(lib, "Mix_Volume", m->Volume, file, error) &&
                   Find(lib, "Mix_Playing", m->Playing, file, error) &&
                   Find(lib, "Mix_GetChunk", m->GetChunk, file, error) &&
                   Find(lib, "Mix_HaltChannel", m->HaltChannel, file, error) &&
-                  Find(lib, "Mix_PlayMusic", m->PlayMusic, file, error) &&
-                  Find(lib, "Mix_VolumeMusic", m->VolumeMusic, file, error) &&
-                  Find(lib, "Mix_HaltMusic", m->HaltMusic, file, error);
+                  Find(lib, "Mix_HookMusic", m->HookMusic, file, error);
   if (!ok) {
     CloseSharedLibrary(lib);
     return nullptr;
@@ -49,6 +44,18 @@ std::unique_ptr<const MixerLibrary> OpenMixerLibrary(const char* file, std::stri
 const MixerLibrary* Mixer(std::string* error) {
   static OpenedOnce<MixerLibrary> mixer;
   return mixer.Get([](std::string* why) { return OpenMixerLibrary(kMixerLibraryFile, why); }, error);
+}
+
+const VorbisLibrary* Vorbis(std::string* error) {
+  static OpenedOnce<VorbisLibrary> vorbis;
+  return vorbis.Get(
+      [](std::string* why) {
+        return OpenFunctionTable<VorbisLibrary>(kVorbisLibraryFile, why, [](VorbisLibrary& v, auto find) {
+          return find("ov_fopen", v.Fopen) && find("ov_info", v.Info) && find("ov_pcm_total", v.PcmTotal) &&
+                 find("ov_read", v.Read) && find("ov_clear", v.Clear);
+        });
+      },
+      error);
 }
 
 }  // namespace tessoro::platform

@@ -37,8 +37,9 @@ struct EngineConfig {
   Vec2 designSize{540, 960};
   // Scene files by build index, below assetDir/scenes.
   std::vector<std::string> buildScenes{"loading.json", "game.json"};
-  // Clips streamed as they play instead of decoded whole (the music).
-  std::vector<std::string> streamedClips{"bgmusic"};
+  // Clips played as music: decoded once when they first play, not with the
+  // effects at load.
+  std::vector<std::string> musicClips{"bgmusic"};
   // Seconds since the epoch, for what counts calendar time across runs (the
   // rating prompt); empty: the system clock.
   std::function<std::int64_t()> wallClock;

@@ -42,7 +42,8 @@ bool Routine::Step(const RoutineClock& clock) {
       // Frames of 1/60 s add up to a hair under a whole second; don't lose a frame to it.
       case RoutineWait::Kind::Game: ready = clock.gameTime + kTimeEpsilon >= w.deadline; break;
       case RoutineWait::Kind::Real: ready = clock.realTime + kTimeEpsilon >= w.deadline; break;
-      case RoutineWait::Kind::Until: ready = !w.condition || w.condition(); break;
+      case RoutineWait::Kind::Until:
+      case RoutineWait::Kind::UntilTicked: ready = !w.condition || w.condition(); break;
     }
   }
   if (ready) Resume(clock);

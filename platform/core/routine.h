@@ -1,8 +1,13 @@
-// Timed routines as C++20 coroutines. A routine waits in one of four ways:
+// Timed routines as C++20 coroutines. A routine waits in one of five ways:
 //   co_await NextFrame{};          one frame
 //   co_await WaitSeconds{s};       s seconds of game time
 //   co_await WaitRealSeconds{s};   s seconds of real (wall-clock) time
 //   co_await WaitUntil{pred};      until pred() holds, tested once per frame
+//   co_await WaitUntilTicked{pred}; the same, but tested only in frames that
+//                                  tick for something else: for a flag that
+//                                  only input changes (before the routines
+//                                  run), so a still screen need not tick to
+//                                  poll it
 // Routines are owned by the component that started them (Component::StartRoutine)
 // and are resumed by the scene between frames; they never outlive their owner.
 #pragma once
@@ -21,9 +26,10 @@ struct NextFrame {};
 struct WaitSeconds { double seconds; };
 struct WaitRealSeconds { double seconds; };
 struct WaitUntil { std::function<bool()> condition; };
+struct WaitUntilTicked { std::function<bool()> condition; };
 
 struct RoutineWait {
-  enum class Kind { None, Frame, Game, Real, Until };
+  enum class Kind { None, Frame, Game, Real, Until, UntilTicked };
   Kind kind = Kind::None;
   double seconds = 0;
   double deadline = 0;
@@ -58,6 +64,11 @@ class Routine {
     std::suspend_always await_transform(WaitRealSeconds w) { Set(RoutineWait::Kind::Real, w.seconds); return {}; }
     std::suspend_always await_transform(WaitUntil w) {
       Set(RoutineWait::Kind::Until, 0);
+      wait.condition = std::move(w.condition);
+      return {};
+    }
+    std::suspend_always await_transform(WaitUntilTicked w) {
+      Set(RoutineWait::Kind::UntilTicked, 0);
       wait.condition = std::move(w.condition);
       return {};
     }

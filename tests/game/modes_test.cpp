@@ -188,6 +188,11 @@ TEST_F(ModesTime, APauseHoldsTheClockAfterAtMostOneStep) {
   EXPECT_EQ(s["countDown"], held) << "the clock holds while the panel is open";
   EXPECT_EQ(s["labels"]["ModeText"], TimeCaption(held));
   EXPECT_EQ(s["status"], "GAMING");
+  // Nothing moves on a paused board with a single piece: nothing is left
+  // to tick for until the player resumes.
+  SetSingle(2);
+  Drain();
+  EXPECT_FALSE(Engine().NeedsFrame()) << "the paused clock still polls";
 
   Press("UIGamingViewClosePauseView");
   const char* const after[] = {"after 1.5 s", "after 2.5 s", "after 3.5 s"};

@@ -43,7 +43,7 @@ field() { dpkg-deb --field "$deb" "$1"; }
 # A CMake list where one string was meant shows up as semicolons.
 grep -q ' ;' <<<"$(field Description)" && fail "Description has a list's semicolons: $(field Description)"
 depends=$(field Depends)
-for lib in libsdl2-2.0-0 libsdl2-image-2.0-0 libsdl2-ttf-2.0-0 libsdl2-mixer-2.0-0 libfmt9 libc6; do
+for lib in libsdl2-2.0-0 libsdl2-image-2.0-0 libsdl2-ttf-2.0-0 libsdl2-mixer-2.0-0 libvorbisfile3 libfmt9 libc6; do
   grep -q "\b$lib\b" <<<"$depends" || fail "Depends lacks $lib: $depends"
 done
 grep -q -- '-dev\b' <<<"$depends" && fail "Depends names a development package: $depends"

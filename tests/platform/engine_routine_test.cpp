@@ -214,6 +214,23 @@ Routine Outer(Host* owner, Engine* e, Journal* j) {
   j->push_back("outer last @" + std::to_string(e->clock().frame));
 }
 
+TEST(EngineRoutine, WaitUntilTickedResumesInTheFrameWhoseUpdateMadeItsConditionTrue) {
+  Rig rig;
+  Host& h = MakeHost(rig.engine, "H");
+  bool flag = false;
+  std::uint64_t at = kNever;
+  h.StartRoutine([](bool* f, Engine* e, std::uint64_t* a) -> Routine {
+    co_await WaitUntilTicked{[f] { return *f; }};
+    *a = e->clock().frame;
+  }(&flag, &rig.engine, &at));
+  rig.Frames(3);
+  EXPECT_EQ(at, kNever);
+  EXPECT_FALSE(rig.engine.NeedsFrame()) << "the wait asks for frames of its own";
+  h.onUpdate = [&flag](Host&) { flag = true; };
+  rig.Frames(1);
+  EXPECT_EQ(at, rig.frame()) << "not resumed in the frame that set its flag";
+}
+
 TEST(EngineRoutine, ARoutineStartedFromARoutineRunsAtOnceThenWaitsItsOwnFrame) {
   struct Case {
     const char* name;
@@ -395,6 +412,7 @@ Routine WaitsOn(int kind) {
       case 0: co_await NextFrame{}; break;
       case 1: co_await WaitUntil{[] { return false; }}; break;
       case 2: co_await WaitSeconds{2}; break;
+      case 4: co_await WaitUntilTicked{[] { return false; }}; break;
       default: co_await WaitRealSeconds{1.5}; break;
     }
   }
@@ -414,6 +432,7 @@ TEST(EngineRoutine, TheIdleLoopSeesWhatRoutinesWaitFor) {
       {"two game seconds", 2, 1, false, 2},
       {"two game seconds at half speed", 2, 0.5, false, 4},
       {"one and a half real seconds", 3, 0.5, false, 1.5},
+      {"a condition tested only when something else ticks", 4, 1, false, -1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -34,6 +34,8 @@ TEST(MixerLibrary, OpensWithEveryFunctionOrSaysWhichFileAndWhy) {
     for (std::size_t i = 0; i < sizeof(MixerLibrary) / sizeof(void*); ++i) EXPECT_NE(f[i], nullptr) << "function " << i;
   }
   EXPECT_NE(Mixer(), nullptr) << "the game's own copy";
+  std::string error;
+  EXPECT_NE(Vorbis(&error), nullptr) << error;
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 
 #include "engine_test_support.h"
 #include "platform/audio/audio.h"
+#include "platform/audio/music.h"
 #include "platform/core/engine.h"
 #include "platform/core/scene_loader.h"
 #include "platform/render/renderer.h"
@@ -281,26 +282,27 @@ TEST(Resources, ImagesAndSoundsThatDoNotDecodeRefuseTheSceneNamingFileObjectFiel
   }
 }
 
-TEST(Audio, TheMusicIsStreamedAndEffectsDecodedWhole) {
+TEST(Audio, TheMusicPlaysOnTheMusicPlayerAndEffectsAreDecodedWhole) {
   ScratchDir data;
   Engine engine(testing::Config(data.path()));
   AudioSystem& audio = engine.audio();
   ASSERT_TRUE(audio.deviceOpen());
+  ASSERT_NE(audio.music(), nullptr);
   std::string error;
   AudioClip* music = audio.GetClip("bgmusic", &error);
   ASSERT_NE(music, nullptr) << error;
-  EXPECT_TRUE(music->streamed);
+  EXPECT_TRUE(music->isMusic);
   EXPECT_NE(music->music, nullptr);
-  EXPECT_EQ(music->chunk, nullptr) << "the music was decoded whole";
-  EXPECT_NEAR(music->length, 36.57, 0.05) << "its length comes from the stream";
+  EXPECT_EQ(music->chunk, nullptr) << "the music was decoded with the effects";
   AudioClip* click = audio.GetClip("click", &error);
   ASSERT_NE(click, nullptr) << error;
   EXPECT_NE(click->chunk, nullptr);
   EXPECT_EQ(click->music, nullptr);
   EXPECT_GT(click->length, 0.03);
 
-  // A looping source plays it on the music stream at its own volume, and
-  // stopping the source (or losing it) stops the stream.
+  // A looping source plays it at its own volume, and stopping the source
+  // (or losing it) stops the music.
+  MusicPlayer& player = *audio.music();
   Object& o = engine.scene().CreateObject("Music");
   AudioSource& source = o.AddComponent<AudioSource>();
   source.clip = music;
@@ -309,18 +311,18 @@ TEST(Audio, TheMusicIsStreamedAndEffectsDecodedWhole) {
   source.ignoreListenerVolume = true;
   audio.listenerVolume = 0.2f;
   source.Play();
-  EXPECT_EQ(Mix_PlayingMusic(), 1);
-  EXPECT_EQ(Mix_VolumeMusic(-1), MIX_MAX_VOLUME / 2);
+  EXPECT_TRUE(player.playing());
+  EXPECT_EQ(player.volume(), MIX_MAX_VOLUME / 2);
   EXPECT_TRUE(source.isPlaying());
   source.Stop();
-  EXPECT_EQ(Mix_PlayingMusic(), 0);
+  EXPECT_FALSE(player.playing());
   EXPECT_FALSE(source.isPlaying());
   source.ignoreListenerVolume = false;
   source.Play();
-  EXPECT_EQ(Mix_VolumeMusic(-1), static_cast<int>(0.5f * 0.2f * MIX_MAX_VOLUME));
+  EXPECT_EQ(player.volume(), static_cast<int>(0.5f * 0.2f * MIX_MAX_VOLUME));
   engine.scene().Destroy(&o);
   engine.scene().FlushDestroyed(0);
-  EXPECT_EQ(Mix_PlayingMusic(), 0) << "the music outlives its source";
+  EXPECT_FALSE(player.playing()) << "the music outlives its source";
 }
 
 }  // namespace
