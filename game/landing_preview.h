@@ -14,7 +14,7 @@ class DragBombBtn;
 class GameMng;
 
 namespace tessoro::platform {
-class Sprite;
+struct Sprite;
 class SpriteRenderer;
 }  // namespace tessoro::platform
 
