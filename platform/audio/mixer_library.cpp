@@ -6,39 +6,17 @@
 
 namespace tessoro::platform {
 
-namespace {
-
-template <typename F>
-bool Find(void* lib, const char* name, F*& out, const char* file, std::string* error) {
-  return FindFunction(lib, file, name, out, error);
-}
-
-}  // namespace
-
+// Kept open for the rest of the run: its decoders and its audio callback may
+// run until the program ends.
 std::unique_ptr<const MixerLibrary> OpenMixerLibrary(const char* file, std::string* error) {
-  // Kept open for the rest of the run: its decoders and its audio callback
-  // may run until the program ends.
-  void* lib = OpenSharedLibrary(file, error);
-  if (!lib) return nullptr;
-  auto m = std::make_unique<MixerLibrary>();
-  const bool ok = Find(lib, "Mix_OpenAudio", m->OpenAudio, file, error) &&
-                  Find(lib, "Mix_CloseAudio", m->CloseAudio, file, error) &&
-                  Find(lib, "Mix_Init", m->Init, file, error) &&
-                  Find(lib, "Mix_AllocateChannels", m->AllocateChannels, file, error) &&
-                  Find(lib, "Mix_QuerySpec", m->QuerySpec, file, error) &&
-                  Find(lib, "Mix_LoadWAV_RW", m->LoadWAV_RW, file, error) &&
-                  Find(lib, "Mix_FreeChunk", m->FreeChunk, file, error) &&
-                  Find(lib, "Mix_PlayChannelTimed", m->PlayChannelTimed, file, error) &&
-                  Find(lib, "Mix_Volume", m->Volume, file, error) &&
-                  Find(lib, "Mix_Playing", m->Playing, file, error) &&
-                  Find(lib, "Mix_GetChunk", m->GetChunk, file, error) &&
-                  Find(lib, "Mix_HaltChannel", m->HaltChannel, file, error) &&
-                  Find(lib, "Mix_HookMusic", m->HookMusic, file, error);
-  if (!ok) {
-    CloseSharedLibrary(lib);
-    return nullptr;
-  }
-  return m;
+  return OpenFunctionTable<MixerLibrary>(file, error, [](MixerLibrary& m, auto find) {
+    return find("Mix_OpenAudio", m.OpenAudio) && find("Mix_CloseAudio", m.CloseAudio) && find("Mix_Init", m.Init) &&
+           find("Mix_AllocateChannels", m.AllocateChannels) && find("Mix_QuerySpec", m.QuerySpec) &&
+           find("Mix_LoadWAV_RW", m.LoadWAV_RW) && find("Mix_FreeChunk", m.FreeChunk) &&
+           find("Mix_PlayChannelTimed", m.PlayChannelTimed) && find("Mix_Volume", m.Volume) &&
+           find("Mix_Playing", m.Playing) && find("Mix_GetChunk", m.GetChunk) &&
+           find("Mix_HaltChannel", m.HaltChannel) && find("Mix_HookMusic", m.HookMusic);
+  });
 }
 
 const MixerLibrary* Mixer(std::string* error) {
