@@ -7,8 +7,8 @@
 
 One run on a private Xvfb: the floor (bench/floor_window, an empty 540 x 960
 window presenting every frame with the same renderer) and the game side by
-side, never at the same time. For each it measures CPU (utime + stime of all
-threads, from /proc) over stretches of several seconds, start-up from this
+side, never at the same time. For each it measures CPU (each thread's
+nanoseconds on a CPU, from /proc/PID/task/TID/schedstat) over stretches of several seconds, start-up from this
 script's own clock at exec to the first frame presented and to the home
 screen, RSS, and CPU per presented frame by thread. The game is steered
 through its console (--console: boards and pieces laid out, things located,
@@ -78,25 +78,52 @@ def read(path):
         return f.read()
 
 
+def parse_schedstat_ns(text):
+    """Time on a CPU, in nanoseconds, of one /proc/.../schedstat line (its
+    first field)."""
+    return int(text.split()[0])
+
+
 def process_ticks(pid):
     """All threads' CPU, including threads that have already ended."""
     return parse_stat_ticks(read(f"/proc/{pid}/stat"))
 
 
-def thread_ticks(pid):
-    """{tid: (name, ticks)} of the threads alive now."""
+def thread_cpu(pid):
+    """{tid: (name, seconds, ticks)} of the threads alive now. Seconds come
+    from schedstat (nanoseconds) where the kernel has it, else from the
+    ticks."""
     out = {}
     try:
         tids = os.listdir(f"/proc/{pid}/task")
     except FileNotFoundError:
         return out
     for tid in tids:
+        base = f"/proc/{pid}/task/{tid}"
         try:
-            name = read(f"/proc/{pid}/task/{tid}/comm").strip()
-            out[int(tid)] = (name, parse_stat_ticks(read(f"/proc/{pid}/task/{tid}/stat")))
+            name = read(f"{base}/comm").strip()
+            ticks = parse_stat_ticks(read(f"{base}/stat"))
+            try:
+                seconds = parse_schedstat_ns(read(f"{base}/schedstat")) / 1e9
+            except (FileNotFoundError, ValueError, IndexError):
+                seconds = ticks / HZ
+            out[int(tid)] = (name, seconds, ticks)
         except (FileNotFoundError, ProcessLookupError, ValueError):
             pass  # ended between the listing and the read
     return out
+
+
+def stretch_cpu(proc_ticks, threads0, threads1):
+    """CPU seconds of a process over a stretch: each thread alive at its end
+    to the nanosecond, plus what threads that ended during it had used. That
+    is known only from the process's ticks (1/HZ s), and the process's ticks
+    and its threads' differ by rounding alone by a tick or two, so it is
+    added only when a thread is gone or the gap is wider than that. Returns
+    (seconds, {tid: seconds})."""
+    per = {tid: sec - threads0.get(tid, (name, 0.0, 0))[1] for tid, (name, sec, _) in threads1.items()}
+    gap = proc_ticks - sum(t - threads0.get(tid, (n, 0.0, 0))[2] for tid, (n, _, t) in threads1.items())
+    ended = any(tid not in threads1 for tid in threads0) or gap > 2
+    return sum(per.values()) + (max(0, gap) / HZ if ended else 0.0), per
 
 
 def thread_group(tid, name, pid, main_name):
@@ -125,16 +152,16 @@ class Stretch:
 
     def __init__(self):
         self.wall = 0.0
-        self.ticks = 0
+        self.cpu = 0.0  # seconds
         self.presents = 0
         self.presents_known = True
         self.ticks_counted = None  # frames ticked, where the game counts them
-        self.threads = {}  # group -> ticks
+        self.threads = {}  # group -> seconds
         self.thread_count = {}  # group -> threads seen
 
     def add(self, other):
         self.wall += other.wall
-        self.ticks += other.ticks
+        self.cpu += other.cpu
         self.presents += other.presents
         self.presents_known &= other.presents_known
         if other.ticks_counted is not None:
@@ -146,15 +173,15 @@ class Stretch:
 
     @property
     def cpu_pct(self):
-        return 100.0 * self.ticks / HZ / self.wall if self.wall > 0 else None
+        return 100.0 * self.cpu / self.wall if self.wall > 0 else None
 
-    def ms_per_frame(self, ticks):
+    def ms_per_frame(self, seconds):
         if not self.presents_known or self.presents <= 0:
             return None
-        return 1000.0 * ticks / HZ / self.presents
+        return 1000.0 * seconds / self.presents
 
     def thread_pct(self, group):
-        return 100.0 * self.threads.get(group, 0) / HZ / self.wall if self.wall > 0 else None
+        return 100.0 * self.threads.get(group, 0) / self.wall if self.wall > 0 else None
 
 
 class Sampler:
@@ -164,18 +191,18 @@ class Sampler:
         self.prog = prog
         self.t0 = time.monotonic()
         self.c0 = process_ticks(prog.pid)
-        self.th0 = thread_ticks(prog.pid)
+        self.th0 = thread_cpu(prog.pid)
         self.p0, self.k0 = prog.frame_counters()
 
     def end(self):
         prog = self.prog
         c1 = process_ticks(prog.pid)
-        th1 = thread_ticks(prog.pid)
+        th1 = thread_cpu(prog.pid)
         t1 = time.monotonic()
         p1, k1 = prog.frame_counters()
         s = Stretch()
         s.wall = t1 - self.t0
-        s.ticks = c1 - self.c0
+        s.cpu, per = stretch_cpu(c1 - self.c0, self.th0, th1)
         if self.p0 is None or p1 is None:
             s.presents_known = False
         else:
@@ -183,9 +210,9 @@ class Sampler:
         if self.k0 is not None and k1 is not None:
             s.ticks_counted = k1 - self.k0
         main_name = th1.get(prog.pid, ("", 0))[0]
-        for tid, (name, ticks) in th1.items():
+        for tid, (name, _, _) in th1.items():
             g = thread_group(tid, name, prog.pid, main_name)
-            s.threads[g] = s.threads.get(g, 0) + ticks - self.th0.get(tid, (name, 0))[1]
+            s.threads[g] = s.threads.get(g, 0) + per[tid]
             s.thread_count[g] = s.thread_count.get(g, 0) + 1
         return s
 
@@ -912,7 +939,7 @@ class Table:
 
 def by_thread(st):
     """Each thread group's share of a stretch, busiest first."""
-    parts = sorted(((g, st.thread_pct(g)) for g, ticks in st.threads.items() if ticks > 0), key=lambda x: -x[1])
+    parts = sorted(((g, st.thread_pct(g)) for g, cpu in st.threads.items() if cpu > 0), key=lambda x: -x[1])
     return ", ".join(f"{g} {pct:.2f} %" for g, pct in parts) or "none"
 
 
@@ -922,7 +949,7 @@ def motion_cost_ms(moving, still, moves):
     if not moves or moving.wall <= 0 or still.wall <= 0:
         return None
     extra = moving.threads.get("main", 0) / moving.wall - still.threads.get("main", 0) / still.wall
-    return 1000.0 * max(0.0, extra) / HZ * moving.wall / moves
+    return 1000.0 * max(0.0, extra) * moving.wall / moves
 
 
 def build_table(b, game_starts, floor_starts, floor, play, update_ms):
@@ -971,8 +998,8 @@ def build_table(b, game_starts, floor_starts, floor, play, update_ms):
 
     for key, label in (("double", "spinning hint"), ("chain", "chain")):
         st = play[key]
-        g = st.ms_per_frame(st.ticks)
-        t.add(f"CPU per frame, all threads ({label})", g, fl.ms_per_frame(fl.ticks), "ms", digits=2,
+        g = st.ms_per_frame(st.cpu)
+        t.add(f"CPU per frame, all threads ({label})", g, fl.ms_per_frame(fl.cpu), "ms", digits=2,
               game_text=None if g is not None else f"n/a ({fmt_num(st.cpu_pct, '% of a core')})")
     ch = play["chain"]
     groups = sorted(set(ch.threads) | set(fl.threads),
@@ -1056,9 +1083,11 @@ def report(b, table, floor, game_starts, floor_starts, play):
         f"{fl.presents} frames in {fl.wall:.1f} s.",
         f"Game renderer: {game_starts[0]['renderer'] or 'not logged'}; OpenGL driver mapped: "
         f"{'yes' if game_starts[0]['gl'] else 'no'}.",
-        f"CPU: utime + stime of all threads from /proc/PID/stat over {b.idle_s} s stretches for the still "
-        f"screens and {b.anim_s} s for the floor and the spinning hint; one clock tick is 1/{HZ} s, so a "
-        f"still-screen figure is good to about {100 / HZ / b.idle_s:.2f} % of a core.",
+        f"CPU: each thread's time on a CPU in nanoseconds (the first field of /proc/PID/task/TID/schedstat), "
+        f"summed over the threads, over {b.idle_s} s stretches for the still screens and {b.anim_s} s for "
+        f"the floor and the spinning hint; a thread that ends within a stretch is counted from the process's "
+        f"utime + stime (/proc/PID/stat, 1/{HZ} s ticks). The stat ticks alone would make a still-screen "
+        f"figure good to only {100 / HZ / b.idle_s:.2f} % of a core.",
         f"Chain: the board is laid out through the console and a FOUR dragged onto the middle cell with real "
         f"X events; it merges into FIVE, SIX, SEVEN and explodes ({CHAIN_MERGES} steps). CPU counted from each "
         f"release to the end of its resolution: {play['chain_drops']} drops, {play['chain'].wall:.1f} s.",

@@ -6,6 +6,7 @@ it before the window benchmark.
 
 import os
 import sys
+import threading
 import time
 import unittest
 
@@ -32,6 +33,33 @@ class ProcParsing(unittest.TestCase):
         ticks = wb.process_ticks(os.getpid())
         t = os.times()
         self.assertAlmostEqual(ticks / wb.HZ, t.user + t.system, delta=3 / wb.HZ)
+
+    def test_schedstat_is_nanoseconds_and_agrees_with_the_thread_clock(self):
+        self.assertEqual(wb.parse_schedstat_ns("221505 1696855 2\n"), 221505)
+        end = time.thread_time() + 0.05
+        while time.thread_time() < end:
+            pass
+        tid = threading.get_native_id()
+        name, seconds, ticks = wb.thread_cpu(os.getpid())[tid]
+        # Far closer than a tick: what the still screens need.
+        self.assertAlmostEqual(seconds, time.thread_time(), delta=0.002)
+        self.assertAlmostEqual(ticks / wb.HZ, seconds, delta=3 / wb.HZ)
+
+    def test_a_stretch_counts_threads_to_the_nanosecond_and_ended_ones_by_ticks(self):
+        t0 = {1: ("main", 1.000, 100), 2: ("SDLAudioP2", 0.500, 50)}
+        # Rounding alone: the process's ticks one more than its threads'.
+        t1 = {1: ("main", 1.0012, 100), 2: ("SDLAudioP2", 0.5003, 50)}
+        cpu, per = wb.stretch_cpu(1, t0, t1)
+        self.assertAlmostEqual(cpu, 0.0015)
+        self.assertAlmostEqual(per[1], 0.0012)
+        # A worker gone by the end: its share comes from the process's ticks.
+        gone = {1: ("main", 1.0012, 100)}
+        cpu, per = wb.stretch_cpu(4, t0, gone)
+        self.assertAlmostEqual(cpu, 0.0012 + 4 / wb.HZ)
+        self.assertNotIn(2, per)
+        # A thread born after the start counts from nothing.
+        born = {**t1, 3: ("worker", 0.002, 0)}
+        self.assertAlmostEqual(wb.stretch_cpu(0, t0, born)[0], 0.0035)
 
     def test_rss(self):
         self.assertEqual(wb.parse_rss_kb("Name:\tx\nVmPeak:\t 9 kB\nVmRSS:\t  87916 kB\n"), 87916)
@@ -79,40 +107,39 @@ class Targets(unittest.TestCase):
 
 
 class Stretches(unittest.TestCase):
-    def stretch(self, wall, ticks, presents, threads, known=True):
+    def stretch(self, wall, cpu, presents, threads, known=True):
         s = wb.Stretch()
-        s.wall, s.ticks, s.presents, s.presents_known = wall, ticks, presents, known
+        s.wall, s.cpu, s.presents, s.presents_known = wall, cpu, presents, known
         s.threads = dict(threads)
         s.thread_count = {g: 1 for g in threads}
         return s
 
     def test_stretches_add_up(self):
         total = wb.Stretch()
-        total.add(self.stretch(2.0, 50, 100, {"main": 20, "llvmpipe-*": 30}))
-        total.add(self.stretch(3.0, 100, 200, {"main": 40, "llvmpipe-*": 60}))
-        self.assertAlmostEqual(total.cpu_pct, 100.0 * 150 / wb.HZ / 5.0)
-        self.assertAlmostEqual(total.ms_per_frame(total.ticks), 1000.0 * 150 / wb.HZ / 300)
-        self.assertAlmostEqual(total.ms_per_frame(total.threads["main"]), 1000.0 * 60 / wb.HZ / 300)
+        total.add(self.stretch(2.0, 0.5, 100, {"main": 0.2, "llvmpipe-*": 0.3}))
+        total.add(self.stretch(3.0, 1.0, 200, {"main": 0.4, "llvmpipe-*": 0.6}))
+        self.assertAlmostEqual(total.cpu_pct, 100.0 * 1.5 / 5.0)
+        self.assertAlmostEqual(total.ms_per_frame(total.cpu), 1000.0 * 1.5 / 300)
+        self.assertAlmostEqual(total.ms_per_frame(total.threads["main"]), 1000.0 * 0.6 / 300)
 
     def test_frames_unknown_in_any_stretch_is_unknown(self):
         total = wb.Stretch()
-        total.add(self.stretch(2.0, 50, 100, {"main": 50}))
-        total.add(self.stretch(2.0, 50, 0, {"main": 50}, known=False))
-        self.assertIsNone(total.ms_per_frame(total.ticks))
+        total.add(self.stretch(2.0, 0.5, 100, {"main": 0.5}))
+        total.add(self.stretch(2.0, 0.5, 0, {"main": 0.5}, known=False))
+        self.assertIsNone(total.ms_per_frame(total.cpu))
         self.assertIsNotNone(total.cpu_pct)
 
 
     def test_by_thread_lists_the_busiest_first_and_leaves_out_idle_ones(self):
-        st = self.stretch(10.0, 8, 0, {"main": 1, "SDLAudioP*": 6, "unnamed": 0})
-        hz = wb.HZ
-        self.assertEqual(wb.by_thread(st), f"SDLAudioP* {600 / hz / 10:.2f} %, main {100 / hz / 10:.2f} %")
+        st = self.stretch(10.0, 0.0153, 0, {"main": 0.0031, "SDLAudioP*": 0.0122, "unnamed": 0})
+        self.assertEqual(wb.by_thread(st), "SDLAudioP* 0.12 %, main 0.03 %")
         self.assertEqual(wb.by_thread(self.stretch(10.0, 0, 0, {"main": 0})), "none")
 
     def test_a_pointer_move_costs_what_the_main_thread_spends_beyond_the_still_screen(self):
-        still = self.stretch(8.0, 4, 0, {"main": 1, "SDLAudioP*": 3})
-        moving = self.stretch(8.0, 9, 0, {"main": 6, "SDLAudioP*": 3})
-        # 5 ticks more over 400 moves; the audio thread is not the pointer's.
-        self.assertAlmostEqual(wb.motion_cost_ms(moving, still, 400), 1000.0 * 5 / wb.HZ / 400)
+        still = self.stretch(8.0, 0.04, 0, {"main": 0.01, "SDLAudioP*": 0.03})
+        moving = self.stretch(8.0, 0.09, 0, {"main": 0.06, "SDLAudioP*": 0.03})
+        # 50 ms more over 400 moves; the audio thread is not the pointer's.
+        self.assertAlmostEqual(wb.motion_cost_ms(moving, still, 400), 50.0 / 400)
         self.assertEqual(wb.motion_cost_ms(still, moving, 400), 0.0)  # noise below the still figure
         self.assertIsNone(wb.motion_cost_ms(moving, still, None))
 
