@@ -22,6 +22,7 @@
 #include "app/app_setup.h"
 #include "app/game_window.h"
 #include "app/headless.h"
+#include "app/motion_hints.h"
 #include "app/sdl_session.h"
 #include "app/window_state.h"
 #include "game/game_mng.h"
@@ -156,21 +157,49 @@ class WindowKeeper {
 // Mouse motion with no button held is offered as a hover while SDL reads
 // it from the window system, and dropped there unless it moves onto or off
 // a button: motion that changes nothing does not even wake the loop. Touch
-// never hovers.
+// never hovers. Where the window system sends motion hints, each motion
+// from it also says the pointer is to be asked again (MotionHints).
 struct HoverTarget {
   Engine* engine;
   SDL_Renderer* renderer;
+  MotionHints* hints;
+  SDL_Point lastMove;  // window pixels of the last motion with the button held
 };
-int HoverFilter(void* data, SDL_Event* ev) {
-  if (ev->type != SDL_MOUSEMOTION || (ev->motion.state & SDL_BUTTON_LMASK)) return 1;
-  if (ev->motion.which == SDL_TOUCH_MOUSEID) return 0;
-  const auto& t = *static_cast<const HoverTarget*>(data);
-  if (!t.engine || !t.renderer) return 1;
-  // A filter sees window pixels: the renderer maps events to the picture's
-  // own only after it.
+bool OfferHoverAt(const HoverTarget& t, int windowX, int windowY) {
+  // Window pixels: the renderer maps events to the picture's own only after
+  // the filter.
   float x = 0, y = 0;
-  SDL_RenderWindowToLogical(t.renderer, ev->motion.x, ev->motion.y, &x, &y);
-  return t.engine->input().OfferHover(t.engine->scene(), *t.engine, ToScreen(*t.engine, x, y)) ? 1 : 0;
+  SDL_RenderWindowToLogical(t.renderer, windowX, windowY, &x, &y);
+  return t.engine->input().OfferHover(t.engine->scene(), *t.engine, ToScreen(*t.engine, x, y));
+}
+int HoverFilter(void* data, SDL_Event* ev) {
+  if (ev->type != SDL_MOUSEMOTION || ev->motion.which == SDL_TOUCH_MOUSEID)
+    return ev->type != SDL_MOUSEMOTION || (ev->motion.state & SDL_BUTTON_LMASK) ? 1 : 0;
+  auto& t = *static_cast<HoverTarget*>(data);
+  const bool held = (ev->motion.state & SDL_BUTTON_LMASK) != 0;
+  const bool rearm = t.hints && t.hints->Saw(SteadySeconds(), held);
+  if (held) {
+    t.lastMove = {ev->motion.x, ev->motion.y};
+    return 1;
+  }
+  if (!t.engine || !t.renderer) return 1;
+  // Through to the loop when the hover changed, or to wake it for the ask.
+  return OfferHoverAt(t, ev->motion.x, ev->motion.y) || rearm ? 1 : 0;
+}
+
+// The pointer's place, asked for when a motion hint is due: a drag's move,
+// or a hover.
+void FollowPointer(HoverTarget& t, const PointerAt& p) {
+  if (!t.engine || !t.renderer) return;
+  if (!p.leftHeld) {
+    OfferHoverAt(t, p.x, p.y);
+    return;
+  }
+  if (t.lastMove.x == p.x && t.lastMove.y == p.y) return;
+  t.lastMove = {p.x, p.y};
+  float x = 0, y = 0;
+  SDL_RenderWindowToLogical(t.renderer, p.x, p.y, &x, &y);
+  t.engine->input().Push({PointerEvent::Type::Move, ToScreen(*t.engine, x, y)});
 }
 
 // The keys of play on the board. Only the arrows repeat while held: a held
@@ -381,18 +410,41 @@ int RunDesktop(const Options& o) {
         console = std::make_unique<ConsoleCommands>(*engine, renderer, driver);
         lines = std::make_unique<StdinLines>();
       }
-      hover = {engine.get(), window.renderer};
+      std::string noHints;
+      const std::unique_ptr<MotionHints> hints = MakeX11MotionHints(window.window, &noHints);
+      if (hints)
+        log::Info("pointer: motion hints, the pointer asked for at most every {:.0f} ms while no button is held ({})",
+                  MotionHints::kRearmSeconds * 1000, noHints);
+      else
+        log::Info("pointer: every motion event ({})", noHints);
+      hover = {engine.get(), window.renderer, hints.get(), {-1, -1}};
+      // The driver plans its next wake-up by walking the scene; a wake-up for
+      // the pointer alone that changed nothing keeps the plan it had.
+      bool plan = true;
+      double wakeAt = 0;
       while (running && !engine->quitRequested()) {
         SDL_Event ev;
-        // Sleep until an event or the driver's next wake-up.
-        const double wait = driver.SecondsToSleep();
+        if (plan) {
+          const double s = driver.SecondsToSleep();
+          wakeAt = std::isinf(s) ? HUGE_VAL : SteadySeconds() + s;
+        }
+        // Sleep until an event, the driver's next wake-up or the pointer's.
+        const double now = SteadySeconds();
+        const double wait = std::min(std::max(0.0, wakeAt - now), hints ? hints->SecondsToRearm(now) : HUGE_VAL);
+        bool pointerOnly = true;
+        auto handle = [&](const SDL_Event& e) {
+          pointerOnly = pointerOnly && e.type == SDL_MOUSEMOTION && !(e.motion.state & SDL_BUTTON_LMASK);
+          HandleEvent(*engine, driver, renderer, keeper, e, fingers, running);
+        };
         if (wait > 0) {
           const int ms = std::isinf(wait) ? -1 : static_cast<int>(std::min(3.6e6, std::ceil(wait * 1000)));
-          if (ms < 0 ? SDL_WaitEvent(&ev) : SDL_WaitEventTimeout(&ev, std::max(1, ms)))
-            HandleEvent(*engine, driver, renderer, keeper, ev, fingers, running);
+          if (ms < 0 ? SDL_WaitEvent(&ev) : SDL_WaitEventTimeout(&ev, std::max(1, ms))) handle(ev);
         }
-        while (SDL_PollEvent(&ev)) HandleEvent(*engine, driver, renderer, keeper, ev, fingers, running);
-        driver.Pump();
+        while (SDL_PollEvent(&ev)) handle(ev);
+        if (hints)
+          if (const auto at = hints->RearmIfDue(SteadySeconds())) FollowPointer(hover, *at);
+        const bool ticked = driver.Pump();
+        plan = !pointerOnly || ticked || engine->input().HasPending() || SteadySeconds() >= wakeAt;
         if (!adsApplied && AdsManager::Instance()) {
           ApplyAdsOption(o, true);
           adsApplied = true;
@@ -411,6 +463,7 @@ int RunDesktop(const Options& o) {
             ran = true;
           }
           if (ran) driver.Present();
+          plan = plan || ran;
         }
         if (!firstPresented && driver.presents() > 0) {
           firstPresented = true;

@@ -1,0 +1,42 @@
+// Pointer motion with no button held, cut to what the hover glow needs. The
+// window system is asked for one motion event and then nothing more until
+// the game asks where the pointer is; the game asks at most kRearmSeconds
+// after the last time, so a mouse sweeping over a still screen wakes the
+// loop a few times a second instead of at the mouse's own rate. While the
+// left button is held every motion re-arms at once: a drag follows the
+// pointer as closely as before.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+
+struct SDL_Window;
+
+struct PointerAt {
+  int x = 0, y = 0;  // window pixels
+  bool leftHeld = false;
+};
+
+class MotionHints {
+ public:
+  // How long the pointer's place may lag while it sweeps with no button
+  // held: the glow still follows a sweep, at a tenth of the wake-ups.
+  static constexpr double kRearmSeconds = 0.1;
+
+  virtual ~MotionHints() = default;
+  // A motion event arrived from the window system at `now` (seconds). True
+  // when it starts a wait for the next ask: a loop sleeping past it must
+  // wake to sleep shorter.
+  virtual bool Saw(double now, bool leftHeld) = 0;
+  // Seconds from `now` until the pointer is to be asked again; infinity
+  // while no motion waits.
+  virtual double SecondsToRearm(double now) const = 0;
+  // When due: where the pointer is now, which also re-arms the next motion
+  // event. Nothing when not due or the pointer is on another screen.
+  virtual std::optional<PointerAt> RearmIfDue(double now) = 0;
+};
+
+// Motion hints for an X11 window; null, with *why, where the window is not
+// on X11 or the X library cannot be used. Motion then comes as it did.
+std::unique_ptr<MotionHints> MakeX11MotionHints(SDL_Window* window, std::string* why);

@@ -1,0 +1,148 @@
+// Motion hints on X11 (PointerMotionHintMask). SDL also selects XInput2
+// motion on the window (with touch) and raw motion on the root window; an
+// XInput2 selection takes the pointer's motion away from the core events,
+// which alone have hints, and SDL reads raw motion only in relative mouse
+// mode and for the global mouse state, neither of which the game uses. So
+// both motion selections go and every other bit stays: touch still arrives
+// as touch, the two-finger rule with it.
+//
+// libX11 and libXi are opened at run time: they are the copies SDL already
+// has mapped, so the game gains no link to X and the same binary runs on
+// Wayland or where X is missing.
+#include <SDL.h>
+#include <SDL_syswm.h>
+#include <X11/Xlib.h>
+#include <X11/extensions/XInput2.h>
+
+#include <algorithm>
+#include <limits>
+
+#include "app/motion_hints.h"
+#include "platform/core/shared_library.h"
+
+using namespace tessoro::platform;
+
+namespace {
+
+struct XlibTable {
+  Status (*getWindowAttributes)(Display*, Window, XWindowAttributes*) = nullptr;
+  int (*selectInput)(Display*, Window, long) = nullptr;
+  Bool (*queryPointer)(Display*, Window, Window*, Window*, int*, int*, int*, int*, unsigned int*) = nullptr;
+  int (*free)(void*) = nullptr;
+};
+
+struct XiTable {
+  int (*selectEvents)(Display*, Window, XIEventMask*, int) = nullptr;
+  XIEventMask* (*selectedEvents)(Display*, Window, int*) = nullptr;
+};
+
+const XiTable* Xi(std::string* error) {
+  static OpenedOnce<XiTable> once;
+  return once.Get(
+      [](std::string* e) {
+        return OpenFunctionTable<XiTable>("libXi.so.6", e, [](XiTable& t, auto find) {
+          return find("XISelectEvents", t.selectEvents) && find("XIGetSelectedEvents", t.selectedEvents);
+        });
+      },
+      error);
+}
+
+const XlibTable* Xlib(std::string* error) {
+  static OpenedOnce<XlibTable> once;
+  return once.Get(
+      [](std::string* e) {
+        return OpenFunctionTable<XlibTable>("libX11.so.6", e, [](XlibTable& t, auto find) {
+          return find("XGetWindowAttributes", t.getWindowAttributes) && find("XSelectInput", t.selectInput) &&
+                 find("XQueryPointer", t.queryPointer) &&
+                 find("XFree", t.free);
+        });
+      },
+      error);
+}
+
+// Clears `event` from this client's XInput2 selections on `w`; true when it
+// was selected.
+bool Deselect(const XlibTable& x, const XiTable& xi, Display* d, Window w, int event) {
+  int n = 0;
+  XIEventMask* masks = xi.selectedEvents(d, w, &n);
+  if (!masks) return false;
+  bool dropped = false;
+  for (int i = 0; i < n; ++i) {
+    XIEventMask& m = masks[i];
+    if (event / 8 >= m.mask_len || !XIMaskIsSet(m.mask, event)) continue;
+    XIClearMask(m.mask, event);
+    xi.selectEvents(d, w, &m, 1);
+    dropped = true;
+  }
+  x.free(masks);
+  return dropped;
+}
+
+class X11MotionHints final : public MotionHints {
+ public:
+  X11MotionHints(const XlibTable& x, Display* d, Window w) : x_(x), display_(d), window_(w) {}
+
+  bool Saw(double now, bool leftHeld) override {
+    const double due = leftHeld ? now : std::max(now, lastArm_ + kRearmSeconds);
+    const bool sooner = !pending_ || due < due_;
+    due_ = pending_ ? std::min(due_, due) : due;
+    pending_ = true;
+    return sooner;
+  }
+
+  double SecondsToRearm(double now) const override {
+    return pending_ ? std::max(0.0, due_ - now) : std::numeric_limits<double>::infinity();
+  }
+
+  std::optional<PointerAt> RearmIfDue(double now) override {
+    if (!pending_ || now < due_) return std::nullopt;
+    pending_ = false;
+    lastArm_ = now;
+    Window root = 0, child = 0;
+    int rx = 0, ry = 0, wx = 0, wy = 0;
+    unsigned int mask = 0;
+    if (!x_.queryPointer(display_, window_, &root, &child, &rx, &ry, &wx, &wy, &mask)) return std::nullopt;
+    return PointerAt{wx, wy, (mask & Button1Mask) != 0};
+  }
+
+ private:
+  const XlibTable& x_;
+  Display* display_;
+  Window window_;
+  bool pending_ = false;
+  double due_ = 0, lastArm_ = -1e9;
+};
+
+}  // namespace
+
+std::unique_ptr<MotionHints> MakeX11MotionHints(SDL_Window* window, std::string* why) {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) {
+    *why = "the window is not on X11";
+    return nullptr;
+  }
+  const XlibTable* x = Xlib(why);
+  if (!x) return nullptr;
+  Display* d = info.info.x11.display;
+  const Window w = info.info.x11.window;
+  XWindowAttributes a{};
+  if (!x->getWindowAttributes(d, w, &a)) {
+    *why = "the X server did not give the window's event mask";
+    return nullptr;
+  }
+  if (!(a.your_event_mask & PointerMotionMask)) {
+    *why = "the window takes no pointer motion";
+    return nullptr;
+  }
+  x->selectInput(d, w, a.your_event_mask | PointerMotionHintMask);
+  // Without libXi SDL cannot have selected XInput2 either.
+  std::string noXi;
+  if (const XiTable* xi = Xi(&noXi)) {
+    const bool onWindow = Deselect(*x, *xi, d, w, XI_Motion);
+    const bool onRoot = Deselect(*x, *xi, d, DefaultRootWindow(d), XI_RawMotion);
+    *why = std::string("XInput2 motion ") + (onWindow ? "dropped" : "not selected") + " on the window, raw motion " +
+           (onRoot ? "dropped" : "not selected") + " on the root";
+  }
+  return std::make_unique<X11MotionHints>(*x, d, w);
+}
