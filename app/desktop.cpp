@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <chrono>
@@ -157,12 +158,11 @@ class WindowKeeper {
 // Mouse motion with no button held is offered as a hover while SDL reads
 // it from the window system, and dropped there unless it moves onto or off
 // a button: motion that changes nothing does not even wake the loop. Touch
-// never hovers. Where the window system sends motion hints, each motion
-// from it also says the pointer is to be asked again (MotionHints).
+// never hovers. Where the window system sends motion hints (MotionHints),
+// the pointer's place is also asked for when they say so.
 struct HoverTarget {
   Engine* engine;
   SDL_Renderer* renderer;
-  MotionHints* hints;
   SDL_Point lastMove;  // window pixels of the last motion with the button held
 };
 bool OfferHoverAt(const HoverTarget& t, int windowX, int windowY) {
@@ -176,15 +176,12 @@ int HoverFilter(void* data, SDL_Event* ev) {
   if (ev->type != SDL_MOUSEMOTION || ev->motion.which == SDL_TOUCH_MOUSEID)
     return ev->type != SDL_MOUSEMOTION || (ev->motion.state & SDL_BUTTON_LMASK) ? 1 : 0;
   auto& t = *static_cast<HoverTarget*>(data);
-  const bool held = (ev->motion.state & SDL_BUTTON_LMASK) != 0;
-  const bool rearm = t.hints && t.hints->Saw(SteadySeconds(), held);
-  if (held) {
+  if (ev->motion.state & SDL_BUTTON_LMASK) {
     t.lastMove = {ev->motion.x, ev->motion.y};
     return 1;
   }
   if (!t.engine || !t.renderer) return 1;
-  // Through to the loop when the hover changed, or to wake it for the ask.
-  return OfferHoverAt(t, ev->motion.x, ev->motion.y) || rearm ? 1 : 0;
+  return OfferHoverAt(t, ev->motion.x, ev->motion.y) ? 1 : 0;
 }
 
 // The pointer's place, asked for when a motion hint is due: a drag's move,
@@ -411,13 +408,21 @@ int RunDesktop(const Options& o) {
         lines = std::make_unique<StdinLines>();
       }
       std::string noHints;
-      const std::unique_ptr<MotionHints> hints = MakeX11MotionHints(window.window, &noHints);
+      const Uint32 pointerWake = SDL_RegisterEvents(1);
+      const std::unique_ptr<MotionHints> hints = MakeX11MotionHints(
+          window.window, SteadySeconds,
+          [pointerWake] {
+            SDL_Event wake{};
+            wake.type = pointerWake;
+            SDL_PushEvent(&wake);
+          },
+          &noHints);
       if (hints)
         log::Info("pointer: motion hints, the pointer asked for at most every {:.0f} ms while no button is held ({})",
                   MotionHints::kRearmSeconds * 1000, noHints);
       else
         log::Info("pointer: every motion event ({})", noHints);
-      hover = {engine.get(), window.renderer, hints.get(), {-1, -1}};
+      hover = {engine.get(), window.renderer, {-1, -1}};
       // The driver plans its next wake-up by walking the scene; a wake-up for
       // the pointer alone that changed nothing keeps the plan it had.
       bool plan = true;
@@ -433,7 +438,8 @@ int RunDesktop(const Options& o) {
         const double wait = std::min(std::max(0.0, wakeAt - now), hints ? hints->SecondsToRearm(now) : HUGE_VAL);
         bool pointerOnly = true;
         auto handle = [&](const SDL_Event& e) {
-          pointerOnly = pointerOnly && e.type == SDL_MOUSEMOTION && !(e.motion.state & SDL_BUTTON_LMASK);
+          pointerOnly = pointerOnly && (e.type == pointerWake || (e.type == SDL_MOUSEMOTION &&
+                                                                  !(e.motion.state & SDL_BUTTON_LMASK)));
           HandleEvent(*engine, driver, renderer, keeper, e, fingers, running);
         };
         if (wait > 0) {
@@ -455,6 +461,12 @@ int RunDesktop(const Options& o) {
             if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
             if (line == "window") {
               std::cout << keeper.Json().dump() << std::endl;
+              continue;
+            }
+            if (line == "pointer") {
+              const nlohmann::json p = {{"ok", true}, {"hints", hints != nullptr},
+                                        {"motions", hints ? hints->motions() : 0}, {"asks", hints ? hints->asks() : 0}};
+              std::cout << p.dump() << std::endl;
               continue;
             }
             std::cout << console->Command(line).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)

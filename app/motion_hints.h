@@ -7,6 +7,8 @@
 // pointer as closely as before.
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -25,18 +27,21 @@ class MotionHints {
   static constexpr double kRearmSeconds = 0.1;
 
   virtual ~MotionHints() = default;
-  // A motion event arrived from the window system at `now` (seconds). True
-  // when it starts a wait for the next ask: a loop sleeping past it must
-  // wake to sleep shorter.
-  virtual bool Saw(double now, bool leftHeld) = 0;
   // Seconds from `now` until the pointer is to be asked again; infinity
   // while no motion waits.
   virtual double SecondsToRearm(double now) const = 0;
   // When due: where the pointer is now, which also re-arms the next motion
   // event. Nothing when not due or the pointer is on another screen.
   virtual std::optional<PointerAt> RearmIfDue(double now) = 0;
+  // Motion events the window system sent, and the times it was asked.
+  virtual std::uint64_t motions() const = 0;
+  virtual std::uint64_t asks() const = 0;
 };
 
 // Motion hints for an X11 window; null, with *why, where the window is not
-// on X11 or the X library cannot be used. Motion then comes as it did.
-std::unique_ptr<MotionHints> MakeX11MotionHints(SDL_Window* window, std::string* why);
+// on X11 or the X library cannot be used (motion then comes as it did).
+// `wake` is called, on the thread reading events, when a motion makes an
+// ask due sooner than before: a loop sleeping past it must wake. `now` is
+// the loop's clock in seconds.
+std::unique_ptr<MotionHints> MakeX11MotionHints(SDL_Window* window, std::function<double()> now,
+                                                std::function<void()> wake, std::string* why);

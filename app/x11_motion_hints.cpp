@@ -6,12 +6,17 @@
 // both motion selections go and every other bit stays: touch still arrives
 // as touch, the two-finger rule with it.
 //
+// Motion is seen where Xlib turns it from the wire into an event, not where
+// SDL hands it on: SDL drops motion to the place it last reported, and a
+// hint it drops would leave the pointer unasked, so no hint would come again.
+//
 // libX11 and libXi are opened at run time: they are the copies SDL already
 // has mapped, so the game gains no link to X and the same binary runs on
 // Wayland or where X is missing.
 #include <SDL.h>
 #include <SDL_syswm.h>
 #include <X11/Xlib.h>
+#include <X11/Xproto.h>
 #include <X11/extensions/XInput2.h>
 
 #include <algorithm>
@@ -29,6 +34,8 @@ struct XlibTable {
   int (*selectInput)(Display*, Window, long) = nullptr;
   Bool (*queryPointer)(Display*, Window, Window*, Window*, int*, int*, int*, int*, unsigned int*) = nullptr;
   int (*free)(void*) = nullptr;
+  using WireToEvent = Bool (*)(Display*, XEvent*, xEvent*);
+  WireToEvent (*setWireToEvent)(Display*, int, WireToEvent) = nullptr;
 };
 
 struct XiTable {
@@ -54,7 +61,8 @@ const XlibTable* Xlib(std::string* error) {
         return OpenFunctionTable<XlibTable>("libX11.so.6", e, [](XlibTable& t, auto find) {
           return find("XGetWindowAttributes", t.getWindowAttributes) && find("XSelectInput", t.selectInput) &&
                  find("XQueryPointer", t.queryPointer) &&
-                 find("XFree", t.free);
+                 find("XFree", t.free) &&
+                 find("XESetWireToEvent", t.setWireToEvent);
         });
       },
       error);
@@ -78,16 +86,35 @@ bool Deselect(const XlibTable& x, const XiTable& xi, Display* d, Window w, int e
   return dropped;
 }
 
+class X11MotionHints;
+
+// Xlib's converter hook carries no data of its own: the one window hinted
+// and the converter it replaced.
+X11MotionHints* gHinted = nullptr;
+XlibTable::WireToEvent gPlainMotion = nullptr;
+Bool SeeMotion(Display* d, XEvent* out, xEvent* wire);
+
 class X11MotionHints final : public MotionHints {
  public:
-  X11MotionHints(const XlibTable& x, Display* d, Window w) : x_(x), display_(d), window_(w) {}
+  X11MotionHints(const XlibTable& x, Display* d, Window w, std::function<double()> now, std::function<void()> wake)
+      : x_(x), display_(d), window_(w), now_(std::move(now)), wake_(std::move(wake)) {
+    gHinted = this;
+    gPlainMotion = x_.setWireToEvent(d, MotionNotify, SeeMotion);
+  }
+  ~X11MotionHints() override {
+    x_.setWireToEvent(display_, MotionNotify, gPlainMotion);
+    gHinted = nullptr;
+  }
 
-  bool Saw(double now, bool leftHeld) override {
-    const double due = leftHeld ? now : std::max(now, lastArm_ + kRearmSeconds);
+  void Saw(const XMotionEvent& e) {
+    if (e.window != window_) return;
+    ++motions_;
+    const double now = now_();
+    const double due = (e.state & Button1Mask) ? now : std::max(now, lastArm_ + kRearmSeconds);
     const bool sooner = !pending_ || due < due_;
     due_ = pending_ ? std::min(due_, due) : due;
     pending_ = true;
-    return sooner;
+    if (sooner) wake_();
   }
 
   double SecondsToRearm(double now) const override {
@@ -98,6 +125,7 @@ class X11MotionHints final : public MotionHints {
     if (!pending_ || now < due_) return std::nullopt;
     pending_ = false;
     lastArm_ = now;
+    ++asks_;
     Window root = 0, child = 0;
     int rx = 0, ry = 0, wx = 0, wy = 0;
     unsigned int mask = 0;
@@ -105,17 +133,35 @@ class X11MotionHints final : public MotionHints {
     return PointerAt{wx, wy, (mask & Button1Mask) != 0};
   }
 
+  std::uint64_t motions() const override { return motions_; }
+  std::uint64_t asks() const override { return asks_; }
+
  private:
   const XlibTable& x_;
   Display* display_;
   Window window_;
-  bool pending_ = false;
+  std::function<double()> now_;
+  std::function<void()> wake_;
+  // Asked at once: the pointer may already be in the window.
+  bool pending_ = true;
   double due_ = 0, lastArm_ = -1e9;
+  std::uint64_t motions_ = 0, asks_ = 0;
 };
+
+Bool SeeMotion(Display* d, XEvent* out, xEvent* wire) {
+  const Bool kept = gPlainMotion ? gPlainMotion(d, out, wire) : False;
+  if (kept && gHinted && out->type == MotionNotify) gHinted->Saw(out->xmotion);
+  return kept;
+}
 
 }  // namespace
 
-std::unique_ptr<MotionHints> MakeX11MotionHints(SDL_Window* window, std::string* why) {
+std::unique_ptr<MotionHints> MakeX11MotionHints(SDL_Window* window, std::function<double()> now,
+                                                std::function<void()> wake, std::string* why) {
+  if (gHinted) {
+    *why = "another window has them";
+    return nullptr;
+  }
   SDL_SysWMinfo info;
   SDL_VERSION(&info.version);
   if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) {
@@ -135,6 +181,8 @@ std::unique_ptr<MotionHints> MakeX11MotionHints(SDL_Window* window, std::string*
     *why = "the window takes no pointer motion";
     return nullptr;
   }
+  // Watching first: a hint that came before would be missed for good.
+  auto hints = std::make_unique<X11MotionHints>(*x, d, w, std::move(now), std::move(wake));
   x->selectInput(d, w, a.your_event_mask | PointerMotionHintMask);
   // Without libXi SDL cannot have selected XInput2 either.
   std::string noXi;
@@ -144,5 +192,5 @@ std::unique_ptr<MotionHints> MakeX11MotionHints(SDL_Window* window, std::string*
     *why = std::string("XInput2 motion ") + (onWindow ? "dropped" : "not selected") + " on the window, raw motion " +
            (onRoot ? "dropped" : "not selected") + " on the root";
   }
-  return std::make_unique<X11MotionHints>(*x, d, w);
+  return hints;
 }

@@ -124,6 +124,32 @@ TEST_F(ButtonsWindow, TheMouseChangesThePictureOnlyOverAButton) {
   EXPECT_EQ(back.outside, 0) << "the button did not come back to its rest";
 }
 
+TEST_F(ButtonsWindow, ASweepWithNoButtonHeldWakesTheGameAFewTimesAndEndsLitWhereItStops) {
+  MoveTo({30, 320});
+  const json before = w.Command("pointer");
+  ASSERT_TRUE(before.value("ok", false)) << before.dump();
+  ASSERT_TRUE(before.value("hints", false)) << "no motion hints on X11";
+  // 50 moves over a second across the sky, the last onto a button.
+  const json normal = w.Command("locate NormalBtn");
+  ASSERT_TRUE(normal.value("ok", false)) << normal.dump();
+  std::string chain;
+  for (int i = 0; i < 50; ++i) {
+    const Pt p = w.InWindow(i < 49 ? Pt{30.0 + 9 * i, 320.0 + (i % 2) * 20} : Centre(normal));
+    chain += " mousemove --window " + w.window() + " " + std::to_string(static_cast<int>(p.x)) + " " +
+             std::to_string(static_cast<int>(p.y)) + " sleep 0.02";
+  }
+  Shell(w.X() + chain);
+  ASSERT_TRUE(WaitUntil([&] { return PathOf("hover") == "Canvas/BeginView/NormalBtn"; }, 1s))
+      << "the sweep's last place was not followed: " << w.Command("pointer").dump();
+  const json after = w.Command("pointer");
+  const int motions = after.value("motions", 0) - before.value("motions", 0);
+  const int asks = after.value("asks", 0) - before.value("asks", 0);
+  // One motion event after each ask, an ask at most every 100 ms.
+  EXPECT_LE(motions, 20) << "every move reached the game";
+  EXPECT_GE(asks, 3);
+  EXPECT_LE(asks, 20);
+}
+
 TEST_F(ButtonsWindow, TabEnterAndPReachTheGameFromTheKeyboard) {
   Key("Tab");
   EXPECT_EQ(PathOf("focus"), "Canvas/BeginView/NormalBtn");
