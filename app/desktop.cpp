@@ -370,12 +370,12 @@ int RunDesktop(const Options& o) {
     log::Error("{}", error);
     return 1;
   }
-  keeper.Opened(window.window);
+  keeper.Opened(window.window.get());
   log::Info("renderer: {} ({}); window {} x {} at {}, {}", window.name, window.reason, at.w, at.h, at.x, at.y);
   int rc = 0;
   {
-    Renderer renderer(window.renderer, engine->resources(), design);
-    renderer.SetWindowSurface(window.window);
+    Renderer renderer(window.renderer.get(), engine->resources(), design);
+    renderer.SetWindowSurface(window.window.get());
     renderer.SetLetterboxSprite("bg");
     engine->AttachRenderer(&renderer);
     // Images are decoded at the size the window shows them.
@@ -410,7 +410,7 @@ int RunDesktop(const Options& o) {
       std::string noHints;
       const Uint32 pointerWake = SDL_RegisterEvents(1);
       const std::unique_ptr<MotionHints> hints = MakeX11MotionHints(
-          window.window, SteadySeconds,
+          window.window.get(), SteadySeconds,
           [pointerWake] {
             SDL_Event wake{};
             wake.type = pointerWake;
@@ -422,7 +422,7 @@ int RunDesktop(const Options& o) {
                   MotionHints::kRearmSeconds * 1000, noHints);
       else
         log::Info("pointer: every motion event ({})", noHints);
-      hover = {engine.get(), window.renderer, {-1, -1}};
+      hover = {engine.get(), window.renderer.get(), {-1, -1}};
       // The driver plans its next wake-up by walking the scene; a wake-up for
       // the pointer alone that changed nothing keeps the plan it had.
       bool plan = true;

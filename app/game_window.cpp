@@ -41,7 +41,7 @@ bool Open(GameWindow& w, bool software, const char* title, const ScreenRect& at,
   // memory on X11), not into a texture of an OpenGL renderer behind it.
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, software ? "0" : "1");
   const Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | (software ? 0 : SDL_WINDOW_OPENGL);
-  w.window = SDL_CreateWindow(title, at.x, at.y, at.w, at.h, flags);
+  w.window.reset(SDL_CreateWindow(title, at.x, at.y, at.w, at.h, flags));
   if (!w.window) {
     if (error) *error = std::string("cannot open a window: ") + SDL_GetError();
     return false;
@@ -51,13 +51,14 @@ bool Open(GameWindow& w, bool software, const char* title, const ScreenRect& at,
     if (SDL_GetRenderDriverInfo(i, &info) != 0) continue;
     const std::string name = info.name ? info.name : "";
     if (software ? name != "software" : name != "opengl") continue;
-    w.renderer = SDL_CreateRenderer(w.window, i, software ? SDL_RENDERER_SOFTWARE : SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+    w.renderer.reset(SDL_CreateRenderer(w.window.get(), i,
+                                        software ? SDL_RENDERER_SOFTWARE
+                                                 : SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC));
     if (w.renderer) w.name = name;
   }
   if (!w.renderer) {
     if (error) *error = std::string("cannot create the ") + (software ? "software" : "OpenGL") + " renderer: " + SDL_GetError();
-    SDL_DestroyWindow(w.window);
-    w.window = nullptr;
+    w.Close();
     return false;
   }
   return true;
@@ -65,10 +66,8 @@ bool Open(GameWindow& w, bool software, const char* title, const ScreenRect& at,
 
 }  // namespace
 
-GameWindow::~GameWindow() {
-  if (renderer) SDL_DestroyRenderer(renderer);
-  if (window) SDL_DestroyWindow(window);
-}
+void SdlWindowDeleter::operator()(SDL_Window* w) const { SDL_DestroyWindow(w); }
+void SdlRendererDeleter::operator()(SDL_Renderer* r) const { SDL_DestroyRenderer(r); }
 
 bool IsSoftwareRasteriser(const std::string& glRenderer) {
   std::string s = glRenderer;
@@ -103,10 +102,7 @@ bool OpenGameWindow(const std::string& want, const char* title, const ScreenRect
     }
     // A device node without a driver for it: this machine is the rare one
     // that maps the window twice.
-    SDL_DestroyRenderer(out.renderer);
-    SDL_DestroyWindow(out.window);
-    out.renderer = nullptr;
-    out.window = nullptr;
+    out.Close();
     out.reason = "OpenGL renderer \"" + gl + "\" is a software rasteriser";
   } else {
     out.reason = "OpenGL failed (" + glError + ")";

@@ -4,6 +4,7 @@
 // for a quarter of the CPU, so it is chosen there; a real GPU keeps OpenGL.
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "app/window_state.h"
@@ -11,16 +12,26 @@
 struct SDL_Window;
 struct SDL_Renderer;
 
+struct SdlWindowDeleter {
+  void operator()(SDL_Window* w) const;
+};
+struct SdlRendererDeleter {
+  void operator()(SDL_Renderer* r) const;
+};
+using SdlWindowPtr = std::unique_ptr<SDL_Window, SdlWindowDeleter>;
+using SdlRendererPtr = std::unique_ptr<SDL_Renderer, SdlRendererDeleter>;
+
 struct GameWindow {
-  SDL_Window* window = nullptr;
-  SDL_Renderer* renderer = nullptr;
+  SdlWindowPtr window;  // first, so it outlives the renderer drawing into it
+  SdlRendererPtr renderer;
   std::string name;    // the SDL render driver: "software", "opengl", ...
   std::string reason;  // why it was chosen, for the log
 
-  GameWindow() = default;
-  GameWindow(const GameWindow&) = delete;
-  GameWindow& operator=(const GameWindow&) = delete;
-  ~GameWindow();
+  // Gives both back to SDL, the renderer first.
+  void Close() {
+    renderer.reset();
+    window.reset();
+  }
 };
 
 // `want` is "auto", "software" or "opengl". False with a message when no
