@@ -537,7 +537,7 @@ class Bench:
         self.quick = a.quick
         self.idle_s = 3 if a.quick else 8
         self.anim_s = 2 if a.quick else 6
-        self.runs = 1 if a.quick else 5
+        self.runs = 1 if a.quick else 11
         self.notes = []
         self.x = XServer()
         self.env = dict(os.environ, DISPLAY=self.x.display, SDL_AUDIODRIVER="dummy")
