@@ -922,7 +922,9 @@ class Table:
     def add(self, scenario, game, floor, unit, target=None, target_text="", digits=1, game_text=None,
             floor_text=None, show_ratio=True):
         met = check(target, game, floor)
-        r = ratio(game, floor) if show_ratio else None
+        # A floor that rounds to nothing as shown (an idle thread) has no ratio.
+        shown = floor is not None and round(floor, digits) != 0
+        r = ratio(game, floor) if show_ratio and shown else None
         self.rows.append([scenario,
                           game_text if game_text is not None else fmt_num(game, unit, digits),
                           floor_text if floor_text is not None else fmt_num(floor, unit, digits),

@@ -104,6 +104,9 @@ class Targets(unittest.TestCase):
         t.add("Start", None, 100.0, "ms", ("ratio", 1.3), "≤ 1.3 × floor")
         self.assertEqual(t.rows[0], ["CPU: x", "30.00 %", "20.00 %", "1.50 ×", "≤ 1.2 × floor", "no"])
         self.assertEqual(t.rows[1], ["Start", "n/a", "100.0 ms", "—", "≤ 1.3 × floor", "—"])
+        # A floor that shows as nothing (an idle thread, to the nanosecond) has no ratio.
+        t.add("  thread x", 0.02, 0.0001, "ms", digits=2)
+        self.assertEqual(t.rows[2][2:4], ["0.00 ms", "—"])
 
 
 class Stretches(unittest.TestCase):
