@@ -164,6 +164,7 @@ struct HoverTarget {
   Engine* engine;
   SDL_Renderer* renderer;
   SDL_Point lastMove;  // window pixels of the last motion with the button held
+  const MotionHints* hints;
 };
 bool OfferHoverAt(const HoverTarget& t, int windowX, int windowY) {
   // Window pixels: the renderer maps events to the picture's own only after
@@ -173,9 +174,17 @@ bool OfferHoverAt(const HoverTarget& t, int windowX, int windowY) {
   return t.engine->input().OfferHover(t.engine->scene(), *t.engine, ToScreen(*t.engine, x, y));
 }
 int HoverFilter(void* data, SDL_Event* ev) {
+  auto& t = *static_cast<HoverTarget*>(data);
+  // A click takes the place the window system gave it, not the last motion
+  // SDL passed on: with hints that can be up to an ask behind.
+  if ((ev->type == SDL_MOUSEBUTTONDOWN || ev->type == SDL_MOUSEBUTTONUP) && ev->button.button == SDL_BUTTON_LEFT &&
+      ev->button.which != SDL_TOUCH_MOUSEID && t.hints)
+    if (const auto at = t.hints->LastLeftButton(ev->type == SDL_MOUSEBUTTONDOWN)) {
+      ev->button.x = at->x;
+      ev->button.y = at->y;
+    }
   if (ev->type != SDL_MOUSEMOTION || ev->motion.which == SDL_TOUCH_MOUSEID)
     return ev->type != SDL_MOUSEMOTION || (ev->motion.state & SDL_BUTTON_LMASK) ? 1 : 0;
-  auto& t = *static_cast<HoverTarget*>(data);
   if (ev->motion.state & SDL_BUTTON_LMASK) {
     t.lastMove = {ev->motion.x, ev->motion.y};
     return 1;
@@ -422,7 +431,7 @@ int RunDesktop(const Options& o) {
                   MotionHints::kRearmSeconds * 1000, noHints);
       else
         log::Info("pointer: every motion event ({})", noHints);
-      hover = {engine.get(), window.renderer.get(), {-1, -1}};
+      hover = {engine.get(), window.renderer.get(), {-1, -1}, hints.get()};
       // The driver plans its next wake-up by walking the scene; a wake-up for
       // the pointer alone that changed nothing keeps the plan it had.
       bool plan = true;

@@ -33,6 +33,10 @@ class MotionHints {
   // When due: where the pointer is now, which also re-arms the next motion
   // event. Nothing when not due or the pointer is on another screen.
   virtual std::optional<PointerAt> RearmIfDue(double now) = 0;
+  // Where the window system last said the left button went down (or up),
+  // in window pixels. SDL gives a button the place of the motion it last
+  // passed on, which the hints leave behind the pointer.
+  virtual std::optional<PointerAt> LastLeftButton(bool down) const = 0;
   // Motion events the window system sent, and the times it was asked.
   virtual std::uint64_t motions() const = 0;
   virtual std::uint64_t asks() const = 0;

@@ -89,22 +89,30 @@ bool Deselect(const XlibTable& x, const XiTable& xi, Display* d, Window w, int e
 class X11MotionHints;
 
 // Xlib's converter hook carries no data of its own: the one window hinted
-// and the converter it replaced.
+// and the converters it replaced.
 X11MotionHints* gHinted = nullptr;
-XlibTable::WireToEvent gPlainMotion = nullptr;
-Bool SeeMotion(Display* d, XEvent* out, xEvent* wire);
+XlibTable::WireToEvent gPlain[LASTEvent] = {};
+Bool SeePointer(Display* d, XEvent* out, xEvent* wire);
+constexpr int kSeen[] = {MotionNotify, ButtonPress, ButtonRelease};
 
 class X11MotionHints final : public MotionHints {
  public:
   X11MotionHints(const XlibTable& x, Display* d, Window w, std::function<double()> now, std::function<void()> wake)
       : x_(x), display_(d), window_(w), now_(std::move(now)), wake_(std::move(wake)) {
     gHinted = this;
-    gPlainMotion = x_.setWireToEvent(d, MotionNotify, SeeMotion);
+    for (int type : kSeen) gPlain[type] = x_.setWireToEvent(d, type, SeePointer);
   }
   ~X11MotionHints() override {
-    x_.setWireToEvent(display_, MotionNotify, gPlainMotion);
+    for (int type : kSeen) x_.setWireToEvent(display_, type, gPlain[type]);
     gHinted = nullptr;
   }
+
+  void Saw(const XButtonEvent& e) {
+    if (e.window != window_ || e.button != Button1) return;
+    (e.type == ButtonPress ? down_ : up_) = PointerAt{e.x, e.y, e.type == ButtonPress};
+  }
+
+  std::optional<PointerAt> LastLeftButton(bool down) const override { return down ? down_ : up_; }
 
   void Saw(const XMotionEvent& e) {
     if (e.window != window_) return;
@@ -146,11 +154,15 @@ class X11MotionHints final : public MotionHints {
   bool pending_ = true;
   double due_ = 0, lastArm_ = -1e9;
   std::uint64_t motions_ = 0, asks_ = 0;
+  std::optional<PointerAt> down_, up_;
 };
 
-Bool SeeMotion(Display* d, XEvent* out, xEvent* wire) {
-  const Bool kept = gPlainMotion ? gPlainMotion(d, out, wire) : False;
-  if (kept && gHinted && out->type == MotionNotify) gHinted->Saw(out->xmotion);
+Bool SeePointer(Display* d, XEvent* out, xEvent* wire) {
+  const int type = wire->u.u.type & 0x7f;
+  const Bool kept = gPlain[type] ? gPlain[type](d, out, wire) : False;
+  if (!kept || !gHinted) return kept;
+  if (out->type == MotionNotify) gHinted->Saw(out->xmotion);
+  if (out->type == ButtonPress || out->type == ButtonRelease) gHinted->Saw(out->xbutton);
   return kept;
 }
 

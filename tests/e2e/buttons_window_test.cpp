@@ -150,6 +150,32 @@ TEST_F(ButtonsWindow, ASweepWithNoButtonHeldWakesTheGameAFewTimesAndEndsLitWhere
   EXPECT_LE(asks, 20);
 }
 
+TEST_F(ButtonsWindow, AClickRightAfterASweepLandsWhereThePointerIs) {
+  MoveTo({30, 320});
+  const Pt normal = Centre(w.Command("locate NormalBtn"));
+  // Moves every 5 ms over the sky, then onto the button and a click at once:
+  // the window system's last motion event is most likely well behind.
+  for (int round = 0; round < 3; ++round) {
+    std::string chain;
+    for (int i = 0; i < 40; ++i) {
+      const Pt p = w.InWindow({30.0 + 11 * i, 320.0 + (i % 2) * 20});
+      chain += " mousemove --window " + w.window() + " " + std::to_string(static_cast<int>(p.x)) + " " +
+               std::to_string(static_cast<int>(p.y)) + " sleep 0.005";
+    }
+    const Pt at = w.InWindow(normal);
+    chain += " mousemove --window " + w.window() + " " + std::to_string(static_cast<int>(at.x)) + " " +
+             std::to_string(static_cast<int>(at.y)) + " click 1";
+    Shell(w.X() + chain);
+    ASSERT_TRUE(WaitUntil([&] { return w.Command("state").value("status", "") == "GAMING"; }, 2s))
+        << "round " << round << ": the click missed the button";
+    // Home again for the next round.
+    ASSERT_TRUE(WaitUntil([&] { return w.Command("press UIGamingViewPauseAction").value("ok", false); }, 2s));
+    ASSERT_TRUE(WaitUntil([&] { return w.Command("press PauseViewHomeAction").value("ok", false); }, 2s));
+    ASSERT_TRUE(WaitUntil([&] { return w.Command("state").value("status", "") == "BEGIN"; }, 2s));
+    MoveTo({30, 320});
+  }
+}
+
 TEST_F(ButtonsWindow, TabEnterAndPReachTheGameFromTheKeyboard) {
   Key("Tab");
   EXPECT_EQ(PathOf("focus"), "Canvas/BeginView/NormalBtn");
