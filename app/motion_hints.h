@@ -27,8 +27,9 @@ class MotionHints {
   static constexpr double kRearmSeconds = 0.1;
 
   virtual ~MotionHints() = default;
-  // Seconds from `now` until the pointer is to be asked again; infinity
-  // while no motion waits.
+  // Seconds from `now` until the pointer is to be asked again, or until the
+  // loop should look whether it is (a motion may have come without waking
+  // it); infinity while the pointer has been still for a while.
   virtual double SecondsToRearm(double now) const = 0;
   // When due: where the pointer is now, which also re-arms the next motion
   // event. Nothing when not due or the pointer is on another screen.
@@ -45,7 +46,7 @@ class MotionHints {
 // Motion hints for an X11 window; null, with *why, where the window is not
 // on X11 or the X library cannot be used (motion then comes as it did).
 // `wake` is called, on the thread reading events, when a motion makes an
-// ask due sooner than before: a loop sleeping past it must wake. `now` is
+// ask due that a loop sleeping by SecondsToRearm would not see in time. `now` is
 // the loop's clock in seconds.
 std::unique_ptr<MotionHints> MakeX11MotionHints(SDL_Window* window, std::function<double()> now,
                                                 std::function<void()> wake, std::string* why);

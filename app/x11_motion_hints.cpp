@@ -97,6 +97,9 @@ constexpr int kSeen[] = {MotionNotify, ButtonPress, ButtonRelease};
 
 class X11MotionHints final : public MotionHints {
  public:
+  // How long after an ask the loop keeps waking at the ask's interval.
+  static constexpr double kAwake = 0.5;
+
   X11MotionHints(const XlibTable& x, Display* d, Window w, std::function<double()> now, std::function<void()> wake)
       : x_(x), display_(d), window_(w), now_(std::move(now)), wake_(std::move(wake)) {
     gHinted = this;
@@ -122,11 +125,15 @@ class X11MotionHints final : public MotionHints {
     const bool sooner = !pending_ || due < due_;
     due_ = pending_ ? std::min(due_, due) : due;
     pending_ = true;
-    if (sooner) wake_();
+    // A loop that asked lately sleeps no longer than an ask's interval and
+    // will find this due when it wakes; only one in a long sleep, or a drag
+    // that asks now, is woken (which costs SDL a message to itself).
+    if (sooner && (due <= now || now - lastArm_ > kAwake)) wake_();
   }
 
   double SecondsToRearm(double now) const override {
-    return pending_ ? std::max(0.0, due_ - now) : std::numeric_limits<double>::infinity();
+    if (pending_) return std::max(0.0, due_ - now);
+    return now - lastArm_ <= kAwake ? kRearmSeconds : std::numeric_limits<double>::infinity();
   }
 
   std::optional<PointerAt> RearmIfDue(double now) override {
