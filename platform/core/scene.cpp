@@ -120,6 +120,7 @@ void Scene::CollectLists(const Object& o, bool parentActive, Lists& out) const {
   if (o.destroyed_) return;
   const bool active = parentActive && o.active_;
   for (auto& c : o.components_) {
+    if (!c->life_) continue;  // removed, freed at the end of the frame
     out.all.push_back({c.get(), active});
     if (active && c->enabled_ && c->awoken_) out.running.push_back(c.get());
   }
@@ -218,7 +219,6 @@ void Scene::FlushDestroyed(double gameTime) {
   }
   auto removals = std::move(pendingComponentRemoval_);
   pendingComponentRemoval_.clear();
-  if (!removals.empty() || !pendingDestroy_.empty()) Changed();
   for (auto& [weak, comp] : removals) {
     auto o = weak.lock();
     if (!o) continue;
@@ -227,6 +227,7 @@ void Scene::FlushDestroyed(double gameTime) {
     if (it == o->components_.end()) continue;
     if ((*it)->awoken_) (*it)->OnDestroy();
     o->components_.erase(it);
+    Changed();
   }
   while (!pendingDestroy_.empty()) {
     auto batch = std::move(pendingDestroy_);
@@ -236,6 +237,7 @@ void Scene::FlushDestroyed(double gameTime) {
       if (o->parent_) std::erase(o->parent_->children_, o);
       o->parent_ = nullptr;
     }
+    Changed();  // the batch is freed now
   }
 }
 

@@ -177,6 +177,28 @@ TEST_F(EngineLifecycle, EachFrameRunsTheTreeAsItIsAfterAnyChange) {
   }
 }
 
+TEST_F(EngineLifecycle, AskingWhatRunsWhileTheFrameFreesARemovedComponentIsSafe) {
+  // A removed component whose OnDestroy asks the frame loop what it needs,
+  // just before it is freed: the frames after must not reach it (ASan sees
+  // it if they do).
+  struct Asks : Probe {
+    using Probe::Probe;
+    void OnDestroy() override {
+      Probe::OnDestroy();
+      (void)engine().FrameDemand();
+    }
+  };
+  Object& o = scene().CreateObject("O");
+  Asks& removed = o.AddComponent<Asks>("R");
+  o.AddComponent<Probe>("K");
+  Frames();
+  scene().Destroy(&removed);
+  Take();
+  Frames(2);
+  EXPECT_EQ(Take(), (Journal{"K.Update", "K.LateUpdate", "R.OnDestroy", "K.Update", "K.LateUpdate"}));
+  EXPECT_FALSE(engine_.FrameDemand().moving);
+}
+
 TEST_F(EngineLifecycle, ComponentDisabledBeforeItsFirstFrameStartsWhenEnabled) {
   Object& o = scene().CreateObject("O");
   Probe& a = o.AddComponent<Probe>("A");
