@@ -17,14 +17,12 @@ struct SdlFree {
   void operator()(SDL_Surface* s) const { SDL_FreeSurface(s); }
   void operator()(SDL_Texture* t) const { SDL_DestroyTexture(t); }
   void operator()(SDL_Renderer* r) const { SDL_DestroyRenderer(r); }
-  void operator()(SDL_RWops* rw) const { SDL_RWclose(rw); }
   void operator()(TTF_Font* f) const;
 };
 
 using SurfacePtr = std::unique_ptr<SDL_Surface, SdlFree>;
 using TexturePtr = std::unique_ptr<SDL_Texture, SdlFree>;
 using SdlRendererPtr = std::unique_ptr<SDL_Renderer, SdlFree>;
-using RwPtr = std::unique_ptr<SDL_RWops, SdlFree>;
 using FontPtr = std::unique_ptr<TTF_Font, SdlFree>;
 
 // The pixels of an ARGB8888 surface, which they then keep alive; empty for
