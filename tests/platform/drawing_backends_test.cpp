@@ -74,8 +74,8 @@ TEST(NullImageDecoder, RefusesWhatIsNoPngNamingIt) {
   } cases[] = {
       {"empty", "", "not a PNG file"},
       {"a JPEG", "\xff\xd8\xff\xe0 and more bytes than a header", "not a PNG file"},
-      {"cut short after the signature", png + "\0\0\0\x0dIH", "not a PNG file"},
-      {"no header chunk first", png + std::string("\0\0\0\x0dIDAT\0\0\0\x10\0\0\0\x10", 20), "header chunk"},
+      {"cut short after the signature", png + std::string("\0\0\0\x0dIH", 6), "not a PNG file"},
+      {"no header chunk first", png + std::string("\0\0\0\x0dIDAT\0\0\0\x10\0\0\0\x10", 16), "header chunk"},
       {"of no width", png + std::string("\0\0\0\x0dIHDR\0\0\0\0\0\0\0\x10", 16), "no size"},
   };
   for (const auto& c : cases) {
