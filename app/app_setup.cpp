@@ -8,6 +8,8 @@
 #include "game/register.h"
 #include "platform/core/log.h"
 #include "platform/locale/localization.h"
+#include "platform/render/sdl_font_rasteriser.h"
+#include "platform/render/sdl_image_decoder.h"
 #include "platform/services/ad_sandbox.h"
 #include "platform/store/data_dir.h"
 #include "services/ads_manager.h"
@@ -137,6 +139,10 @@ std::unique_ptr<Engine> MakeEngine(const Options& o, std::string* error) {
   Common::Helper::OverrideSystemLanguage(o.lang.empty() ? o.systemLanguage : o.lang == "English" ? "en" : "zh-CN");
   services::ServiceSettings::Load(cfg.assetDir / "config" / "services.json");
   cfg.wallClock = o.wallClock;
+  if (!o.drawNothing) {
+    cfg.images = std::make_shared<SdlImageDecoder>();
+    cfg.fonts = std::make_shared<SdlFontRasteriser>();
+  }
   auto engine = std::make_unique<Engine>(cfg);
   RegisterGameComponents(engine->registry());
   return engine;

@@ -29,6 +29,9 @@ struct Options {
   std::string renderer = "auto";
   // Stands in for the calendar (seconds since the epoch); empty: the system clock.
   std::function<std::int64_t()> wallClock;
+  // Null drawing backends (sizes right, no pixels) for runs that never look
+  // at the picture; not on the command line.
+  bool drawNothing = false;
 };
 
 // Parses the command line; false with a message naming the bad argument.

@@ -40,7 +40,10 @@
 #include "platform/core/log.h"
 #include "platform/render/camera.h"
 #include "platform/render/draw_libraries.h"
+#include "platform/render/null_render_backend.h"
 #include "platform/render/renderer.h"
+#include "platform/render/sdl_handles.h"
+#include "platform/render/sdl_render_backend.h"
 #include "platform/render/sprite_renderer.h"
 #include "platform/store/settings_store.h"
 #include "platform/ui/button.h"
@@ -900,8 +903,8 @@ bool ConsoleCommands::WaitForGame() { return impl_->console.WaitForGame(); }
 struct HeadlessSession::Impl {
   SdlSession sdl;
   std::unique_ptr<Engine> engine;
-  SDL_Surface* surface = nullptr;
-  SDL_Renderer* sdlRenderer = nullptr;
+  SurfacePtr surface;
+  SdlRendererPtr sdlRenderer;
   std::unique_ptr<Renderer> renderer;
   // Headless time is the frames stepped: the driver reads the engine's clock.
   std::unique_ptr<FrameDriver> driver;
@@ -918,19 +921,25 @@ HeadlessSession::HeadlessSession(const Options& o) {
   }
   // With no window to show first, a missing library is found before the
   // game is set up.
-  if (!OpenDrawLibraries(&error_)) return;
+  if (!o.drawNothing && !OpenDrawLibraries(&error_)) return;
   impl_->engine = MakeEngine(o, &error_);
   if (!impl_->engine) return;
   impl_->engine->SetUrlOpener(std::make_unique<RecordingUrlOpener>());
   const Vec2 design = impl_->engine->screenSize();
-  impl_->surface = SDL_CreateRGBSurfaceWithFormat(0, static_cast<int>(design.x), static_cast<int>(design.y), 32,
-                                                  SDL_PIXELFORMAT_ARGB8888);
-  impl_->sdlRenderer = impl_->surface ? SDL_CreateSoftwareRenderer(impl_->surface) : nullptr;
-  if (!impl_->sdlRenderer) {
-    error_ = fmt::format("cannot create the software renderer: {}", SDL_GetError());
-    return;
+  std::unique_ptr<RenderBackend> backend;
+  if (o.drawNothing) {
+    backend = std::make_unique<NullRenderBackend>(static_cast<int>(design.x), static_cast<int>(design.y));
+  } else {
+    impl_->surface.reset(SDL_CreateRGBSurfaceWithFormat(0, static_cast<int>(design.x), static_cast<int>(design.y), 32,
+                                                        SDL_PIXELFORMAT_ARGB8888));
+    if (impl_->surface) impl_->sdlRenderer.reset(SDL_CreateSoftwareRenderer(impl_->surface.get()));
+    if (!impl_->sdlRenderer) {
+      error_ = fmt::format("cannot create the software renderer: {}", SDL_GetError());
+      return;
+    }
+    backend = std::make_unique<SdlRenderBackend>(impl_->sdlRenderer.get(), design);
   }
-  impl_->renderer = std::make_unique<Renderer>(impl_->sdlRenderer, impl_->engine->resources(), design);
+  impl_->renderer = std::make_unique<Renderer>(std::move(backend), impl_->engine->resources(), design);
   impl_->engine->AttachRenderer(impl_->renderer.get());
   Engine& engine = *impl_->engine;
   impl_->driver = std::make_unique<FrameDriver>(engine, [&engine] { return engine.clock().realTime; });
@@ -952,8 +961,8 @@ HeadlessSession::~HeadlessSession() {
     impl_->engine.reset();
   }
   impl_->renderer.reset();
-  if (impl_->sdlRenderer) SDL_DestroyRenderer(impl_->sdlRenderer);
-  if (impl_->surface) SDL_FreeSurface(impl_->surface);
+  impl_->sdlRenderer.reset();
+  impl_->surface.reset();
 }
 
 Engine& HeadlessSession::engine() { return *impl_->engine; }

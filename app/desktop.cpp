@@ -33,6 +33,7 @@
 #include "platform/render/draw_libraries.h"
 #include "platform/render/renderer.h"
 #include "platform/render/resources.h"
+#include "platform/render/sdl_render_backend.h"
 #include "services/ads_manager.h"
 
 using namespace tessoro::platform;
@@ -383,8 +384,9 @@ int RunDesktop(const Options& o) {
   log::Info("renderer: {} ({}); window {} x {} at {}, {}", window.name, window.reason, at.w, at.h, at.x, at.y);
   int rc = 0;
   {
-    Renderer renderer(window.renderer.get(), engine->resources(), design);
-    renderer.SetWindowSurface(window.window.get());
+    auto backend = std::make_unique<SdlRenderBackend>(window.renderer.get(), design);
+    backend->SetWindowSurface(window.window.get());
+    Renderer renderer(std::move(backend), engine->resources(), design);
     renderer.SetLetterboxSprite("bg");
     engine->AttachRenderer(&renderer);
     // Images are decoded at the size the window shows them.

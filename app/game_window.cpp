@@ -66,9 +66,6 @@ bool Open(GameWindow& w, bool software, const char* title, const ScreenRect& at,
 
 }  // namespace
 
-void SdlWindowDeleter::operator()(SDL_Window* w) const { SDL_DestroyWindow(w); }
-void SdlRendererDeleter::operator()(SDL_Renderer* r) const { SDL_DestroyRenderer(r); }
-
 bool IsSoftwareRasteriser(const std::string& glRenderer) {
   std::string s = glRenderer;
   std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });

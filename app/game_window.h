@@ -8,18 +8,10 @@
 #include <string>
 
 #include "app/window_state.h"
+#include "platform/render/sdl_handles.h"
 
-struct SDL_Window;
-struct SDL_Renderer;
-
-struct SdlWindowDeleter {
-  void operator()(SDL_Window* w) const;
-};
-struct SdlRendererDeleter {
-  void operator()(SDL_Renderer* r) const;
-};
-using SdlWindowPtr = std::unique_ptr<SDL_Window, SdlWindowDeleter>;
-using SdlRendererPtr = std::unique_ptr<SDL_Renderer, SdlRendererDeleter>;
+using tessoro::platform::SdlRendererPtr;
+using tessoro::platform::SdlWindowPtr;
 
 struct GameWindow {
   SdlWindowPtr window;  // first, so it outlives the renderer drawing into it

@@ -104,7 +104,15 @@ bool AudioSystem::Preload(const std::string& name, bool* decoded) {
     music = MusicTrack::Open(file, &error);
     if (music) length = music->seconds();
   } else {
-    chunk = mix.LoadWAV_RW(SDL_RWFromFile(file.string().c_str(), "rb"), 1);
+    // Started side by side on a fresh device, SDL_mixer now and then fails
+    // the first clips ("Unrecognized audio format"); once one clip has been
+    // decoded alone the rest decode side by side without fault.
+    bool first = false;
+    std::call_once(firstDecode_, [&] {
+      first = true;
+      chunk = mix.LoadWAV_RW(SDL_RWFromFile(file.string().c_str(), "rb"), 1);
+    });
+    if (!first) chunk = mix.LoadWAV_RW(SDL_RWFromFile(file.string().c_str(), "rb"), 1);
     int freq = 0, channels = 0;
     Uint16 format = 0;
     mix.QuerySpec(&freq, &format, &channels);

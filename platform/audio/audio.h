@@ -67,6 +67,7 @@ class AudioSystem {
  private:
   std::filesystem::path dir_;
   mutable std::once_flag opening_;
+  std::once_flag firstDecode_;
   mutable bool open_ = false;  // written once, under opening_
   mutable std::mutex mutex_;
   std::map<std::string, std::unique_ptr<AudioClip>, std::less<>> clips_;

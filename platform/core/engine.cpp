@@ -26,7 +26,7 @@ void RegisterBuiltinComponents(ComponentRegistry& reg);
 Engine::Engine(EngineConfig config)
     : config_(std::move(config)),
       random_(config_.seed),
-      resources_(std::make_unique<Resources>(config_.assetDir)),
+      resources_(std::make_unique<Resources>(config_.assetDir, config_.images, config_.fonts)),
       audio_(std::make_unique<AudioSystem>(config_.assetDir / "sounds", config_.musicClips)),
       store_(std::make_unique<SettingsStore>(config_.dataDir / "settings.json")),
       activity_(std::make_unique<DesktopActivityBridge>([this](std::string_view url) { return urls_->Open(url); })),

@@ -29,6 +29,8 @@ class SettingsStore;
 class Camera;
 class ActivityBridge;
 class UrlOpener;
+class ImageDecoder;
+class FontRasteriser;
 
 struct EngineConfig {
   std::filesystem::path assetDir;
@@ -47,6 +49,10 @@ struct EngineConfig {
   // of the glow round a button under the mouse (none without it).
   std::string focusRingSprite{"focus_ring"};
   std::string hoverGlowSprite{"hover_glow"};
+  // How image files and the font become pixels; without them, the null
+  // ones: sizes right, no pixels (for runs that never look at the picture).
+  std::shared_ptr<const ImageDecoder> images;
+  std::shared_ptr<FontRasteriser> fonts;
 };
 
 // A background scene load whose activation can be held back.

@@ -75,7 +75,11 @@ using HandlerTable = std::map<std::string, Handler, std::less<>>;
 
 class Component {
  public:
+  Component() = default;
   virtual ~Component();
+  // A component belongs to one object and may own what it draws with.
+  Component(const Component&) = delete;
+  Component& operator=(const Component&) = delete;
 
   Object& object() const { return *object_; }
   Scene& scene() const;

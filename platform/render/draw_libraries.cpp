@@ -15,7 +15,7 @@ bool gFontsStarted = false;
 
 std::unique_ptr<const ImageLibrary> OpenImageLibrary(const char* file, std::string* error) {
   return OpenFunctionTable<ImageLibrary>(file, error, [](ImageLibrary& t, auto find) {
-    return find("IMG_Init", t.Init) && find("IMG_Load", t.Load) &&
+    return find("IMG_Init", t.Init) && find("IMG_Load", t.Load) && find("IMG_Load_RW", t.LoadRW) &&
            find("IMG_SavePNG", t.SavePNG);
   });
 }

@@ -16,6 +16,7 @@ namespace tessoro::platform {
 struct ImageLibrary {
   int (*Init)(int flags);
   SDL_Surface* (*Load)(const char* file);
+  SDL_Surface* (*LoadRW)(SDL_RWops* src, int freesrc);
   int (*SavePNG)(SDL_Surface* surface, const char* file);
 };
 

@@ -1,6 +1,8 @@
-// The one renderer of the game, over an SDL_Renderer: a window's renderer on
-// the desktop, SDL's software renderer on a surface when headless. Both draw
-// the same frame with the same code; only where the pixels go differs.
+// The one renderer of the game, over a RenderBackend (render_backend.h): a
+// window's renderer on the desktop, a software renderer on a surface when
+// headless, nothing at all for runs that never look at the picture. All of
+// them record the same frame with the same code; only where the pixels go
+// differs.
 //
 // A frame is recorded first (Clear, then the draw calls) and drawn at
 // EndFrame only where it differs from the frame before: a picture that did
@@ -16,13 +18,7 @@
 #include <string>
 
 #include "platform/core/math.h"
-
-struct SDL_Renderer;
-struct SDL_Texture;
-struct SDL_Window;
-struct SDL_Vertex;
-struct SDL_Rect;
-struct SDL_FRect;
+#include "platform/render/render_backend.h"
 
 namespace tessoro::platform {
 
@@ -31,11 +27,11 @@ class Resources;
 
 class Renderer {
  public:
-  Renderer(SDL_Renderer* r, Resources& res, Vec2 designSize);
+  Renderer(std::unique_ptr<RenderBackend> backend, Resources& res, Vec2 designSize);
   ~Renderer();
   Renderer(const Renderer&) = delete;
   Renderer& operator=(const Renderer&) = delete;
-  SDL_Renderer* sdl() const { return r_; }
+  RenderBackend& backend() const { return *backend_; }
   Resources& resources() const { return res_; }
   Vec2 designSize() const { return design_; }
   // Output pixels per design pixel (2 on a HiDPI window twice the design size).
@@ -49,7 +45,7 @@ class Renderer {
   void DrawSprite(Sprite& s, const Affine& toScreen, Rect local, Color tint, Rect uv = {0, 0, 1, 1});
   // Nine-slice: the border keeps its size (in design px: border / pxPerUnit).
   void DrawSliced(Sprite& s, const Affine& toScreen, Rect local, Color tint, float imagePxPerUnit);
-  void DrawTexture(SDL_Texture* t, const Affine& toScreen, Rect local, Color tint);
+  void DrawTexture(Texture* t, const Affine& toScreen, Rect local, Color tint);
   void DrawRect(const Affine& toScreen, Rect local, Color c);
   // Draws what changed since the last frame drawn (everything when `full`,
   // or when the output lost its pixels). False when nothing changed.
@@ -58,10 +54,6 @@ class Renderer {
   void Present();
   bool SavePng(const std::filesystem::path& file, std::string* error);
 
-  // The window whose surface the software renderer draws into: its changed
-  // regions alone are then copied to the screen. Without one, Present shows
-  // the whole output.
-  void SetWindowSurface(SDL_Window* w) { window_ = w; }
   // The sprite that fills the bars beside (or above) the design area of a
   // window of another shape; "" keeps them black. Drawn on whole redraws only.
   void SetLetterboxSprite(std::string name) { letterbox_ = std::move(name); }
@@ -74,33 +66,22 @@ class Renderer {
 
  private:
   struct Frames;
-  void Record(SDL_Texture* t, const SDL_Vertex* quad);  // four vertices
-  std::uint64_t Serial(SDL_Texture* t);
-  // One recorded command; `unscaledTarget` when drawing into the still layer.
-  void Draw(const void* command, float scale, bool unscaledTarget = false);
+  void Record(Texture* t, const Vertex* quad);  // four vertices
+  // One recorded command; `onTarget` when drawing into the still layer.
+  void Draw(const void* command, float scale, bool onTarget = false);
   // Brings the still layer up to date and marks the commands it holds;
   // false when it holds none.
   bool StillLayer(float scale);
-  void CopyLayer(const SDL_FRect& area, float scale);
+  void CopyLayer(const Rect& area, float scale);
   void FillLetterbox();
-  bool DrawAligned(SDL_Texture* texture, const SDL_Vertex* quad, float scale, float unit);
-  bool DrawQuad(SDL_Texture* texture, const SDL_Vertex* quad, float scale, float unit);
-  // A rectangle of output pixels as the copy call takes it, in `unit`s.
-  SDL_FRect Placed(const SDL_Rect& px, float unit) const;
-  bool KeepsPixels() const;
-  SDL_Rect ToOutput(const SDL_FRect& r) const;
+  PixelRect ToOutput(const Rect& r) const;
 
-  SDL_Renderer* r_;
+  std::unique_ptr<RenderBackend> backend_;
   Resources& res_;
   std::string letterbox_;
   Vec2 design_;
-  SDL_Window* window_ = nullptr;
   std::unique_ptr<Frames> frames_;
   bool lost_ = true;
-  // Where the output in hand starts in output pixels, for Placed.
-  struct Origin {
-    int x = 0, y = 0;
-  } origin_;
   double drawnArea_ = 0;
   std::size_t drawnQuads_ = 0;
 };

@@ -1,7 +1,6 @@
 #include "platform/render/resources.h"
 
 #include <fmt/format.h>
-#include <SDL.h>
 
 #include <algorithm>
 #include <cmath>
@@ -9,102 +8,20 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/core/log.h"
-#include "platform/render/draw_libraries.h"
+#include "platform/render/null_font_rasteriser.h"
+#include "platform/render/null_image_decoder.h"
+#include "platform/store/file_io.h"
 
 namespace tessoro::platform {
 
-namespace {
-
-// Which source pixels (or rows) fall under output pixel i, and how much of
-// each: the first index, then one weight per index, summing to 1.
-struct Span {
-  int first = 0;
-  std::vector<float> weights;
-};
-
-std::vector<Span> Spans(int inCount, int outCount) {
-  std::vector<Span> spans(outCount);
-  const double step = double(inCount) / outCount;
-  for (int i = 0; i < outCount; ++i) {
-    const double from = i * step, to = std::min<double>(inCount, (i + 1) * step);
-    spans[i].first = static_cast<int>(from);
-    for (int k = spans[i].first; k < inCount && k < to; ++k)
-      spans[i].weights.push_back(static_cast<float>((std::min<double>(k + 1, to) - std::max<double>(k, from)) / step));
-  }
-  return spans;
+Resources::Resources(std::filesystem::path assetDir, std::shared_ptr<const ImageDecoder> images,
+                     std::shared_ptr<FontRasteriser> fonts)
+    : assetDir_(std::move(assetDir)), images_(std::move(images)), fonts_(std::move(fonts)) {
+  if (!images_) images_ = std::make_shared<NullImageDecoder>();
+  if (!fonts_) fonts_ = std::make_shared<NullFontRasteriser>();
 }
 
-}  // namespace
-
-SDL_Surface* ReduceImage(SDL_Surface* src, int w, int h) {
-  if (!src || src->format->format != SDL_PIXELFORMAT_ARGB8888 || w < 1 || h < 1) return nullptr;
-  SDL_Surface* dst = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
-  if (!dst) return nullptr;
-  if (src->w == 2 * w && src->h == 2 * h) {
-    // The common case, exactly half: four pixels each, in whole numbers.
-    for (int y = 0; y < h; ++y) {
-      const auto* a = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(src->pixels) + 2 * y * src->pitch);
-      const auto* b = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(src->pixels) + (2 * y + 1) * src->pitch);
-      auto* out = reinterpret_cast<Uint32*>(static_cast<Uint8*>(dst->pixels) + y * dst->pitch);
-      for (int x = 0; x < w; ++x) {
-        const Uint32 q[4] = {a[2 * x], a[2 * x + 1], b[2 * x], b[2 * x + 1]};
-        Uint32 alpha = 0, r = 0, g = 0, bl = 0;
-        for (Uint32 p : q) {
-          const Uint32 pa = p >> 24;
-          alpha += pa;
-          r += ((p >> 16) & 0xff) * pa;
-          g += ((p >> 8) & 0xff) * pa;
-          bl += (p & 0xff) * pa;
-        }
-        out[x] = alpha == 0 ? 0
-                            : ((alpha + 2) / 4) << 24 | ((r + alpha / 2) / alpha) << 16 | ((g + alpha / 2) / alpha) << 8 |
-                                  ((bl + alpha / 2) / alpha);
-      }
-    }
-    return dst;
-  }
-  const std::vector<Span> cols = Spans(src->w, w), rows = Spans(src->h, h);
-  // One source row reduced across, and the output row being summed; both
-  // premultiplied, so transparent pixels add nothing to their neighbours.
-  std::vector<float> across(std::size_t(w) * 4), sum(std::size_t(w) * 4);
-  auto byte = [](float v) { return static_cast<Uint32>(std::clamp(std::lround(v), 0L, 255L)); };
-  for (int y = 0; y < h; ++y) {
-    std::fill(sum.begin(), sum.end(), 0.f);
-    const Span& r = rows[y];
-    for (std::size_t k = 0; k < r.weights.size(); ++k) {
-      const auto* in = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(src->pixels) + (r.first + k) * src->pitch);
-      for (int x = 0; x < w; ++x) {
-        float acc[4] = {0, 0, 0, 0};
-        const Span& c = cols[x];
-        for (std::size_t j = 0; j < c.weights.size(); ++j) {
-          const Uint32 p = in[c.first + j];
-          const float a = float(p >> 24) * c.weights[j];
-          acc[0] += a;
-          acc[1] += float((p >> 16) & 0xff) * a;
-          acc[2] += float((p >> 8) & 0xff) * a;
-          acc[3] += float(p & 0xff) * a;
-        }
-        for (int i = 0; i < 4; ++i) sum[std::size_t(x) * 4 + i] += acc[i] * r.weights[k];
-      }
-    }
-    auto* out = reinterpret_cast<Uint32*>(static_cast<Uint8*>(dst->pixels) + y * dst->pitch);
-    for (int x = 0; x < w; ++x) {
-      const float* p = &sum[std::size_t(x) * 4];
-      const float inv = p[0] > 0 ? 1.f / p[0] : 0.f;
-      out[x] = byte(p[0]) << 24 | byte(p[1] * inv) << 16 | byte(p[2] * inv) << 8 | byte(p[3] * inv);
-    }
-  }
-  return dst;
-}
-
-Resources::Resources(std::filesystem::path assetDir) : assetDir_(std::move(assetDir)) {}
-
-Resources::~Resources() {
-  DropTextures();
-  for (auto& [n, s] : sprites_)
-    if (s->surface) SDL_FreeSurface(s->surface);
-  for (auto& [size, f] : fonts_) Fonts()->CloseFont(f);
-}
+Resources::~Resources() { DropTextures(); }
 
 bool Resources::LoadManifest(std::string* error) {
   const auto file = assetDir_ / "sprites" / "sprites.json";
@@ -169,47 +86,30 @@ void Resources::SetTargetScale(float outputPerDesignPixel) {
   // Everything decoded so far was made for the old scale.
   DropTextures();
   std::lock_guard lock(mutex_);
-  for (auto& [n, s] : sprites_)
-    if (s->surface) {
-      SDL_FreeSurface(s->surface);
-      s->surface = nullptr;
-    }
+  for (auto& [n, s] : sprites_) s->pixels = {};
 }
 
-SDL_Surface* Resources::Load(const Entry& e, float scale, int* fileW, int* fileH, std::string* error) const {
+bool Resources::Load(const Entry& e, float scale, DecodedImage* out, std::string* error) const {
   const auto path = assetDir_ / "sprites" / e.file;
-  std::string why;
-  const ImageLibrary* images = Images(&why);
-  if (!images) {
-    if (error) *error = fmt::format("{}: cannot be decoded: {}", path.string(), why);
-    return nullptr;
+  std::string bytes, why;
+  // The largest picture the game ships is well under this.
+  constexpr std::size_t kMaxImageBytes = std::size_t{32} << 20;
+  switch (ReadWholeFile(path, &bytes, &why, kMaxImageBytes)) {
+    case ReadResult::Ok: break;
+    case ReadResult::Missing:
+      if (error) *error = fmt::format("{}: cannot be decoded: no such file", path.string());
+      return false;
+    case ReadResult::Failed:
+      if (error) *error = fmt::format("{}: cannot be decoded: {}", path.string(), why);
+      return false;
   }
-  SDL_Surface* raw = images->Load(path.string().c_str());
-  if (!raw) {
-    if (error) *error = fmt::format("{}: cannot be decoded: {}", path.string(), SDL_GetError());
-    return nullptr;
-  }
-  SDL_Surface* surf = SDL_ConvertSurfaceFormat(raw, SDL_PIXELFORMAT_ARGB8888, 0);
-  SDL_FreeSurface(raw);
-  if (!surf) {
-    if (error) *error = fmt::format("{}: {}", path.string(), SDL_GetError());
-    return nullptr;
-  }
-  *fileW = surf->w;
-  *fileH = surf->h;
   // 100 design pixels per world unit; reduce only what is larger than shown.
   const double f = 100.0 * scale / e.ppu;
-  const int w = std::max(1, static_cast<int>(std::lround(surf->w * f)));
-  const int h = std::max(1, static_cast<int>(std::lround(surf->h * f)));
-  if (w >= surf->w || h >= surf->h) return surf;
-  SDL_Surface* small = ReduceImage(surf, w, h);
-  if (!small) {
-    if (error) *error = fmt::format("{}: cannot be reduced to {} × {}: {}", path.string(), w, h, SDL_GetError());
-    SDL_FreeSurface(surf);
-    return nullptr;
+  if (!images_->Decode(std::as_bytes(std::span(bytes)), f, out, &why)) {
+    if (error) *error = fmt::format("{}: cannot be decoded: {}", path.string(), why);
+    return false;
   }
-  SDL_FreeSurface(surf);
-  return small;
+  return true;
 }
 
 bool Resources::Decode(const std::string& name, std::string* error, bool* decoded) {
@@ -223,7 +123,7 @@ bool Resources::Decode(const std::string& name, std::string* error, bool* decode
       return false;
     }
     Sprite& s = *it->second;
-    if (s.surface || s.texture) return true;
+    if (!s.pixels.empty() || s.texture) return true;
     if (!s.error.empty()) {
       if (error) *error = s.error;
       return false;
@@ -231,23 +131,21 @@ bool Resources::Decode(const std::string& name, std::string* error, bool* decode
     entry = entries_[name];
   }
   std::string why;
-  int fileW = 0, fileH = 0;
-  SDL_Surface* surf = Load(entry, targetScale_.load(), &fileW, &fileH, &why);
+  DecodedImage image;
+  const bool ok = Load(entry, targetScale_.load(), &image, &why);
   std::lock_guard lock(mutex_);
   Sprite& s = *sprites_[name];
-  if (!surf) {
+  if (!ok) {
     s.error = why;
     if (error) *error = why;
     return false;
   }
-  if (s.surface || s.texture) {
-    SDL_FreeSurface(surf);
-    return true;
-  }
-  const float fx = float(surf->w) / fileW, fy = float(surf->h) / fileH;
-  s.surface = surf;
-  s.width = surf->w;
-  s.height = surf->h;
+  if (!s.pixels.empty() || s.texture) return true;
+  const int fileW = image.fileWidth, fileH = image.fileHeight;
+  const float fx = float(image.pixels.width) / fileW, fy = float(image.pixels.height) / fileH;
+  s.pixels = std::move(image.pixels);
+  s.width = s.pixels.width;
+  s.height = s.pixels.height;
   s.ppu = entry.ppu * fx;
   s.border = {static_cast<int>(std::lround(entry.border[0] * fx)), static_cast<int>(std::lround(entry.border[1] * fy)),
               static_cast<int>(std::lround(entry.border[2] * fx)), static_cast<int>(std::lround(entry.border[3] * fy))};
@@ -284,36 +182,16 @@ bool Resources::IsDecoded(std::string_view name) const {
   return it != sprites_.end() && it->second->decoded;
 }
 
-namespace {
-
-bool Opaque(SDL_Surface& s) {
-  if (!s.format->Amask) return true;
-  if (s.format->BytesPerPixel != 4 || SDL_LockSurface(&s) != 0) return false;
-  bool opaque = true;
-  for (int y = 0; y < s.h && opaque; ++y) {
-    const auto* row = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(s.pixels) + y * s.pitch);
-    for (int x = 0; x < s.w; ++x)
-      if ((row[x] & s.format->Amask) != s.format->Amask) {
-        opaque = false;
-        break;
-      }
-  }
-  SDL_UnlockSurface(&s);
-  return opaque;
-}
-
-}  // namespace
-
-SDL_Texture* Resources::TextureOf(Sprite& s, SDL_Renderer* r) {
-  if (s.texture) return s.texture;
-  SDL_Surface* surf = nullptr;
+Texture* Resources::TextureOf(Sprite& s, RenderBackend& r) {
+  if (s.texture) return s.texture.get();
+  Pixels pixels;
   bool hadFailed = false;
   {
     std::lock_guard lock(mutex_);
-    surf = s.surface;
+    pixels = s.pixels;
     hadFailed = !s.error.empty();
   }
-  if (!surf) {
+  if (pixels.empty()) {
     // Dropped with a lost context, or never decoded: from the file again.
     std::string why;
     if (!Decode(s.name, &why)) {
@@ -321,53 +199,44 @@ SDL_Texture* Resources::TextureOf(Sprite& s, SDL_Renderer* r) {
       return nullptr;
     }
     std::lock_guard lock(mutex_);
-    surf = s.surface;
+    pixels = s.pixels;
   }
   // The sprite keeps its pixels until the texture is set, so a loader thread
-  // never sees it with neither and decodes it twice.
-  SDL_Texture* t = SDL_CreateTextureFromSurface(r, surf);
+  // never sees it with neither and decodes it twice. An image without a
+  // see-through pixel is marked so by the blend mode none: the renderer
+  // copies it instead of blending it where it can.
+  std::string why;
+  std::unique_ptr<Texture> t =
+      r.CreateTexture(pixels, Opaque(pixels) ? BlendMode::kNone : BlendMode::kBlend, true, &why);
   if (!t) {
-    log::Error("sprite {}: cannot make a texture: {}", s.name, SDL_GetError());
+    log::Error("sprite {}: cannot make a texture: {}", s.name, why);
     return nullptr;
   }
-  // An image without a see-through pixel is marked so by the blend mode
-  // none: the renderer copies it instead of blending it where it can.
-  SDL_SetTextureBlendMode(t, Opaque(*surf) ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
-  SDL_SetTextureScaleMode(t, SDL_ScaleModeLinear);
-  {
-    std::lock_guard lock(mutex_);
-    s.texture = t;
-    s.surface = nullptr;
-  }
-  SDL_FreeSurface(surf);
-  return t;
+  std::lock_guard lock(mutex_);
+  s.texture = std::move(t);
+  s.pixels = {};
+  return s.texture.get();
 }
 
 void Resources::DropTextures() {
   std::lock_guard lock(mutex_);
   ++generation_;
-  for (auto& [n, s] : sprites_)
-    if (s->texture) {
-      SDL_DestroyTexture(s->texture);
-      s->texture = nullptr;
-    }
+  for (auto& [n, s] : sprites_) s->texture.reset();
 }
 
-TTF_Font* Resources::Font(int pixelSize) {
+Font* Resources::GameFont(int pixelSize) {
   if (pixelSize < 1) pixelSize = 1;
-  if (auto it = fonts_.find(pixelSize); it != fonts_.end()) return it->second;
+  if (auto it = opened_.find(pixelSize); it != opened_.end()) return it->second.get();
   if (fontFailed_) return nullptr;
   const auto path = assetDir_ / "fonts" / "tessoro.ttf";
   std::string why;
-  const FontLibrary* fonts = Fonts(&why);
-  TTF_Font* f = fonts ? fonts->OpenFont(path.string().c_str(), pixelSize) : nullptr;
+  std::unique_ptr<Font> f = fonts_->Open(path, pixelSize, &why);
   if (!f) {
-    log::Error("font {}: {}", path.string(), fonts ? SDL_GetError() : why.c_str());
+    log::Error("font {}: {}", path.string(), why);
     fontFailed_ = true;
     return nullptr;
   }
-  fonts_[pixelSize] = f;
-  return f;
+  return (opened_[pixelSize] = std::move(f)).get();
 }
 
 }  // namespace tessoro::platform

@@ -1,6 +1,6 @@
 // Assets: sprites (from the manifest sprites.json), the font, and audio clips.
-// Image files are decoded to surfaces (safe on the loader thread) and reduced
-// to the size they are shown at; textures are made from them on the main
+// Image files are decoded to pixels (safe on the loader thread) and reduced
+// to the size they are shown at, by the ImageDecoder given; textures are made from them on the main
 // thread the first time they are drawn, and the pixels are freed then. A lost
 // render context (DropTextures) decodes the file again at the next draw.
 #pragma once
@@ -14,17 +14,17 @@
 #include <string>
 #include <vector>
 
-struct SDL_Surface;
-struct SDL_Texture;
-struct SDL_Renderer;
-typedef struct _TTF_Font TTF_Font;
+#include "platform/render/font_rasteriser.h"
+#include "platform/render/image_decoder.h"
+#include "platform/render/pixels.h"
+#include "platform/render/render_backend.h"
 
 namespace tessoro::platform {
 
 struct Sprite {
   std::string name;
-  SDL_Surface* surface = nullptr;  // decoded pixels until the texture is made
-  SDL_Texture* texture = nullptr;
+  Pixels pixels;                   // decoded until the texture is made
+  std::unique_ptr<Texture> texture;
   bool decoded = false;            // size, ppu and border below are known
   std::string error;               // why the image could not be decoded
   int width = 0, height = 0;       // pixels of the (reduced) image
@@ -37,14 +37,12 @@ struct Sprite {
   float worldW = 0, worldH = 0;
 };
 
-// Averages whole and partial source pixels under each output pixel, weighted
-// by alpha, so a reduced edge neither darkens nor bleeds. Returns a new
-// ARGB8888 surface of w × h; the source must be ARGB8888.
-SDL_Surface* ReduceImage(SDL_Surface* src, int w, int h);
-
 class Resources {
  public:
-  explicit Resources(std::filesystem::path assetDir);
+  // Images decoded by `images`, text drawn by `fonts`; the null ones where
+  // not given.
+  explicit Resources(std::filesystem::path assetDir, std::shared_ptr<const ImageDecoder> images = nullptr,
+                     std::shared_ptr<FontRasteriser> fonts = nullptr);
   ~Resources();
   Resources(const Resources&) = delete;
   Resources& operator=(const Resources&) = delete;
@@ -74,13 +72,14 @@ class Resources {
   bool IsDecoded(std::string_view name) const;
   // The sprite's texture, made (and its pixels freed) on first use; decodes
   // the file again after DropTextures (main thread).
-  SDL_Texture* TextureOf(Sprite& s, SDL_Renderer* r);
+  Texture* TextureOf(Sprite& s, RenderBackend& r);
   void DropTextures();
   // Counts DropTextures calls, so other textures (text) know to remake theirs.
   int textureGeneration() const { return generation_; }
 
-  // The game font at a pixel size (main thread).
-  TTF_Font* Font(int pixelSize);
+  // The game font at a pixel size (main thread), and what draws it.
+  Font* GameFont(int pixelSize);
+  FontRasteriser& fonts() const { return *fonts_; }
 
  private:
   struct Entry {
@@ -88,9 +87,9 @@ class Resources {
     float ppu = 200;
     std::array<int, 4> border{};
   };
-  // The decoded image, reduced, and the file's own size; null with error set
-  // on failure.
-  SDL_Surface* Load(const Entry& e, float scale, int* fileW, int* fileH, std::string* error) const;
+  // The decoded image, reduced, and the file's own size; false with error
+  // set on failure.
+  bool Load(const Entry& e, float scale, DecodedImage* out, std::string* error) const;
 
   std::filesystem::path assetDir_;
   mutable std::mutex mutex_;
@@ -98,7 +97,9 @@ class Resources {
   std::map<std::string, Entry, std::less<>> entries_;
   std::atomic<float> targetScale_{1};
   std::string manifestError_;
-  std::map<int, TTF_Font*> fonts_;
+  std::shared_ptr<const ImageDecoder> images_;
+  std::shared_ptr<FontRasteriser> fonts_;
+  std::map<int, std::unique_ptr<Font>> opened_;
   bool fontFailed_ = false;
   int generation_ = 0;
 };

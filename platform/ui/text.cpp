@@ -1,13 +1,10 @@
 #include "platform/ui/text.h"
 
-#include <SDL.h>
-
 #include <algorithm>
 #include <cmath>
 
 #include "platform/core/engine.h"
 #include "platform/core/fields.h"
-#include "platform/render/draw_libraries.h"
 #include "platform/render/renderer.h"
 #include "platform/render/resources.h"
 
@@ -16,9 +13,8 @@ namespace tessoro::platform {
 Text::~Text() { Free(); }
 
 void Text::Free() {
-  if (fill_) SDL_DestroyTexture(fill_);
-  if (stroke_) SDL_DestroyTexture(stroke_);
-  fill_ = stroke_ = nullptr;
+  fill_.reset();
+  stroke_.reset();
   builtFor_.clear();
   builtScale_ = 0;
 }
@@ -54,10 +50,11 @@ float Text::preferredWidth() {
   if (text_.empty()) return 0;
   const int px = static_cast<int>(std::lround(fontSize));
   if (px != measuredPx_ || text_ != measuredFor_) {
-    TTF_Font* font = engine().resources().Font(px);
+    Resources& res = engine().resources();
+    Font* font = res.GameFont(px);
     if (!font) return 0;
     int w = 0, h = 0;
-    Fonts()->SizeUTF8(font, text_.c_str(), &w, &h);
+    res.fonts().Measure(*font, text_, &w, &h);
     measuredFor_ = text_;
     measuredPx_ = px;
     measuredW_ = w;
@@ -76,33 +73,25 @@ void Text::Rebuild(Renderer& r, float scale) {
   // Shrink to fit: measure at design size, then render at output size.
   if (shrinkToFit && !wrap && size.x > 0) {
     for (int i = 0; i < 12; ++i) {
-      TTF_Font* f = res.Font(static_cast<int>(std::lround(px)));
+      Font* f = res.GameFont(static_cast<int>(std::lround(px)));
       if (!f) return;
       int w = 0, h = 0;
-      Fonts()->SizeUTF8(f, text_.c_str(), &w, &h);
+      res.fonts().Measure(*f, text_, &w, &h);
       if (w + 2 * outline <= size.x || px <= 8) break;
       px = std::max(8.f, px * size.x / (w + 2 * outline) * 0.98f);
     }
   }
   builtWidth_ = size.x;
   const int outPx = std::max(1, static_cast<int>(std::lround(px * scale)));
-  TTF_Font* font = res.Font(outPx);
+  Font* font = res.GameFont(outPx);
   if (!font) return;
-  const SDL_Color white{255, 255, 255, 255};
-  const Uint32 wrapPx = wrap ? static_cast<Uint32>(std::max(1.f, size.x * scale)) : 0;
-  // A font was opened, so the library is there.
-  const FontLibrary& ttf = *Fonts();
-  auto render = [&](int outlinePx, SDL_Texture*& tex, int& w, int& h) {
-    ttf.SetFontOutline(font, outlinePx);
-    SDL_Surface* s = wrap ? ttf.RenderUTF8_Blended_Wrapped(font, text_.c_str(), white, wrapPx)
-                          : ttf.RenderUTF8_Blended(font, text_.c_str(), white);
-    ttf.SetFontOutline(font, 0);
-    if (!s) return;
-    tex = SDL_CreateTextureFromSurface(r.sdl(), s);
-    if (tex) SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
-    w = s->w;
-    h = s->h;
-    SDL_FreeSurface(s);
+  const int wrapPx = wrap ? static_cast<int>(std::max(1.f, size.x * scale)) : 0;
+  auto render = [&](int outlinePx, std::unique_ptr<Texture>& tex, int& w, int& h) {
+    const Pixels p = res.fonts().Rasterise(*font, text_, outlinePx, wrapPx);
+    if (p.empty()) return;
+    tex = r.backend().CreateTexture(p, BlendMode::kBlend, false, nullptr);
+    w = p.width;
+    h = p.height;
   };
   render(0, fill_, texW_, texH_);
   if (outline > 0) render(std::max(1, static_cast<int>(std::lround(outline * scale))), stroke_, strokeW_, strokeH_);
@@ -136,12 +125,12 @@ void Text::Draw(Renderer& r, const Affine& toScreen) {
   };
   const float o = stroke_ ? (strokeW_ - texW_) / 2.f / scale : 0;
   if (shadowOffset.x != 0 || shadowOffset.y != 0) {
-    SDL_Texture* t = stroke_ ? stroke_ : fill_;
+    Texture* t = stroke_ ? stroke_.get() : fill_.get();
     const int w = stroke_ ? strokeW_ : texW_, h = stroke_ ? strokeH_ : texH_;
     r.DrawTexture(t, m, place(w, h, shadowOffset), {shadowColor.r, shadowColor.g, shadowColor.b, shadowColor.a * color.a});
   }
   if (stroke_) {
-    r.DrawTexture(stroke_, m, place(strokeW_, strokeH_, {0, 0}),
+    r.DrawTexture(stroke_.get(), m, place(strokeW_, strokeH_, {0, 0}),
                   {outlineColor.r, outlineColor.g, outlineColor.b, outlineColor.a * color.a});
   }
   Rect fillRect = place(texW_, texH_, {0, 0});
@@ -151,7 +140,7 @@ void Text::Draw(Renderer& r, const Affine& toScreen) {
     fillRect.x = s.x + o;
     fillRect.y = s.y + (strokeH_ - texH_) / 2.f / scale;
   }
-  r.DrawTexture(fill_, m, fillRect, color);
+  r.DrawTexture(fill_.get(), m, fillRect, color);
 }
 
 }  // namespace tessoro::platform

@@ -2,12 +2,12 @@
 // of the text is rebuilt only when the text or its look changes.
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "platform/core/object.h"
 #include "platform/render/drawable.h"
-
-struct SDL_Texture;
+#include "platform/render/render_backend.h"
 
 namespace tessoro::platform {
 
@@ -43,8 +43,7 @@ class Text : public Component, public Drawable {
   void Rebuild(Renderer& r, float scale);
   void Free();
   std::string text_;
-  SDL_Texture* fill_ = nullptr;
-  SDL_Texture* stroke_ = nullptr;
+  std::unique_ptr<Texture> fill_, stroke_;
   int texW_ = 0, texH_ = 0;        // output pixels
   int strokeW_ = 0, strokeH_ = 0;
   std::string builtFor_;

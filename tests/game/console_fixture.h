@@ -166,6 +166,11 @@ struct Launch {
   bool online = true;              // whether the device counts as online
   std::string systemLanguage = "en-US";
   std::function<std::int64_t()> wallClock;  // the calendar; empty: the system's
+  // Draws with the software renderer, the image decoder and the real font;
+  // without it the game runs on the null drawing backends (sizes of images
+  // right, text measured by a stand-in, no pixels): for a test that looks at
+  // the picture or at where text lands.
+  bool pixels = false;
 };
 
 class ConsoleFixture : public ::testing::Test {
@@ -187,12 +192,13 @@ class ConsoleFixture : public ::testing::Test {
     o.ads = l.ads;
     o.systemLanguage = l.systemLanguage;
     o.wallClock = l.wallClock;
+    o.drawNothing = !l.pixels;
     events_.clear();
     business_.clear();
     sounds_.clear();
     tessoro::platform::OverrideInternetReachable(l.online);
     session_ = std::make_unique<HeadlessSession>(o);
-    ASSERT_TRUE(session_->ok()) << session_->error();
+    ASSERT_TRUE(session_->ok()) << session_->error() << LogText();
   }
   // Ends the session; the store commits what it holds.
   void Stop() { session_.reset(); }

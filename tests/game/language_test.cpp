@@ -175,7 +175,9 @@ TEST_F(Language, TheHomeScreenCanBeSavedAsAPictureInBothLanguages) {
   } cases[] = {{"en-US", "home-en.png"}, {"zh-CN", "home-zh.png"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.file);
-    ASSERT_NO_FATAL_FAILURE(Start(On(c.system)));
+    Launch l = On(c.system);
+    l.pixels = true;
+    ASSERT_NO_FATAL_FAILURE(Start(l));
     Cmd("frames 2");
     const fs::path file = Data(c.file);
     Cmd("screenshot " + file.string());
@@ -185,7 +187,7 @@ TEST_F(Language, TheHomeScreenCanBeSavedAsAPictureInBothLanguages) {
     Stop();
   }
   // A path that cannot be written is refused with a message, not a crash.
-  ASSERT_NO_FATAL_FAILURE(Start());
+  ASSERT_NO_FATAL_FAILURE(Start({.pixels = true}));
   const json r = Raw("screenshot " + (Data("no-such-folder") / "x.png").string());
   EXPECT_FALSE(r.value("ok", true));
   EXPECT_NE(r.value("error", std::string()).find("no-such-folder"), std::string::npos) << r.dump();

@@ -169,7 +169,7 @@ std::vector<Uint32> Pixels(const fs::path& png) {
 }
 
 TEST_F(LostContext, TextAndSpritesDrawTheSameAfterTheTexturesAreDropped) {
-  ASSERT_NO_FATAL_FAILURE(Start());
+  ASSERT_NO_FATAL_FAILURE(Start({.pixels = true}));
   Press("UIBeginViewStartGameAction 0");
   Cmd("settle");
   const fs::path before = Data("before.png"), after = Data("after.png");

@@ -10,6 +10,7 @@
 
 #include "platform/core/allocator.h"
 #include "platform/render/resources.h"
+#include "platform/render/sdl_image_decoder.h"
 
 namespace tessoro::platform {
 namespace {
@@ -21,7 +22,7 @@ TEST(Allocator, WhatTheLoadersThreadsDecodedIsGivenBackOnceFreed) {
   KeepLargeBlocksOutOfTheHeap();
   const double heldBefore = static_cast<double>(mallinfo2().fordblks);
   {
-    Resources res(TESSORO_ASSET_DIR);
+    Resources res(TESSORO_ASSET_DIR, std::make_shared<SdlImageDecoder>());
     std::string error;
     ASSERT_TRUE(res.LoadManifest(&error)) << error;
     const std::vector<std::string> names = res.SpriteNames();

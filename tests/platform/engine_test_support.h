@@ -5,6 +5,8 @@
 #include <filesystem>
 
 #include "platform/core/engine.h"
+#include "platform/render/sdl_font_rasteriser.h"
+#include "platform/render/sdl_image_decoder.h"
 #include "service_test_support.h"
 
 namespace tessoro::platform::testing {
@@ -14,6 +16,8 @@ inline EngineConfig Config(const std::filesystem::path& data) {
   c.assetDir = TESSORO_ASSET_DIR;
   c.dataDir = data;
   c.seed = 1;
+  c.images = std::make_shared<SdlImageDecoder>();
+  c.fonts = std::make_shared<SdlFontRasteriser>();
   return c;
 }
 

@@ -26,6 +26,7 @@
 #include "platform/render/drawable.h"
 #include "platform/render/renderer.h"
 #include "platform/render/resources.h"
+#include "platform/render/sdl_render_backend.h"
 #include "platform/ui/canvas.h"
 
 namespace tessoro::platform {
@@ -159,7 +160,8 @@ TEST(FrameDriver, AClockOfRealSecondsKeepsTimeAtAnyFrameRate) {
 struct PixelRig : Rig {
   SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, 540, 960, 32, SDL_PIXELFORMAT_ARGB8888);
   SDL_Renderer* sdl = SDL_CreateSoftwareRenderer(surface);
-  std::unique_ptr<Renderer> renderer = std::make_unique<Renderer>(sdl, engine.resources(), Vec2{540, 960});
+  std::unique_ptr<Renderer> renderer =
+      std::make_unique<Renderer>(std::make_unique<SdlRenderBackend>(sdl, Vec2{540, 960}), engine.resources(), Vec2{540, 960});
   PixelRig() { engine.AttachRenderer(renderer.get()); }
   ~PixelRig() {
     engine.AttachRenderer(nullptr);
@@ -183,7 +185,7 @@ struct PixelRig : Rig {
     SDL_Surface* out = SDL_CreateRGBSurfaceWithFormat(0, 540, 960, 32, SDL_PIXELFORMAT_ARGB8888);
     SDL_Renderer* r = SDL_CreateSoftwareRenderer(out);
     {
-      Renderer fresh(r, engine.resources(), {540, 960});
+      Renderer fresh(std::make_unique<SdlRenderBackend>(r, Vec2{540, 960}), engine.resources(), {540, 960});
       engine.AttachRenderer(&fresh);
       engine.Render(true);
       SDL_RenderFlush(r);
@@ -402,8 +404,9 @@ TEST(FrameDriver, ATurnedSpriteDrawnFromItsKeptPosesLooksAsDrawnStraight) {
   ASSERT_FALSE(HasFailure());
   // The background and the hint as SDL draws them, the hint as geometry.
   auto straight = [&] {
-    SDL_Texture* bg = rig.engine.resources().TextureOf(*back.sprite, rig.sdl);
-    SDL_Texture* t = rig.engine.resources().TextureOf(*hint.sprite, rig.sdl);
+    RenderBackend& backend = rig.renderer->backend();
+    SDL_Texture* bg = SdlRenderBackend::Native(rig.engine.resources().TextureOf(*back.sprite, backend));
+    SDL_Texture* t = SdlRenderBackend::Native(rig.engine.resources().TextureOf(*hint.sprite, backend));
     SDL_Texture* target = SDL_CreateTexture(rig.sdl, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, 540, 960);
     SDL_SetRenderTarget(rig.sdl, target);
     SDL_SetRenderDrawColor(rig.sdl, 0, 0, 0, 255);

@@ -19,6 +19,9 @@
 #include "platform/core/scene_loader.h"
 #include "platform/render/renderer.h"
 #include "platform/render/resources.h"
+#include "platform/render/sdl_font_rasteriser.h"
+#include "platform/render/sdl_image_decoder.h"
+#include "platform/render/sdl_render_backend.h"
 
 namespace tessoro::platform {
 namespace {
@@ -66,15 +69,15 @@ TEST(ReduceImage, AveragesAreaWeightedByAlphaSoEdgesNeitherDarkenNorBleed) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    SurfacePtr src = Filled(c.srcW, c.srcH, 0);
+    Pixels src = Pixels::Allocate(c.srcW, c.srcH);
     for (int y = 0; y < c.srcH; ++y)
-      for (int x = 0; x < c.srcW; ++x) At(src.get(), x, y) = c.pixels[y * c.srcW + x];
-    SurfacePtr out(ReduceImage(src.get(), c.w, c.h), SDL_FreeSurface);
-    ASSERT_NE(out, nullptr);
-    ASSERT_EQ(out->w, c.w);
-    ASSERT_EQ(out->h, c.h);
+      for (int x = 0; x < c.srcW; ++x) src.Row(y)[x] = c.pixels[y * c.srcW + x];
+    const Pixels out = ReduceImage(src, c.w, c.h);
+    ASSERT_FALSE(out.empty());
+    ASSERT_EQ(out.width, c.w);
+    ASSERT_EQ(out.height, c.h);
     for (int y = 0; y < c.h; ++y)
-      for (int x = 0; x < c.w; ++x) ExpectNear(At(out.get(), x, y), c.want, "pixel " + std::to_string(x));
+      for (int x = 0; x < c.w; ++x) ExpectNear(out.Row(y)[x], c.want, "pixel " + std::to_string(x));
   }
 }
 
@@ -112,7 +115,7 @@ TEST(Resources, ImagesAreReducedToTheirShownSizeKeepingWorldSizeAndBorders) {
     Assets a;
     a.Manifest(R"({"btn": {"file": "btn.png", "ppu": 200, "border": [16, 8, 12, 4]}})");
     a.Png("btn.png", 80, 40, 0xff20a040);
-    Resources res(a.dir.path());
+    Resources res(a.dir.path(), std::make_shared<SdlImageDecoder>(), std::make_shared<SdlFontRasteriser>());
     std::string error;
     ASSERT_TRUE(res.LoadManifest(&error)) << error;
     res.SetTargetScale(c.scale);
@@ -145,18 +148,19 @@ TEST(Resources, PixelsAreFreedOnceUploadedAndDecodedFromTheFileAfterALostContext
   Assets a;
   a.Manifest(R"({"tile": {"file": "tile.png", "ppu": 100}})");
   a.Png("tile.png", 8, 8, 0xffff0000);
-  Resources res(a.dir.path());
+  Resources res(a.dir.path(), std::make_shared<SdlImageDecoder>(), std::make_shared<SdlFontRasteriser>());
   std::string error;
   ASSERT_TRUE(res.LoadManifest(&error)) << error;
   Canvas canvas;
   ASSERT_NE(canvas.r, nullptr) << SDL_GetError();
+  SdlRenderBackend backend(canvas.r, {8, 8});
   Sprite* s = res.GetSprite("tile", &error);
   ASSERT_NE(s, nullptr) << error;
-  SDL_Texture* t = res.TextureOf(*s, canvas.r);
+  Texture* t = res.TextureOf(*s, backend);
   ASSERT_NE(t, nullptr);
-  EXPECT_EQ(s->surface, nullptr) << "the decoded pixels outlive their upload";
-  EXPECT_EQ(canvas.Draw(t), 0xffff0000u);
-  EXPECT_EQ(res.TextureOf(*s, canvas.r), t) << "a second draw makes no new texture";
+  EXPECT_TRUE(s->pixels.empty()) << "the decoded pixels outlive their upload";
+  EXPECT_EQ(canvas.Draw(SdlRenderBackend::Native(t)), 0xffff0000u);
+  EXPECT_EQ(res.TextureOf(*s, backend), t) << "a second draw makes no new texture";
 
   // The file changes under a lost context: what comes back is read from it.
   a.Png("tile.png", 8, 8, 0xff0000ff);
@@ -164,10 +168,10 @@ TEST(Resources, PixelsAreFreedOnceUploadedAndDecodedFromTheFileAfterALostContext
   res.DropTextures();
   EXPECT_NE(res.textureGeneration(), generation) << "text cannot tell its textures went";
   EXPECT_EQ(s->texture, nullptr);
-  SDL_Texture* again = res.TextureOf(*s, canvas.r);
+  Texture* again = res.TextureOf(*s, backend);
   ASSERT_NE(again, nullptr) << "nothing to draw after a lost context";
-  EXPECT_EQ(canvas.Draw(again), 0xff0000ffu);
-  EXPECT_EQ(s->surface, nullptr);
+  EXPECT_EQ(canvas.Draw(SdlRenderBackend::Native(again)), 0xff0000ffu);
+  EXPECT_TRUE(s->pixels.empty());
 }
 
 // The first frame of a window is a whole redraw: its letterbox art is
@@ -183,14 +187,14 @@ TEST(Resources, TheLetterboxArtIsDecodedOnlyForAWindowWithBars) {
     Assets a;
     a.Manifest(R"({"bg": {"file": "bg.png", "ppu": 100}})");
     a.Png("bg.png", 16, 16, 0xffff0000);
-    Resources res(a.dir.path());
+    Resources res(a.dir.path(), std::make_shared<SdlImageDecoder>(), std::make_shared<SdlFontRasteriser>());
     std::string error;
     ASSERT_TRUE(res.LoadManifest(&error)) << error;
     SurfacePtr out = Filled(c.w, c.h, 0);
     SDL_Renderer* sdl = SDL_CreateSoftwareRenderer(out.get());
     ASSERT_NE(sdl, nullptr) << SDL_GetError();
     {
-      Renderer r(sdl, res, {540, 960});
+      Renderer r(std::make_unique<SdlRenderBackend>(sdl, Vec2{540, 960}), res, {540, 960});
       r.SetLetterboxSprite("bg");
       r.Clear({0, 0, 1, 1});
       ASSERT_TRUE(r.EndFrame(true));
@@ -222,7 +226,7 @@ TEST(Resources, AFaultySpriteListNamesFileSpriteAndFieldAndKeepsNoneOfIt) {
     SCOPED_TRACE(c.name);
     Assets a;
     a.Manifest(c.json);
-    Resources res(a.dir.path());
+    Resources res(a.dir.path(), std::make_shared<SdlImageDecoder>(), std::make_shared<SdlFontRasteriser>());
     std::string error;
     EXPECT_FALSE(res.LoadManifest(&error));
     EXPECT_NE(error.find(a.Sprites("sprites.json").string()), std::string::npos) << error;

@@ -1,0 +1,151 @@
+// The null drawing backends stand in for the SDL ones in runs that never
+// look at the picture: what the game can see of them (image sizes, frame
+// statistics) must be what the SDL ones give.
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <type_traits>
+#include <vector>
+
+#include "platform/render/null_image_decoder.h"
+#include "platform/render/null_render_backend.h"
+#include "platform/render/renderer.h"
+#include "platform/render/resources.h"
+#include "platform/render/sdl_handles.h"
+#include "platform/render/sdl_image_decoder.h"
+#include "platform/render/sdl_render_backend.h"
+#include "platform/render/sprite_renderer.h"
+#include "platform/ui/image.h"
+#include "platform/ui/text.h"
+
+namespace tessoro::platform {
+namespace {
+
+// A component owns what it draws with: a copy would free it twice.
+static_assert(!std::is_copy_constructible_v<Text> && !std::is_copy_assignable_v<Text>);
+static_assert(!std::is_copy_constructible_v<Image> && !std::is_copy_constructible_v<SpriteRenderer>);
+static_assert(!std::is_copy_constructible_v<Texture>);
+
+std::vector<std::byte> Bytes(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::vector<char> chars((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::vector<std::byte> out(chars.size());
+  for (std::size_t i = 0; i < chars.size(); ++i) out[i] = static_cast<std::byte>(chars[i]);
+  return out;
+}
+
+TEST(NullImageDecoder, GivesEverySpriteOfTheGameTheSizesTheRealDecoderGives) {
+  const SdlImageDecoder real;
+  const NullImageDecoder null;
+  int seen = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(TESSORO_ASSET_DIR) / "sprites")) {
+    if (entry.path().extension() != ".png") continue;
+    const std::vector<std::byte> file = Bytes(entry.path());
+    // As the window shows them (halved and less), and as the files are.
+    for (double factor : {0.5, 0.37, 1.0}) {
+      SCOPED_TRACE(entry.path().filename().string() + " at " + std::to_string(factor));
+      DecodedImage want, got;
+      std::string error;
+      ASSERT_TRUE(real.Decode(file, factor, &want, &error)) << error;
+      ASSERT_TRUE(null.Decode(file, factor, &got, &error)) << error;
+      EXPECT_EQ(got.fileWidth, want.fileWidth);
+      EXPECT_EQ(got.fileHeight, want.fileHeight);
+      EXPECT_EQ(got.pixels.width, want.pixels.width);
+      EXPECT_EQ(got.pixels.height, want.pixels.height);
+      EXPECT_EQ(got.pixels.data, nullptr) << "no pixel is kept";
+    }
+    ++seen;
+  }
+  EXPECT_GT(seen, 20);
+}
+
+TEST(NullImageDecoder, RefusesWhatIsNoPngNamingIt) {
+  const NullImageDecoder null;
+  const std::string png = "\x89PNG\r\n\x1a\n";
+  const struct {
+    const char* what;
+    std::string bytes;
+    const char* error;
+  } cases[] = {
+      {"empty", "", "not a PNG file"},
+      {"a JPEG", "\xff\xd8\xff\xe0 and more bytes than a header", "not a PNG file"},
+      {"cut short after the signature", png + std::string("\0\0\0\x0dIH", 6), "not a PNG file"},
+      {"no header chunk first", png + std::string("\0\0\0\x0dIDAT\0\0\0\x10\0\0\0\x10", 16), "header chunk"},
+      {"of no width", png + std::string("\0\0\0\x0dIHDR\0\0\0\0\0\0\0\x10", 16), "no size"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto* p = reinterpret_cast<const std::byte*>(c.bytes.data());
+    DecodedImage out;
+    std::string error;
+    EXPECT_FALSE(null.Decode({p, c.bytes.size()}, 1, &out, &error));
+    EXPECT_NE(error.find(c.error), std::string::npos) << error;
+  }
+}
+
+// What the frame statistics say of one frame.
+struct Drawn {
+  bool drew;
+  std::size_t quads;
+  double area;
+  friend bool operator==(const Drawn&, const Drawn&) = default;
+};
+
+// A still panel, a row of cells and a box that moves, stops, and leaves.
+std::vector<Drawn> Frames(Renderer& r, RenderBackend& backend) {
+  Pixels white = Pixels::Allocate(4, 4);
+  for (int y = 0; y < 4; ++y)
+    for (int x = 0; x < 4; ++x) white.Row(y)[x] = 0xffffffff;
+  std::unique_ptr<Texture> cell = backend.CreateTexture(white, BlendMode::kNone, true, nullptr);
+  EXPECT_NE(cell, nullptr);
+  std::vector<Drawn> out;
+  for (int frame = 0; frame < 30; ++frame) {
+    r.Clear({0.1f, 0.1f, 0.2f, 1});
+    r.DrawRect({}, {20, 20, 500, 300}, {0.3f, 0.3f, 0.3f, 1});
+    for (int i = 0; i < 5; ++i) r.DrawTexture(cell.get(), {}, {40.f + 90 * i, 100, 80, 80}, {1, 1, 1, 1});
+    if (frame < 25) r.DrawRect({}, {40.f + 4 * std::min(frame, 15), 600, 60, 60}, {1, 0.5f, 0, 0.8f});
+    const bool drew = r.EndFrame();
+    out.push_back({drew, r.lastDrawnQuads(), r.lastDrawnArea()});
+    r.Present();
+  }
+  return out;
+}
+
+TEST(NullRenderBackend, FramesDrawTheQuadsAndAreasTheSoftwareRendererDraws) {
+  Resources res(TESSORO_ASSET_DIR);
+  SurfacePtr surface(SDL_CreateRGBSurfaceWithFormat(0, 540, 960, 32, SDL_PIXELFORMAT_ARGB8888));
+  SdlRendererPtr sdl(surface ? SDL_CreateSoftwareRenderer(surface.get()) : nullptr);
+  ASSERT_NE(sdl, nullptr) << SDL_GetError();
+  std::vector<Drawn> software, null;
+  {
+    auto backend = std::make_unique<SdlRenderBackend>(sdl.get(), Vec2{540, 960});
+    RenderBackend& b = *backend;
+    Renderer r(std::move(backend), res, {540, 960});
+    software = Frames(r, b);
+  }
+  {
+    auto backend = std::make_unique<NullRenderBackend>(540, 960);
+    RenderBackend& b = *backend;
+    Renderer r(std::move(backend), res, {540, 960});
+    null = Frames(r, b);
+  }
+  ASSERT_EQ(null.size(), software.size());
+  for (std::size_t i = 0; i < null.size(); ++i) {
+    SCOPED_TRACE("frame " + std::to_string(i));
+    EXPECT_EQ(null[i].drew, software[i].drew);
+    EXPECT_EQ(null[i].quads, software[i].quads);
+    EXPECT_DOUBLE_EQ(null[i].area, software[i].area);
+  }
+  // The sequence is one that exercises the still layer and the changed
+  // regions, not one that draws everything every frame.
+  EXPECT_FALSE(software.back().drew) << "a frame like the one before draws nothing";
+  EXPECT_LT(software[20].area, 540.0 * 960 / 4) << "a frame after the box stopped draws a part";
+}
+
+}  // namespace
+}  // namespace tessoro::platform
