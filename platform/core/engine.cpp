@@ -14,8 +14,10 @@
 #include "platform/render/camera.h"
 #include "platform/render/renderer.h"
 #include "platform/render/resources.h"
-#include "platform/app/url_opener.h"
+#include "platform/app/application.h"
+#include "platform/app/posix_app_services.h"
 #include "platform/services/activity_bridge.h"
+#include "platform/services/posix_crash_reporting.h"
 #include "platform/store/settings_store.h"
 #include "platform/ui/canvas.h"
 
@@ -29,8 +31,9 @@ Engine::Engine(EngineConfig config)
       resources_(std::make_unique<Resources>(config_.assetDir)),
       audio_(std::make_unique<AudioSystem>(config_.assetDir / "sounds", config_.musicClips)),
       store_(std::make_unique<SettingsStore>(config_.dataDir / "settings.json")),
-      activity_(std::make_unique<DesktopActivityBridge>([this](std::string_view url) { return urls_->Open(url); })),
-      urls_(std::make_unique<DesktopUrlOpener>()) {
+      activity_(std::make_unique<DesktopActivityBridge>([this](std::string_view url) { return app_->OpenUrl(url); })),
+      app_(std::make_unique<Application>(std::make_unique<PosixAppServices>())),
+      crashes_(std::make_unique<PosixCrashReporting>(config_.dataDir / "crashes", ApplicationInfo{}.version)) {
   RegisterBuiltinComponents(registry_);
   scene_ = std::make_unique<Scene>(*this, "empty");
   std::string error;
@@ -39,7 +42,7 @@ Engine::Engine(EngineConfig config)
 
 void Engine::SetActivity(std::unique_ptr<ActivityBridge> bridge) { activity_ = std::move(bridge); }
 
-void Engine::SetUrlOpener(std::unique_ptr<UrlOpener> opener) { urls_ = std::move(opener); }
+void Engine::SetCrashReporting(std::unique_ptr<CrashReporting> crashes) { crashes_ = std::move(crashes); }
 
 std::int64_t Engine::WallSeconds() const {
   if (config_.wallClock) return config_.wallClock();
