@@ -8,6 +8,7 @@
 #include <limits>
 
 #include "platform/audio/audio.h"
+#include "platform/audio/sdl_audio.h"
 #include "platform/core/log.h"
 #include "platform/core/tween.h"
 #include "platform/render/drawable.h"
@@ -29,7 +30,8 @@ Engine::Engine(EngineConfig config)
     : config_(std::move(config)),
       random_(config_.seed),
       resources_(std::make_unique<Resources>(config_.assetDir)),
-      audio_(std::make_unique<AudioSystem>(config_.assetDir / "sounds", config_.musicClips)),
+      audio_(std::make_unique<AudioSystem>(config_.audioBackend ? config_.audioBackend() : std::make_unique<SdlAudio>(),
+                                           config_.assetDir / "sounds", config_.musicClips)),
       store_(std::make_unique<SettingsStore>(config_.dataDir / "settings.json")),
       activity_(std::make_unique<DesktopActivityBridge>([this](std::string_view url) { return app_->OpenUrl(url); })),
       app_(std::make_unique<Application>(std::make_unique<PosixAppServices>())),

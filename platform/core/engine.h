@@ -27,6 +27,7 @@ namespace tessoro::platform {
 class Renderer;
 class Resources;
 class AudioSystem;
+class AudioBackend;
 class SettingsStore;
 class Camera;
 class ActivityBridge;
@@ -43,6 +44,8 @@ struct EngineConfig {
   // Clips played as music: decoded once when they first play, not with the
   // effects at load.
   std::vector<std::string> musicClips{"bgmusic"};
+  // The sound's backend; empty: SDL_mixer.
+  std::function<std::unique_ptr<AudioBackend>()> audioBackend;
   // Seconds since the epoch, for what counts calendar time across runs (the
   // rating prompt); empty: the system clock.
   std::function<std::int64_t()> wallClock;
