@@ -19,6 +19,7 @@
 #include "platform/app/posix_app_services.h"
 #include "platform/services/activity_bridge.h"
 #include "platform/services/posix_crash_reporting.h"
+#include "platform/store/posix_files.h"
 #include "platform/store/settings_store.h"
 #include "platform/ui/canvas.h"
 
@@ -32,7 +33,8 @@ Engine::Engine(EngineConfig config)
       resources_(std::make_unique<Resources>(config_.assetDir)),
       audio_(std::make_unique<AudioSystem>(config_.audioBackend ? config_.audioBackend() : std::make_unique<SdlAudio>(),
                                            config_.assetDir / "sounds", config_.musicClips)),
-      store_(std::make_unique<SettingsStore>(config_.dataDir / "settings.json")),
+      files_(config_.files ? config_.files() : std::make_unique<PosixFiles>()),
+      store_(std::make_unique<SettingsStore>(config_.dataDir / "settings.json", *files_)),
       activity_(std::make_unique<DesktopActivityBridge>([this](std::string_view url) { return app_->OpenUrl(url); })),
       app_(std::make_unique<Application>(std::make_unique<PosixAppServices>())),
       crashes_(std::make_unique<PosixCrashReporting>(config_.dataDir / "crashes", ApplicationInfo{}.version)) {

@@ -29,6 +29,7 @@ class Resources;
 class AudioSystem;
 class AudioBackend;
 class SettingsStore;
+class Files;
 class Camera;
 class ActivityBridge;
 class Application;
@@ -44,6 +45,8 @@ struct EngineConfig {
   // Clips played as music: decoded once when they first play, not with the
   // effects at load.
   std::vector<std::string> musicClips{"bgmusic"};
+  // The data files' backend; empty: the disk.
+  std::function<std::unique_ptr<Files>()> files;
   // The sound's backend; empty: SDL_mixer.
   std::function<std::unique_ptr<AudioBackend>()> audioBackend;
   // Seconds since the epoch, for what counts calendar time across runs (the
@@ -94,6 +97,7 @@ class Engine {
   Resources& resources() { return *resources_; }
   AudioSystem& audio() { return *audio_; }
   SettingsStore& store() { return *store_; }
+  Files& files() { return *files_; }
   ComponentRegistry& registry() { return registry_; }
   ActivityBridge& activity() { return *activity_; }
   // Another bridge in place of the desktop's (a test's, a port's).
@@ -173,6 +177,7 @@ class Engine {
   Input input_;
   std::unique_ptr<Resources> resources_;
   std::unique_ptr<AudioSystem> audio_;
+  std::unique_ptr<Files> files_;  // outlives the store
   std::unique_ptr<SettingsStore> store_;
   std::unique_ptr<ActivityBridge> activity_;
   std::unique_ptr<Application> app_;

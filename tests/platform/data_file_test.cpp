@@ -13,6 +13,7 @@
 #include "platform/store/file_io.h"
 #include "platform/store/json_file.h"
 #include "platform/store/settings_store.h"
+#include "platform/store/posix_files.h"
 #include "service_test_support.h"
 
 namespace tessoro::platform {
@@ -23,6 +24,9 @@ using testing::LogCapture;
 using testing::ReadFile;
 using testing::ScratchDir;
 using testing::WriteFile;
+
+// The disk, as the engine gives it to the store.
+PosixFiles disk;
 
 std::string Nested(int depth) { return std::string(size_t(depth), '[') + std::string(size_t(depth), ']'); }
 
@@ -68,14 +72,14 @@ TEST(DataFileRead, AFifoAsTheSettingsFileIsKeptAsideAndTheStoreStartsEmpty) {
   ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
   FifoUnblocker unblock({file});
   LogCapture capture;
-  SettingsStore store(file);
+  SettingsStore store(file, disk);
   const auto lines = capture.Texts();
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_NE(lines[0].find("is a FIFO"), std::string::npos) << lines[0];
   EXPECT_NE(lines[0].find("moved it to settings.json.corrupt-"), std::string::npos) << lines[0];
   store.SetInt("coins", 5);
   EXPECT_TRUE(store.Save());
-  EXPECT_EQ(SettingsStore(file).GetInt("coins"), 5);
+  EXPECT_EQ(SettingsStore(file, disk).GetInt("coins"), 5);
 }
 
 TEST(JsonFile, NestingIsBoundedBeforeTheValueIsBuilt) {
