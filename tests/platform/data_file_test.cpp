@@ -13,6 +13,7 @@
 #include "platform/store/file_io.h"
 #include "platform/store/json_file.h"
 #include "platform/store/settings_store.h"
+#include "platform/store/null_files.h"
 #include "platform/store/posix_files.h"
 #include "service_test_support.h"
 
@@ -180,6 +181,40 @@ TEST(KeepAside, AFileIsMovedToAFreeNameAndNothingIsReplaced) {
   EXPECT_TRUE(std::filesystem::is_directory(dir / "crash-1-1.seen"));
   EXPECT_EQ(MoveToFreeName(dir / "gone", (dir / "x").string(), "", &error), std::filesystem::path());
   EXPECT_NE(error.find("No such file"), std::string::npos) << error;
+}
+
+}  // namespace
+}  // namespace tessoro::platform
+
+namespace tessoro::platform {
+namespace {
+
+// The disk and the memory keep the same contract: what was written reads
+// back, a listing names the files directly in a folder, sorted, and a
+// removed file is missing (removing it again is no fault).
+TEST(FilesBackends, WriteReadListAndRemoveAgreeOnDiskAndInMemory) {
+  ScratchDir dir;
+  PosixFiles disk;
+  NullFiles memory;
+  const std::pair<const char*, Files*> backends[] = {{"disk", &disk}, {"memory", &memory}};
+  for (const auto& [name, files] : backends) {
+    SCOPED_TRACE(name);
+    const auto folder = dir.path() / name;
+    std::filesystem::create_directories(folder);
+    std::string error;
+    ASSERT_TRUE(files->WriteAtomically(folder / "b.json", "{\"b\": 2}\n", &error)) << error;
+    ASSERT_TRUE(files->WriteAtomically(folder / "a.json", "{}", &error)) << error;
+    std::string content;
+    ASSERT_EQ(files->Read(folder / "b.json", &content, &error, kDefaultMaxFileBytes), ReadResult::Ok) << error;
+    EXPECT_EQ(content, "{\"b\": 2}\n");
+    EXPECT_EQ(files->Read(folder / "b.json", &content, &error, 3), ReadResult::Failed) << "a file over the limit was read";
+    EXPECT_EQ(files->List(folder), (std::vector<std::string>{"a.json", "b.json"}));
+    EXPECT_TRUE(files->Remove(folder / "a.json", &error)) << error;
+    EXPECT_TRUE(files->Remove(folder / "a.json", &error)) << error;
+    EXPECT_EQ(files->Read(folder / "a.json", &content, &error, kDefaultMaxFileBytes), ReadResult::Missing);
+    EXPECT_EQ(files->List(folder), (std::vector<std::string>{"b.json"}));
+    EXPECT_TRUE(files->List(folder / "none").empty());
+  }
 }
 
 }  // namespace
