@@ -4,8 +4,8 @@
 #include <chrono>
 #include <cstdlib>
 
-#include "economy/helper.h"
 #include "game/register.h"
+#include "platform/app/application.h"
 #include "platform/core/log.h"
 #include "platform/locale/localization.h"
 #include "platform/render/sdl_font_rasteriser.h"
@@ -134,16 +134,16 @@ std::unique_ptr<Engine> MakeEngine(const Options& o, std::string* error) {
   log::Info("game data from {}", cfg.assetDir.string());
   if (!Localization::Load(cfg.assetDir / "locale", &e)) log::Error("{}", e);
   Localization::SetChoiceFile(cfg.dataDir / "language.json");
-  // A language name on the command line stands for a system set to it.
-  // Set every time: an engine never inherits an earlier one's stand-in.
-  Common::Helper::OverrideSystemLanguage(o.lang.empty() ? o.systemLanguage : o.lang == "English" ? "en" : "zh-CN");
-  services::ServiceSettings::Load(cfg.assetDir / "config" / "services.json");
   cfg.wallClock = o.wallClock;
   if (!o.drawNothing) {
     cfg.images = std::make_shared<SdlImageDecoder>();
     cfg.fonts = std::make_shared<SdlFontRasteriser>();
   }
   auto engine = std::make_unique<Engine>(cfg);
+  // A language name on the command line stands for a system set to it.
+  engine->app().OverrideSystemLanguage(o.lang.empty() ? o.systemLanguage : o.lang == "English" ? "en" : "zh-CN");
+  engine->app().OverrideOnline(o.online);
+  services::ServiceSettings::Of(*engine).Load(cfg.assetDir / "config" / "services.json");
   RegisterGameComponents(engine->registry());
   return engine;
 }

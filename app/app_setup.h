@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/core/engine.h"
@@ -20,6 +21,7 @@ struct Options {
   bool seedGiven = false;
   std::string lang;            // a language name: "English", "Chinese(Simplified)"
   std::string systemLanguage;  // stands in for the system's language tag
+  std::optional<bool> online;  // stands in for the device's network (nullopt: its own)
   bool help = false;
   bool version = false;
   // Whether the ad stand-in fills; "" leaves the default (on in the window,

@@ -34,7 +34,7 @@
 #include "game/landing_preview.h"
 #include "game/single_cube.h"
 #include "platform/app/application.h"
-#include "platform/app/url_opener.h"
+#include "platform/app/null_app_services.h"
 #include "platform/core/collider.h"
 #include "platform/core/frame_driver.h"
 #include "platform/core/log.h"
@@ -780,9 +780,10 @@ class Console {
 
   // Whether the device counts as online; "device" goes back to its own tables.
   json Network(const Words& a, const Command& c) {
-    if (a[1] == "online") OverrideInternetReachable(true);
-    else if (a[1] == "offline") OverrideInternetReachable(false);
-    else if (a[1] == "device") OverrideInternetReachable(std::nullopt);
+    Application& app = e_.app();
+    if (a[1] == "online") app.OverrideOnline(true);
+    else if (a[1] == "offline") app.OverrideOnline(false);
+    else if (a[1] == "device") app.OverrideOnline(std::nullopt);
     else Refuse(c);
     return Ok();
   }
@@ -924,7 +925,9 @@ HeadlessSession::HeadlessSession(const Options& o) {
   if (!o.drawNothing && !OpenDrawLibraries(&error_)) return;
   impl_->engine = MakeEngine(o, &error_);
   if (!impl_->engine) return;
-  impl_->engine->SetUrlOpener(std::make_unique<RecordingUrlOpener>());
+  // Links are recorded, not opened; the network and the language are the device's.
+  Application& app = impl_->engine->app();
+  app.SetDevice(std::make_unique<NullAppServices>(app.ReleaseDevice()));
   const Vec2 design = impl_->engine->screenSize();
   std::unique_ptr<RenderBackend> backend;
   if (o.drawNothing) {

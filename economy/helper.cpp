@@ -1,18 +1,10 @@
 #include "economy/helper.h"
 
 #include <cctype>
-#include <optional>
 
 #include "platform/app/application.h"
 
 namespace Common {
-
-namespace {
-std::optional<std::string>& Override() {
-  static std::optional<std::string> tag;
-  return tag;
-}
-}  // namespace
 
 std::string Helper::LanguageForTag(std::string_view tag) {
   const std::string norm = tessoro::platform::NormalizeLocaleTag(tag);
@@ -31,14 +23,8 @@ std::string Helper::LanguageForTag(std::string_view tag) {
   return "English";
 }
 
-std::string Helper::LoadSystemLanguage() {
-  const auto& o = Override();
-  return LanguageForTag(o ? *o : tessoro::platform::SystemLanguage());
-}
-
-void Helper::OverrideSystemLanguage(std::string tag) {
-  if (tag.empty()) Override().reset();
-  else Override() = std::move(tag);
+std::string Helper::LoadSystemLanguage(tessoro::platform::AppServices& app) {
+  return LanguageForTag(app.SystemLanguage());
 }
 
 }  // namespace Common

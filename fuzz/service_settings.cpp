@@ -6,6 +6,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   const auto dir = tessoro::fuzz::FreshDir("services");
   const auto file = dir / "services.json";
   tessoro::fuzz::WriteBytes(file, tessoro::fuzz::AsText(data, size));
-  services::ServiceSettings::Load(file);
+  services::ServiceSettings().Load(file);
   return 0;
 }

@@ -154,7 +154,7 @@ void GameMng::Start() {
   }
   economy::ApplyStoredSettingsDefaults(engine().store());
   (void)Localization::SupportedLanguages();
-  Localization::SetLanguage(Common::Helper::LoadSystemLanguage());
+  Localization::SetLanguage(Common::Helper::LoadSystemLanguage(engine().app()));
   ChangeToGameStatus(GAME_STATUS::BEGIN);
   isShowedVideo = false;
   if (engine().store().GetInt(Macros::kUserSettingsMusic) == 1)
@@ -671,7 +671,7 @@ void GameMng::SettingsViewFeedbackAction() {
   PlaySound(static_cast<int>(SoundEffectType::CLICK));
   const ApplicationInfo app;
   const std::string body = "\n\nAPP NAME:" + app.productName + "\nAPP VERSION:" + app.version;
-  if (!Common::Feedback::SendEmail(engine(), "Feedback", body, services::ServiceSettings::Get().feedbackAddress))
+  if (!Common::Feedback::SendEmail(engine(), "Feedback", body, services::ServiceSettings::Of(engine()).feedbackAddress))
     NoteLinkFailed();
 }
 

@@ -1,6 +1,7 @@
 #include "game/loading_scene_manager.h"
 
 #include "economy/helper.h"
+#include "platform/app/application.h"
 #include "platform/core/fields.h"
 #include "platform/core/log.h"
 #include "platform/locale/localization.h"
@@ -21,7 +22,7 @@ void LoadingSceneManager::Start() {
   // The device's language from the first frame: the game would switch to it
   // anyway once it starts, and the loading text should not change under the
   // player's eyes.
-  Localization::SetLanguage(Common::Helper::LoadSystemLanguage());
+  Localization::SetLanguage(Common::Helper::LoadSystemLanguage(engine().app()));
   async = engine().LoadSceneAsync(1);
   StartRoutine(UpdateProgress());
 }

@@ -38,7 +38,7 @@ void Admob::LoadAds() {
 // An ad unit that is not set (the settings named it at start-up) stays off.
 void Admob::RequestBanner() {
   BannerAdNetwork* net = Network();
-  const std::string& unit = services::ServiceSettings::Get().admobBannerUnit;
+  const std::string& unit = services::ServiceSettings::Of(engine()).admobBannerUnit;
   if (!net || unit.empty()) return;
   bannerView = net->CreateBanner(unit, BannerSize::SmartBanner, BannerPosition::Bottom);
   bannerView->LoadAd();
@@ -46,7 +46,7 @@ void Admob::RequestBanner() {
 
 void Admob::RequestInterstitial() {
   BannerAdNetwork* net = Network();
-  const std::string& unit = services::ServiceSettings::Get().admobInterstitialUnit;
+  const std::string& unit = services::ServiceSettings::Of(engine()).admobInterstitialUnit;
   if (!net || unit.empty()) return;
   interstitial = net->CreateUnitInterstitial(unit);
   interstitial->LoadAd();

@@ -28,7 +28,7 @@ AdSdk* AdsManager::sdk() const {
 void AdsManager::Start() {
   AdSdk* ads = sdk();
   if (!ads) return;
-  const auto& settings = services::ServiceSettings::Get();
+  const auto& settings = services::ServiceSettings::Of(engine());
   EXIT_PID = settings.exitPlacementId;
   INTERSTITIAL_PID = settings.interstitialPlacementId;
   Rewarded_VIDEO_PID = settings.rewardedVideoPlacementId;

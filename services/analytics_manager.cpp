@@ -12,7 +12,7 @@
 void AnalyticsManager::GameSetup() {
   PersistentSingleton::GameSetup();
   service_ = std::make_unique<tessoro::platform::FileAnalytics>(engine().config().dataDir / "analytics.jsonl",
-                                                                 services::ServiceSettings::Get().analyticsGameKey);
+                                                                 services::ServiceSettings::Of(engine()).analyticsGameKey);
   service_->Initialize();
 }
 

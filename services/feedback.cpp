@@ -1,7 +1,6 @@
 #include "services/feedback.h"
 
 #include "platform/app/application.h"
-#include "platform/app/url_opener.h"
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
 #include "platform/services/activity_bridge.h"
@@ -18,19 +17,19 @@ bool Feedback::SendEmail(tessoro::platform::Engine& engine, const std::string& s
   return engine.activity().Call("sendEmail", {subject, body, to});
 }
 
-std::string Rate::RateViewAddress() {
-  const std::string& prefix = services::ServiceSettings::Get().storePageAddress;
+std::string Rate::RateViewAddress(tessoro::platform::Engine& engine) {
+  const std::string& prefix = services::ServiceSettings::Of(engine).storePageAddress;
   return prefix.empty() ? std::string() : prefix + tessoro::platform::ApplicationInfo{}.identifier;
 }
 
 bool Rate::OpenRateView(tessoro::platform::Engine& engine) {
-  const std::string address = RateViewAddress();
+  const std::string address = RateViewAddress(engine);
   if (address.empty()) {
     tessoro::platform::log::Warn("rate: no store-page address is set; nothing is opened");
     return false;
   }
   tessoro::platform::log::Debug("open rate view {}", address);
-  const bool opened = engine.urls().Open(address);
+  const bool opened = engine.app().OpenUrl(address);
   tessoro::platform::log::Debug("open rate view {}", address);
   return opened;
 }

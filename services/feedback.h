@@ -20,7 +20,7 @@ class Rate {
  public:
   // False when nothing could be opened.
   static bool OpenRateView(tessoro::platform::Engine& engine);
-  static std::string RateViewAddress();
+  static std::string RateViewAddress(tessoro::platform::Engine& engine);
 };
 
 }  // namespace Common

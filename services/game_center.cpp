@@ -21,7 +21,7 @@ LeaderboardService* GameCenter::Service() const {
 }
 
 void GameCenter::Start() {
-  leaderboard_tessoro_block = services::ServiceSettings::Get().leaderboardId;
+  leaderboard_tessoro_block = services::ServiceSettings::Of(engine()).leaderboardId;
   LeaderboardService* s = Service();
   if (!s) return;
   LeaderboardClientConfig config;

@@ -202,7 +202,7 @@ void Purchaser::RestorePurchases() {
     });
     return;
   }
-  log::Debug("RestorePurchases FAIL. Not supported on this platform. Current = {}", RuntimePlatformName());
+  log::Debug("RestorePurchases FAIL. Not supported on this platform. Current = {}", engine().app().PlatformName());
   if (onRestoreUnavailable) onRestoreUnavailable();
 }
 
@@ -258,7 +258,7 @@ void PurchaseBtnEnable::Update() {
   // Reachability reads the kernel's route table; once a second is plenty.
   const double now = engine().clock().realTime;
   if (checkedAt_ < 0 || now - checkedAt_ >= 1.0 || now < checkedAt_) {
-    reachable_ = InternetReachable();
+    reachable_ = engine().app().Online();
     checkedAt_ = now;
   }
   const Common::Purchaser* p = purchaser.get();

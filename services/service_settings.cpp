@@ -3,16 +3,13 @@
 #include <nlohmann/json.hpp>
 #include <string_view>
 
+#include "platform/core/engine.h"
 #include "platform/core/log.h"
 #include "platform/store/json_file.h"
 
 namespace services {
 
 namespace {
-ServiceSettings& Current() {
-  static ServiceSettings s;
-  return s;
-}
 
 // Plain checks of each form: a regular expression engine that recurses per
 // character overflows the stack on a long value.
@@ -59,7 +56,7 @@ bool IsHttpsAddress(std::string_view s) {
 }
 }  // namespace
 
-const ServiceSettings& ServiceSettings::Get() { return Current(); }
+ServiceSettings& ServiceSettings::Of(tessoro::platform::Engine& engine) { return engine.Owned<ServiceSettings>(); }
 
 int ServiceSettings::Load(const std::filesystem::path& file) {
   using tessoro::platform::log::Warn;
@@ -69,7 +66,7 @@ int ServiceSettings::Load(const std::filesystem::path& file) {
   std::string error;
   if (tessoro::platform::ReadJsonFile(file, &j, &error) != tessoro::platform::ReadResult::Ok) {
     Warn("service settings: {}: {}; the outside services stay off", file.string(), error.empty() ? "missing" : error);
-    Current() = fresh;
+    *this = fresh;
     return 1;
   }
   auto fault = [&](const char* key, const char* want) {
@@ -90,7 +87,7 @@ int ServiceSettings::Load(const std::filesystem::path& file) {
   };
   if (!j.is_object()) {
     Warn("service settings: {}: expected an object of settings; the outside services stay off", file.string());
-    Current() = fresh;
+    *this = fresh;
     return 1;
   }
   placement("exitPlacementId", fresh.exitPlacementId);
@@ -108,7 +105,7 @@ int ServiceSettings::Load(const std::filesystem::path& file) {
   text_("feedbackAddress", fresh.feedbackAddress, IsMailAddress,
         "must be an e-mail address");
   text_("storePageAddress", fresh.storePageAddress, IsHttpsAddress, "must be an https:// address");
-  Current() = fresh;
+  *this = fresh;
   return faults;
 }
 

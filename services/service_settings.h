@@ -8,6 +8,10 @@
 #include <filesystem>
 #include <string>
 
+namespace tessoro::platform {
+class Engine;
+}
+
 namespace services {
 
 struct ServiceSettings {
@@ -22,9 +26,11 @@ struct ServiceSettings {
   std::string feedbackAddress;
   std::string storePageAddress;
 
-  // Reads and checks the file; every fault is logged. Returns the number of faults.
-  static int Load(const std::filesystem::path& file);
-  static const ServiceSettings& Get();
+  // Reads and checks the file into these settings (all empty when it cannot
+  // be read); every fault is logged. Returns the number of faults.
+  int Load(const std::filesystem::path& file);
+  // The settings the engine runs with (empty until loaded).
+  static ServiceSettings& Of(tessoro::platform::Engine& engine);
 };
 
 }  // namespace services

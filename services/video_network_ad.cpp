@@ -28,7 +28,7 @@ VideoAdNetwork* VideoNetworkAd::Network() const {
 
 void VideoNetworkAd::LoadVideoNetworkAds() {
   // A game ID that is not set (the settings named it at start-up) leaves the network off.
-  if (VideoAdNetwork* net = Network()) net->Initialize(services::ServiceSettings::Get().videoNetworkGameId);
+  if (VideoAdNetwork* net = Network()) net->Initialize(services::ServiceSettings::Of(engine()).videoNetworkGameId);
 }
 
 void VideoNetworkAd::ShowVideoAd() {

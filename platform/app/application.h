@@ -1,11 +1,14 @@
 #pragma once
-// Application services: identity, system language, platform, network
-// reachability and opening links.
+// Application services: identity, and the device's services (links,
+// network, system language) with the stand-ins a console or a test puts in
+// place of what the device reports. The engine owns one.
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
+
+#include "platform/app/app_services.h"
 
 #ifndef TESSORO_VERSION
 #error "TESSORO_VERSION must be defined by the build (see platform/CMakeLists.txt)"
@@ -19,43 +22,36 @@ struct ApplicationInfo {
   std::string version = TESSORO_VERSION;
 };
 
-// The device's preferred language as a BCP 47 style tag ("zh-TW", "en-US",
-// "fr"): SDL's preferred locales first, else LC_ALL / LC_MESSAGES / LANG
-// (the first one set decides, as in POSIX). "" when undetermined.
-std::string SystemLanguage();
-
 // "zh_CN.UTF-8" -> "zh-CN", "zh_Hans_CN" -> "zh-Hans-CN", "en" -> "en";
 // "C", "POSIX", "" and anything that does not start with a 2-3 letter
 // language code -> "".
 std::string NormalizeLocaleTag(std::string_view tag);
 
-enum class RuntimePlatform { LinuxPlayer, Android, WebGL, Headless };
-
-// Headless when SDL runs with the dummy or offscreen video driver.
-RuntimePlatform CurrentRuntimePlatform();
-// The platform's name as the engine reports it ("LinuxPlayer", "Android", …).
-const char* RuntimePlatformName();
-
-// True when a non-loopback interface is up and carries a default route.
-// Reads only local kernel tables, so it never blocks. When the route table
-// cannot be read at all, answers true and lets the service find out.
-// Tests and the console may stand in for the device (nullopt: the tables).
-bool InternetReachable();
-void OverrideInternetReachable(std::optional<bool> online);
-
-// Interfaces with an active default route in the text of /proc/net/route.
-std::vector<std::string> DefaultRouteInterfaces(std::string_view procNetRoute);
-
-// Whether OpenURL accepts the address: http://, https:// or mailto: (any
+// Whether an opener accepts the address: http://, https:// or mailto: (any
 // case) followed by something, with no spaces or control characters.
 bool IsOpenableURL(std::string_view url);
 
-// Opens the address with xdg-open in a child process, the address passed as
-// one argument and never through a shell. Returns false (and logs) when the
-// address is refused or no child could be started; a failure of the child
-// is logged later from a watcher thread and is never fatal.
-bool OpenURL(std::string_view url);
-// The same with another opener program (looked up on PATH like xdg-open).
-bool OpenURL(std::string_view url, const std::string& opener);
+// The device's services, and what stands in for them.
+class Application : public AppServices {
+ public:
+  explicit Application(std::unique_ptr<AppServices> device) : device_(std::move(device)) {}
+  bool OpenUrl(std::string_view url) override { return device_->OpenUrl(url); }
+  bool Online() override { return online_ ? *online_ : device_->Online(); }
+  std::string SystemLanguage() override { return language_ ? *language_ : device_->SystemLanguage(); }
+  const char* PlatformName() override { return device_->PlatformName(); }
+
+  AppServices& device() { return *device_; }
+  void SetDevice(std::unique_ptr<AppServices> device) { device_ = std::move(device); }
+  // The device, for a stand-in to wrap; SetDevice must follow.
+  std::unique_ptr<AppServices> ReleaseDevice() { return std::move(device_); }
+  // Stand-ins for what the device reports (nullopt, "": the device's).
+  void OverrideOnline(std::optional<bool> online) { online_ = online; }
+  void OverrideSystemLanguage(std::string tag);
+
+ private:
+  std::unique_ptr<AppServices> device_;
+  std::optional<bool> online_;
+  std::optional<std::string> language_;
+};
 
 }  // namespace tessoro::platform

@@ -1,54 +1,77 @@
-// Audio on SDL_mixer: clips loaded from assets/sounds (by file stem), and
-// audio sources created on scene objects at run time. Effects are decoded
-// whole; the clips named as music have only their header read until they
-// first play, are then decoded once in the background and play from memory
-// on the one music player (platform/audio/music.h). The library is loaded
-// and the device opened at the first use of a clip (the loader's threads
-// decoding them, after the first frame), not when the system is made.
-// Without a sound device, or without the library, the game stays silent
-// after one log line; sources still keep time, so a headless run behaves
-// exactly as one with sound.
+// Audio: clips loaded from assets/sounds (by file stem), and audio sources
+// created on scene objects at run time. A backend decodes and plays them
+// (sdl_audio.h on the desktop, null_audio.h where nothing is heard); this
+// file knows no sound library. Effects are decoded whole; the clips named
+// as music have only their header read until they first play. The backend
+// opens its device at the first use of a clip (the loader's threads decoding
+// them, after the first frame), not when the system is made. Without a
+// device the game stays silent; sources still keep time, so a headless run
+// behaves exactly as one with sound.
 #pragma once
 
 #include <filesystem>
-#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/core/object.h"
 
-struct Mix_Chunk;
-
 namespace tessoro::platform {
 
-class MusicTrack;
-class MusicPlayer;
+// A clip as its backend decoded it.
+class ClipSound {
+ public:
+  virtual ~ClipSound() = default;
+};
+
+class AudioBackend {
+ public:
+  virtual ~AudioBackend() = default;
+  // Opens the device on the first call (thread-safe; later callers wait);
+  // false, after one log line, when the game must run silent.
+  virtual bool Open() = 0;
+  // Decodes an effect whole, or reads a music file's header only; null with
+  // *error naming the file and the fault. Thread-safe, and parallel.
+  virtual std::unique_ptr<ClipSound> Decode(const std::filesystem::path& file, bool isMusic, double* seconds,
+                                            std::string* error) = 0;
+  // How long a clip lasts, from its file, when there is no device (0: unknown).
+  virtual double SilentLength(const std::filesystem::path& file) = 0;
+  // An effect on a voice of its own: the voice, or -1. Volume 0 … 1.
+  virtual int PlayEffect(const ClipSound& sound, bool loop, float volume) = 0;
+  // Stops the voice if it still plays that sound.
+  virtual void StopEffect(int voice, const ClipSound& sound) = 0;
+  // The one music player, from the track's start.
+  virtual void PlayMusic(ClipSound& sound, bool loop, float volume) = 0;
+  virtual void StopMusic() = 0;
+};
 
 struct AudioClip {
   std::string name;
   std::filesystem::path file;
   bool isMusic = false;
-  Mix_Chunk* chunk = nullptr;           // an effect, decoded
-  std::unique_ptr<MusicTrack> music;    // music: decoded when it first plays
-  std::string error;                    // why it could not be decoded
-  double length = 0;                    // seconds
-  bool loaded() const { return chunk || music; }
-  ~AudioClip();
+  std::unique_ptr<ClipSound> sound;  // null until decoded
+  std::string error;                 // why it could not be decoded
+  double length = 0;                 // seconds
+  bool loaded() const { return sound != nullptr; }
 };
+
+class AudioSource;
 
 class AudioSystem {
  public:
   // Clips named in music play on the music player.
-  explicit AudioSystem(std::filesystem::path soundDir, std::vector<std::string> music = {});
+  AudioSystem(std::unique_ptr<AudioBackend> backend, std::filesystem::path soundDir,
+              std::vector<std::string> music = {});
   ~AudioSystem();
   AudioSystem(const AudioSystem&) = delete;
   AudioSystem& operator=(const AudioSystem&) = delete;
 
+  AudioBackend& backend() { return *backend_; }
   // Opens the device on the first call (thread-safe; later callers wait).
-  bool deviceOpen() const;
+  bool deviceOpen() const { return backend_->Open(); }
   std::vector<std::string> ClipNames() const;
   // Decodes (or opens) one clip if not done yet; thread-safe, and clips
   // decode in parallel. False, with the fault logged, when it cannot;
@@ -58,20 +81,17 @@ class AudioSystem {
   // device, a file that does not decode (error says which).
   AudioClip* GetClip(std::string_view name, std::string* error = nullptr);
 
-  // The music player; null without a sound device.
-  MusicPlayer* music() { return music_.get(); }
-
   // The listener's volume, 0 … 1, for sources that do not ignore it.
   float listenerVolume = 1;
 
  private:
+  friend class AudioSource;
   std::filesystem::path dir_;
-  mutable std::once_flag opening_;
-  std::once_flag firstDecode_;
-  mutable bool open_ = false;  // written once, under opening_
   mutable std::mutex mutex_;
+  // The chunks go after the device has closed: declared before the backend.
   std::map<std::string, std::unique_ptr<AudioClip>, std::less<>> clips_;
-  mutable std::unique_ptr<MusicPlayer> music_;  // made once, under opening_
+  std::unique_ptr<AudioBackend> backend_;
+  const AudioSource* musicOwner_ = nullptr;  // the source on the music player
 };
 
 class AudioSource : public Component {
@@ -81,6 +101,9 @@ class AudioSource : public Component {
   bool ignoreListenerVolume = false;
   float volume = 1;
 
+  AudioSource() = default;
+  AudioSource(const AudioSource&) = delete;
+  AudioSource& operator=(const AudioSource&) = delete;
   ~AudioSource() override;
   void Bind(Fields& f) override;
   void OnDisable() override { Stop(); }
@@ -89,7 +112,7 @@ class AudioSource : public Component {
   bool isPlaying() const;
 
  private:
-  int channel_ = -1;
+  int voice_ = -1;
   double startedAt_ = -1;
 };
 

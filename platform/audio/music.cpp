@@ -124,25 +124,21 @@ void MusicTrack::Decode() {
 MusicPlayer::MusicPlayer(SDL_AudioFormat format, int channels, int rate)
     : format_(format), channels_(channels), rate_(rate) {}
 
-MusicPlayer::~MusicPlayer() {
-  if (convert_) SDL_FreeAudioStream(convert_);
-}
-
 void MusicPlayer::Play(MusicTrack& track, bool loop, int volume) {
   track.StartDecoding();
   std::lock_guard lock(mutex_);
   if (convert_ && (track_ == nullptr || track_->channels() != track.channels() || track_->rate() != track.rate())) {
-    SDL_FreeAudioStream(convert_);
-    convert_ = nullptr;
+    convert_.reset();
   }
-  if (!convert_) convert_ = SDL_NewAudioStream(AUDIO_S16SYS, static_cast<Uint8>(track.channels()), track.rate(),
-                                               format_, static_cast<Uint8>(channels_), rate_);
+  if (!convert_)
+    convert_.reset(SDL_NewAudioStream(AUDIO_S16SYS, static_cast<Uint8>(track.channels()), track.rate(), format_,
+                                      static_cast<Uint8>(channels_), rate_));
   if (!convert_) {
     log::Warn("audio: the music cannot be converted to the device's format: {}", SDL_GetError());
     track_ = nullptr;
     return;
   }
-  SDL_AudioStreamClear(convert_);
+  SDL_AudioStreamClear(convert_.get());
   track_ = &track;
   position_ = 0;
   loop_ = loop;
@@ -178,7 +174,7 @@ void MusicPlayer::Mix(Uint8* stream, int len) {
   // The converter is fed a device buffer's worth at a time; a loop runs
   // on through it, so the track's end meets its start without a seam.
   const std::size_t step = std::max<std::size_t>(256, static_cast<std::size_t>(len) / 2);
-  while (SDL_AudioStreamAvailable(convert_) < len && !ending_) {
+  while (SDL_AudioStreamAvailable(convert_.get()) < len && !ending_) {
     const std::size_t total = t.frames();
     if (position_ >= total) {
       if (loop_ && total > 0) {
@@ -189,8 +185,8 @@ void MusicPlayer::Mix(Uint8* stream, int len) {
       // flush does not let them out: silence after the end does.
       static const std::int16_t kSilence[2048] = {};
       for (int left = t.rate() != rate_ ? 1024 * ch : 0; left > 0; left -= 2048)
-        SDL_AudioStreamPut(convert_, kSilence, static_cast<int>(std::min(left, 2048) * sizeof(std::int16_t)));
-      SDL_AudioStreamFlush(convert_);
+        SDL_AudioStreamPut(convert_.get(), kSilence, static_cast<int>(std::min(left, 2048) * sizeof(std::int16_t)));
+      SDL_AudioStreamFlush(convert_.get());
       ending_ = true;
       break;
     }
@@ -198,14 +194,14 @@ void MusicPlayer::Mix(Uint8* stream, int len) {
     // The decoder is behind (it never is for long): silence until it is not.
     if (position_ >= ready) break;
     const std::size_t n = std::min(ready - position_, step);
-    if (SDL_AudioStreamPut(convert_, t.samples() + position_ * ch, static_cast<int>(n * ch * sizeof(std::int16_t))) != 0)
+    if (SDL_AudioStreamPut(convert_.get(), t.samples() + position_ * ch, static_cast<int>(n * ch * sizeof(std::int16_t))) != 0)
       break;
     position_ += n;
   }
   if (out_.size() < static_cast<std::size_t>(len)) out_.resize(len);
-  const int got = SDL_AudioStreamGet(convert_, out_.data(), len);
+  const int got = SDL_AudioStreamGet(convert_.get(), out_.data(), len);
   if (got > 0) SDL_MixAudioFormat(stream, out_.data(), format_, static_cast<Uint32>(got), volume_);
-  if (ending_ && SDL_AudioStreamAvailable(convert_) == 0) track_ = nullptr;
+  if (ending_ && SDL_AudioStreamAvailable(convert_.get()) == 0) track_ = nullptr;
 }
 
 void SDLCALL MusicPlayer::Hook(void* player, Uint8* stream, int len) { static_cast<MusicPlayer*>(player)->Mix(stream, len); }

@@ -65,8 +65,10 @@ class MusicTrack {
 // SetVolume come from the main thread.
 class MusicPlayer {
  public:
+  struct StreamFree {
+    void operator()(SDL_AudioStream* s) const { SDL_FreeAudioStream(s); }
+  };
   MusicPlayer(SDL_AudioFormat format, int channels, int rate);
-  ~MusicPlayer();
   MusicPlayer(const MusicPlayer&) = delete;
   MusicPlayer& operator=(const MusicPlayer&) = delete;
 
@@ -86,7 +88,7 @@ class MusicPlayer {
   int channels_, rate_;
   mutable std::mutex mutex_;
   MusicTrack* track_ = nullptr;
-  SDL_AudioStream* convert_ = nullptr;
+  std::unique_ptr<SDL_AudioStream, StreamFree> convert_;
   std::size_t position_ = 0;  // the next frame to convert
   bool loop_ = false;
   bool ending_ = false;  // the last frame is in the converter

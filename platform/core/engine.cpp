@@ -8,14 +8,18 @@
 #include <limits>
 
 #include "platform/audio/audio.h"
+#include "platform/audio/sdl_audio.h"
 #include "platform/core/log.h"
 #include "platform/core/tween.h"
 #include "platform/render/drawable.h"
 #include "platform/render/camera.h"
 #include "platform/render/renderer.h"
 #include "platform/render/resources.h"
-#include "platform/app/url_opener.h"
+#include "platform/app/application.h"
+#include "platform/app/posix_app_services.h"
 #include "platform/services/activity_bridge.h"
+#include "platform/services/posix_crash_reporting.h"
+#include "platform/store/posix_files.h"
 #include "platform/store/settings_store.h"
 #include "platform/ui/canvas.h"
 
@@ -27,10 +31,13 @@ Engine::Engine(EngineConfig config)
     : config_(std::move(config)),
       random_(config_.seed),
       resources_(std::make_unique<Resources>(config_.assetDir, config_.images, config_.fonts)),
-      audio_(std::make_unique<AudioSystem>(config_.assetDir / "sounds", config_.musicClips)),
-      store_(std::make_unique<SettingsStore>(config_.dataDir / "settings.json")),
-      activity_(std::make_unique<DesktopActivityBridge>([this](std::string_view url) { return urls_->Open(url); })),
-      urls_(std::make_unique<DesktopUrlOpener>()) {
+      audio_(std::make_unique<AudioSystem>(config_.audioBackend ? config_.audioBackend() : std::make_unique<SdlAudio>(),
+                                           config_.assetDir / "sounds", config_.musicClips)),
+      files_(config_.files ? config_.files() : std::make_unique<PosixFiles>()),
+      store_(std::make_unique<SettingsStore>(config_.dataDir / "settings.json", *files_)),
+      activity_(std::make_unique<DesktopActivityBridge>([this](std::string_view url) { return app_->OpenUrl(url); })),
+      app_(std::make_unique<Application>(std::make_unique<PosixAppServices>())),
+      crashes_(std::make_unique<PosixCrashReporting>(config_.dataDir / "crashes", ApplicationInfo{}.version)) {
   RegisterBuiltinComponents(registry_);
   scene_ = std::make_unique<Scene>(*this, "empty");
   std::string error;
@@ -39,7 +46,7 @@ Engine::Engine(EngineConfig config)
 
 void Engine::SetActivity(std::unique_ptr<ActivityBridge> bridge) { activity_ = std::move(bridge); }
 
-void Engine::SetUrlOpener(std::unique_ptr<UrlOpener> opener) { urls_ = std::move(opener); }
+void Engine::SetCrashReporting(std::unique_ptr<CrashReporting> crashes) { crashes_ = std::move(crashes); }
 
 std::int64_t Engine::WallSeconds() const {
   if (config_.wallClock) return config_.wallClock();

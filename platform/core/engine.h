@@ -12,6 +12,8 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <typeindex>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/core/clock.h"
@@ -25,12 +27,15 @@ namespace tessoro::platform {
 class Renderer;
 class Resources;
 class AudioSystem;
+class AudioBackend;
 class SettingsStore;
+class Files;
 class Camera;
 class ActivityBridge;
-class UrlOpener;
 class ImageDecoder;
 class FontRasteriser;
+class Application;
+class CrashReporting;
 
 struct EngineConfig {
   std::filesystem::path assetDir;
@@ -42,6 +47,10 @@ struct EngineConfig {
   // Clips played as music: decoded once when they first play, not with the
   // effects at load.
   std::vector<std::string> musicClips{"bgmusic"};
+  // The data files' backend; empty: the disk.
+  std::function<std::unique_ptr<Files>()> files;
+  // The sound's backend; empty: SDL_mixer.
+  std::function<std::unique_ptr<AudioBackend>()> audioBackend;
   // Seconds since the epoch, for what counts calendar time across runs (the
   // rating prompt); empty: the system clock.
   std::function<std::int64_t()> wallClock;
@@ -94,16 +103,28 @@ class Engine {
   Resources& resources() { return *resources_; }
   AudioSystem& audio() { return *audio_; }
   SettingsStore& store() { return *store_; }
+  Files& files() { return *files_; }
   ComponentRegistry& registry() { return registry_; }
   ActivityBridge& activity() { return *activity_; }
   // Another bridge in place of the desktop's (a test's, a port's).
   void SetActivity(std::unique_ptr<ActivityBridge> bridge);
-  UrlOpener& urls() { return *urls_; }
-  void SetUrlOpener(std::unique_ptr<UrlOpener> opener);
+  // Links, the network and the system language, and their stand-ins.
+  Application& app() { return *app_; }
+  // Crash capture (the crash manager arms it), and another in its place.
+  CrashReporting& crashes() { return *crashes_; }
+  void SetCrashReporting(std::unique_ptr<CrashReporting> crashes);
   std::int64_t WallSeconds() const;
   // A routine's id, never given twice by this engine (0 means none).
   RoutineId TakeRoutineId() { return nextRoutineId_++; }
   Scene& scene() { return *scene_; }
+  // State of the layers above that lives as long as this engine, one of
+  // each type, made on first use (the outside services' settings).
+  template <class T>
+  T& Owned() {
+    std::shared_ptr<void>& slot = owned_[std::type_index(typeid(T))];
+    if (!slot) slot = std::make_shared<T>();
+    return *static_cast<T*>(slot.get());
+  }
   Vec2 screenSize() const { return config_.designSize; }
 
   Camera* mainCamera() const { return mainCamera_; }
@@ -162,11 +183,14 @@ class Engine {
   Input input_;
   std::unique_ptr<Resources> resources_;
   std::unique_ptr<AudioSystem> audio_;
+  std::unique_ptr<Files> files_;  // outlives the store
   std::unique_ptr<SettingsStore> store_;
   std::unique_ptr<ActivityBridge> activity_;
-  std::unique_ptr<UrlOpener> urls_;
+  std::unique_ptr<Application> app_;
+  std::unique_ptr<CrashReporting> crashes_;
   RoutineId nextRoutineId_ = 1;
   ComponentRegistry registry_;
+  std::unordered_map<std::type_index, std::shared_ptr<void>> owned_;  // outlives the scene
   std::unique_ptr<Scene> scene_;
   Camera* mainCamera_ = nullptr;
   Renderer* renderer_ = nullptr;

@@ -2,7 +2,6 @@
 
 #include <fmt/format.h>
 
-#include "platform/app/application.h"
 #include "platform/core/log.h"
 
 namespace tessoro::platform {
@@ -37,7 +36,7 @@ bool DesktopActivityBridge::Call(std::string_view method, const std::vector<std:
       return false;
     }
     const std::string link = MailtoLink(args[2], args[0], args[1]);
-    return open_ ? open_(link) : OpenURL(link);
+    return open_(link);
   }
   log::Error("activity: no method \"{}\"", method);
   return false;

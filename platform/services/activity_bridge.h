@@ -19,8 +19,8 @@ class ActivityBridge {
 
 class DesktopActivityBridge : public ActivityBridge {
  public:
-  // Links go to `open` (OpenURL when none is given).
-  explicit DesktopActivityBridge(std::function<bool(std::string_view)> open = {});
+  // Links go to `open` (the engine's application services).
+  explicit DesktopActivityBridge(std::function<bool(std::string_view)> open);
   bool Call(std::string_view method, const std::vector<std::string>& args) override;
   // The mailto: link for a message (percent-encoded).
   static std::string MailtoLink(const std::string& to, const std::string& subject, const std::string& body);

@@ -6,7 +6,6 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/app/application.h"
-#include "platform/app/url_opener.h"
 #include "platform/core/engine.h"
 #include "platform/core/fields.h"
 #include "platform/core/log.h"
@@ -417,7 +416,7 @@ void AdSandbox::ShowRatingDialog() {
              [this, state, save]() mutable {
                state["rated"] = true;
                save(state);
-               if (!rateUrl.empty()) engine().urls().Open(rateUrl);
+               if (!rateUrl.empty()) engine().app().OpenUrl(rateUrl);
              },
              [state, save, nowSec]() mutable {
                state["firstRun"] = nowSec;  // ask again after another first-show time

@@ -1,20 +1,18 @@
 #pragma once
-// Small file helpers shared by every reader and writer of the player's data
-// files: bounded whole-file reads that never block, crash-safe replacement of
-// a file, append-only files that are never opened through a link, and
-// keeping a file the game cannot use aside under a new name.
+// Small POSIX file helpers beneath PosixFiles and the desktop's stand-ins
+// for the outside services: bounded whole-file reads that never block,
+// crash-safe replacement of a file, append-only files that are never opened
+// through a link, and keeping a file the game cannot use aside under a new
+// name (posix_file_io.cpp).
 
 #include <cstddef>
 #include <filesystem>
 #include <string>
 #include <string_view>
 
+#include "platform/store/files.h"
+
 namespace tessoro::platform {
-
-enum class ReadResult { Ok, Missing, Failed };
-
-// Larger than any file the game writes or ships, small enough to read at once.
-inline constexpr std::size_t kDefaultMaxFileBytes = std::size_t{4} << 20;
 
 // Reads the whole file into *content. The file is opened without blocking
 // and must be a regular file (a FIFO or device would hang start-up or never
@@ -49,10 +47,7 @@ std::filesystem::path MoveToFreeName(const std::filesystem::path& from, const st
 // *error when the file stays where it is.
 std::filesystem::path KeepAside(const std::filesystem::path& file, std::string* error);
 
-// KeepAside for a reader that found fault in file, with one error line
-// "<who>: <file> <fault>; moved it to <name> and <goingOn>". Returns "" when
-// the file was moved; otherwise the reason (also logged) why saving over the
-// file must be refused from now on.
+// KeepAsideAndLog on the disk (PosixFiles).
 std::string KeepAsideAndLog(std::string_view who, const std::filesystem::path& file,
                             std::string_view fault, std::string_view goingOn);
 

@@ -51,10 +51,10 @@ bool ParseJsonText(std::string_view text, nlohmann::json* out, std::string* faul
   return true;
 }
 
-ReadResult ReadJsonFile(const std::filesystem::path& file, nlohmann::json* out, std::string* fault,
+ReadResult ReadJsonFile(Files& files, const std::filesystem::path& file, nlohmann::json* out, std::string* fault,
                         const JsonLimits& limits) {
   std::string text;
-  const ReadResult read = ReadWholeFile(file, &text, fault, limits.maxBytes);
+  const ReadResult read = files.Read(file, &text, fault, limits.maxBytes);
   if (read != ReadResult::Ok) return read;
   return ParseJsonText(text, out, fault, limits) ? ReadResult::Ok : ReadResult::Failed;
 }

@@ -11,7 +11,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "platform/store/file_io.h"
+#include "platform/store/files.h"
 
 namespace tessoro::platform {
 
@@ -23,6 +23,9 @@ struct JsonLimits {
 // Missing: no such file. Failed: *fault says what is wrong, without the
 // file's name ("is not valid JSON (...)", "nests deeper than 32 levels",
 // "is a FIFO, not a regular file", ...).
+ReadResult ReadJsonFile(Files& files, const std::filesystem::path& file, nlohmann::json* out, std::string* fault,
+                        const JsonLimits& limits = {});
+// The same on the disk (PosixFiles).
 ReadResult ReadJsonFile(const std::filesystem::path& file, nlohmann::json* out, std::string* fault,
                         const JsonLimits& limits = {});
 

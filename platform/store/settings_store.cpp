@@ -6,7 +6,7 @@
 #include <fmt/format.h>
 
 #include "platform/core/log.h"
-#include "platform/store/file_io.h"
+#include "platform/store/files.h"
 #include "platform/store/json_file.h"
 
 namespace tessoro::platform {
@@ -33,12 +33,14 @@ bool AsInt32(const nlohmann::json& value, int32_t* out) {
 
 }  // namespace
 
-SettingsStore::SettingsStore(std::filesystem::path file) : file_(std::move(file)) { Load(); }
+SettingsStore::SettingsStore(std::filesystem::path file, Files& files) : file_(std::move(file)), files_(files) {
+  Load();
+}
 
 void SettingsStore::Load() {
   nlohmann::json root;
   std::string fault;
-  switch (ReadJsonFile(file_, &root, &fault)) {
+  switch (ReadJsonFile(files_, file_, &root, &fault)) {
     case ReadResult::Missing: return;  // first launch
     case ReadResult::Failed: MoveAsideCorrupt(fault); return;
     case ReadResult::Ok: break;
@@ -62,7 +64,7 @@ void SettingsStore::Load() {
 }
 
 void SettingsStore::MoveAsideCorrupt(std::string_view fault) {
-  saveBlockedReason_ = KeepAsideAndLog("settings", file_, fault, "starting with empty settings");
+  saveBlockedReason_ = KeepAsideAndLog(files_, "settings", file_, fault, "starting with empty settings");
 }
 
 bool SettingsStore::HasKey(std::string_view key) const { return values_.find(key) != values_.end(); }
@@ -94,7 +96,7 @@ bool SettingsStore::Save() {
   for (const auto& [key, v] : values_) root[key] = v;
   if (beforeWrite_) beforeWrite_(root);
   std::string error;
-  if (!WriteFileAtomically(file_, root.dump(2) + "\n", &error)) {
+  if (!files_.WriteAtomically(file_, root.dump(2) + "\n", &error)) {
     log::Error("settings: cannot save {}: {}", file_.string(), error);
     return false;
   }

@@ -20,9 +20,12 @@
 
 namespace tessoro::platform {
 
+class Files;
+
 class SettingsStore {
  public:
-  explicit SettingsStore(std::filesystem::path file);
+  // Reads and writes the file through files, which must outlive the store.
+  SettingsStore(std::filesystem::path file, Files& files);
 
   bool HasKey(std::string_view key) const;
   int32_t GetInt(std::string_view key, int32_t def = 0) const;
@@ -49,6 +52,7 @@ class SettingsStore {
   void MoveAsideCorrupt(std::string_view fault);
 
   std::filesystem::path file_;
+  Files& files_;
   std::map<std::string, int32_t, std::less<>> values_;
   nlohmann::json kept_ = nlohmann::json::object();  // entries that are not 32-bit integers
   bool dirty_ = false;

@@ -177,7 +177,6 @@ class ConsoleFixture : public ::testing::Test {
  public:
   void TearDown() override {
     session_.reset();
-    tessoro::platform::OverrideInternetReachable(std::nullopt);
   }
 
   // Call through ASSERT_NO_FATAL_FAILURE.
@@ -193,10 +192,10 @@ class ConsoleFixture : public ::testing::Test {
     o.systemLanguage = l.systemLanguage;
     o.wallClock = l.wallClock;
     o.drawNothing = !l.pixels;
+    o.online = l.online;
     events_.clear();
     business_.clear();
     sounds_.clear();
-    tessoro::platform::OverrideInternetReachable(l.online);
     session_ = std::make_unique<HeadlessSession>(o);
     ASSERT_TRUE(session_->ok()) << session_->error() << LogText();
   }

@@ -9,7 +9,8 @@
 #include <filesystem>
 #include <thread>
 
-#include "platform/app/url_opener.h"
+#include "platform/app/application.h"
+#include "platform/app/null_app_services.h"
 #include "platform/services/activity_bridge.h"
 #include "tests/game/console_fixture.h"
 #include "services/feedback.h"
@@ -52,14 +53,14 @@ TEST_F(FeedbackAndStore, FeedbackMailsTheAppNameAndVersionToTheFeedbackAddress) 
   EXPECT_EQ(calls[0].method, "sendEmail");
   EXPECT_EQ(calls[0].args, (std::vector<std::string>{"Feedback", "\n\nAPP NAME:" + app.productName + "\nAPP VERSION:" +
                                                                      app.version,
-                                                                 services::ServiceSettings::Get().feedbackAddress}));
-  EXPECT_EQ(services::ServiceSettings::Get().feedbackAddress, "feedback@tessoro.example") << "the shipped setting";
+                                                                 services::ServiceSettings::Of(Engine()).feedbackAddress}));
+  EXPECT_EQ(services::ServiceSettings::Of(Engine()).feedbackAddress, "feedback@tessoro.example") << "the shipped setting";
 }
 
 TEST_F(FeedbackAndStore, TheStorePageIsThePrefixAndThenTheIdentifier) {
-  EXPECT_EQ(Common::Rate::RateViewAddress(),
-            services::ServiceSettings::Get().storePageAddress + tessoro::platform::ApplicationInfo{}.identifier);
-  EXPECT_EQ(Common::Rate::RateViewAddress(), "https://play.google.com/store/apps/details?id=com.tessoro.block");
+  EXPECT_EQ(Common::Rate::RateViewAddress(Engine()),
+            services::ServiceSettings::Of(Engine()).storePageAddress + tessoro::platform::ApplicationInfo{}.identifier);
+  EXPECT_EQ(Common::Rate::RateViewAddress(Engine()), "https://play.google.com/store/apps/details?id=com.tessoro.block");
 }
 
 // A headless run opens no program for a link: the store page and the mail
@@ -73,13 +74,13 @@ TEST_F(FeedbackAndStore, AHeadlessRunRecordsLinksAndStartsNoProgram) {
   const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "";
   setenv("PATH", (bin.path().string() + ":" + path).c_str(), 1);
 
-  auto* urls = dynamic_cast<tessoro::platform::RecordingUrlOpener*>(&Engine().urls());
+  auto* urls = dynamic_cast<tessoro::platform::NullAppServices*>(&Engine().app().device());
   ASSERT_NE(urls, nullptr);
   Cmd("press UIBeginViewSettingsAction");
   Cmd("press SettingsViewRateAction");
   Cmd("press SettingsViewFeedbackAction");
   ASSERT_EQ(urls->opened().size(), 2u);
-  EXPECT_EQ(urls->opened()[0], Common::Rate::RateViewAddress());
+  EXPECT_EQ(urls->opened()[0], Common::Rate::RateViewAddress(Engine()));
   EXPECT_TRUE(urls->opened()[1].starts_with("mailto:feedback@tessoro.example?subject=Feedback&body=")) << urls->opened()[1];
   EXPECT_EQ(State()["labels"].value("Note/Text", ""), "") << "a recorded link counts as opened";
   // A child, had one been started, would have left its mark by now.

@@ -6,7 +6,8 @@
 #include <cstdint>
 
 #include "console_fixture.h"
-#include "platform/app/url_opener.h"
+#include "platform/app/application.h"
+#include "platform/app/null_app_services.h"
 
 namespace {
 
@@ -35,7 +36,7 @@ TEST_F(RatingPrompt, AsksADayAfterTheFirstRunByTheCalendar) {
     ASSERT_NO_FATAL_FAILURE(Launch(r.now));
     EXPECT_EQ(AdShowing(), r.showing);
   }
-  auto* urls = dynamic_cast<tessoro::platform::RecordingUrlOpener*>(&Engine().urls());
+  auto* urls = dynamic_cast<tessoro::platform::NullAppServices*>(&Engine().app().device());
   ASSERT_NE(urls, nullptr);
   Press("AdClose");
   EXPECT_EQ(AdShowing(), "none");

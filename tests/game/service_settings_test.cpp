@@ -29,11 +29,10 @@ class ServiceSettingsFile : public ::testing::Test {
     tessoro::platform::log::SetCapture({});
     std::error_code ec;
     fs::remove_all(dir_, ec);
-    ServiceSettings::Load(TESSORO_ASSET_DIR "/config/services.json");
   }
   int LoadText(const std::string& text) {
     std::ofstream(dir_ / "services.json") << text;
-    return ServiceSettings::Load(dir_ / "services.json");
+    return settings_.Load(dir_ / "services.json");
   }
   static nlohmann::json Shipped() {
     std::ifstream in(TESSORO_ASSET_DIR "/config/services.json");
@@ -41,11 +40,12 @@ class ServiceSettingsFile : public ::testing::Test {
   }
   fs::path dir_;
   std::vector<std::string> lines_;
+  ServiceSettings settings_;
 };
 
 TEST_F(ServiceSettingsFile, TheShippedFileIsComplete) {
-  EXPECT_EQ(ServiceSettings::Load(TESSORO_ASSET_DIR "/config/services.json"), 0);
-  const auto& s = ServiceSettings::Get();
+  EXPECT_EQ(settings_.Load(TESSORO_ASSET_DIR "/config/services.json"), 0);
+  const auto& s = settings_;
   EXPECT_GT(s.exitPlacementId, 0);
   EXPECT_FALSE(s.leaderboardId.empty());
   EXPECT_EQ(s.crashReportAppId.size(), 10u);
@@ -82,7 +82,7 @@ TEST_F(ServiceSettingsFile, ABadValueIsNamedAndOnlyItsServiceGoesOff) {
     EXPECT_EQ(LoadText(j.dump()), 1);
     ASSERT_EQ(lines_.size(), 1u);
     EXPECT_NE(lines_[0].find(std::string("\"") + c.key + "\""), std::string::npos) << lines_[0];
-    const auto& s = ServiceSettings::Get();
+    const auto& s = settings_;
     // The faulty one is empty, the others keep their values.
     EXPECT_FALSE(s.leaderboardId.empty() && std::string(c.key) != "leaderboardId");
     EXPECT_FALSE(s.rewardedVideoPlacementId == 0);
@@ -100,8 +100,8 @@ TEST_F(ServiceSettingsFile, AnUnreadableFileTurnsTheServicesOffAndSaysWhy) {
     EXPECT_EQ(LoadText(text), 1);
     ASSERT_EQ(lines_.size(), 1u);
     EXPECT_NE(lines_[0].find(fault), std::string::npos) << lines_[0];
-    EXPECT_EQ(ServiceSettings::Get().exitPlacementId, 0);
-    EXPECT_TRUE(ServiceSettings::Get().feedbackAddress.empty());
+    EXPECT_EQ(settings_.exitPlacementId, 0);
+    EXPECT_TRUE(settings_.feedbackAddress.empty());
   }
 }
 
@@ -113,7 +113,7 @@ TEST_F(ServiceSettingsFile, LongValuesOfTheRightFormAreTakenWithoutOverflowingTh
   j["storePageAddress"] = "https://example.org/" + many;
   j["crashReportAppId"] = std::string(200000, 'a');  // of hex digits, but not ten
   EXPECT_EQ(LoadText(j.dump()), 1);
-  const auto& s = ServiceSettings::Get();
+  const auto& s = settings_;
   EXPECT_EQ(s.admobBannerUnit.size(), many.size() + 13);
   EXPECT_EQ(s.feedbackAddress.size(), 200012u);
   EXPECT_EQ(s.storePageAddress.size(), many.size() + 20);

@@ -153,6 +153,7 @@ TEST_F(ServicesAnalytics, LogHoldsTheEventsInOrder) {
   Settle();
   const Strings seen = TakeEvents();
   const Strings business = TakeBusiness();
+  const std::string gameKey = services::ServiceSettings::Of(Engine()).analyticsGameKey;
   Stop();
 
   const Strings expected = {"beginview:mode:normal",
@@ -170,7 +171,7 @@ TEST_F(ServicesAnalytics, LogHoldsTheEventsInOrder) {
   for (const json& line : ReadJsonLines(Data("analytics.jsonl"))) {
     ASSERT_TRUE(line.is_object()) << line.dump();
     EXPECT_TRUE(line.contains("t") && line["t"].is_number_integer()) << line.dump();
-    EXPECT_EQ(line.value("game", ""), services::ServiceSettings::Get().analyticsGameKey) << line.dump();
+    EXPECT_EQ(line.value("game", ""), gameKey) << line.dump();
     if (line.value("kind", "") == "design") design.push_back(line.value("id", "?"));
     else if (line.value("kind", "") == "business") sales.push_back(line);
     else ADD_FAILURE() << "an event of no known kind: " << line.dump();

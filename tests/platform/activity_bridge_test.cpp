@@ -13,7 +13,7 @@ TEST(ActivityBridge, MailtoLinkEncodesEverythingButTheAddress) {
 }
 
 TEST(ActivityBridge, UnknownMethodOrWrongArgumentsAreRefused) {
-  DesktopActivityBridge bridge;
+  DesktopActivityBridge bridge([](std::string_view) { return true; });
   EXPECT_FALSE(bridge.Call("launchMissiles", {}));
   EXPECT_FALSE(bridge.Call("sendEmail", {"only subject"}));
 }

@@ -1,4 +1,7 @@
 #include "platform/app/application.h"
+#include "platform/app/null_app_services.h"
+#include "platform/app/posix_app_services.h"
+#include "platform/core/engine.h"
 
 #include <sys/stat.h>
 
@@ -8,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include "engine_test_support.h"
 #include "service_test_support.h"
 
 namespace tessoro::platform {
@@ -71,6 +75,78 @@ TEST(SystemLanguage, ComesFromTheLocaleEnvironment) {
                      {"LANGUAGE", c.language}});
     EXPECT_EQ(SystemLanguage(), c.expected);
   }
+}
+
+// The stand-ins for the network and the language sit on the engine's
+// application services: set on one engine, they are gone with it, and
+// clearing one gives the device's answer back.
+TEST(Application, StandInsBelongToTheirEngineAndClearBackToTheDevice) {
+  ScratchDir dir;
+  auto device = [](bool online, const char* language) {
+    auto d = std::make_unique<NullAppServices>();
+    d->online = online;
+    d->language = language;
+    return d;
+  };
+  {
+    Engine first(testing::Config(dir.path()));
+    first.app().SetDevice(device(true, "fr-FR"));
+    first.app().OverrideOnline(false);
+    first.app().OverrideSystemLanguage("zh-TW");
+    EXPECT_FALSE(first.app().Online());
+    EXPECT_EQ(first.app().SystemLanguage(), "zh-TW");
+
+    Engine second(testing::Config(dir.path()));
+    second.app().SetDevice(device(true, "fr-FR"));
+    EXPECT_TRUE(second.app().Online()) << "the first engine's stand-in reached the second";
+    EXPECT_EQ(second.app().SystemLanguage(), "fr-FR");
+
+    first.app().OverrideOnline(std::nullopt);
+    first.app().OverrideSystemLanguage("");
+    EXPECT_TRUE(first.app().Online());
+    EXPECT_EQ(first.app().SystemLanguage(), "fr-FR");
+  }
+  Engine later(testing::Config(dir.path()));
+  later.app().SetDevice(device(false, ""));
+  EXPECT_FALSE(later.app().Online());
+  EXPECT_EQ(later.app().SystemLanguage(), "");
+}
+
+// A headless run records links instead of starting a program, and asks the
+// device it wraps for the rest.
+TEST(Application, TheNullServicesRecordLinksAndAskTheDeviceTheyWrap) {
+  auto inner = std::make_unique<NullAppServices>();
+  inner->online = false;
+  inner->language = "ja";
+  NullAppServices* device = inner.get();
+  NullAppServices headless(std::move(inner));
+  EXPECT_TRUE(headless.OpenUrl("https://example.com/rate"));
+  EXPECT_FALSE(headless.OpenUrl("file:///etc/passwd"));
+  EXPECT_EQ(headless.opened(), (std::vector<std::string>{"https://example.com/rate"}));
+  EXPECT_TRUE(device->opened().empty()) << "the link went on to the device";
+  EXPECT_FALSE(headless.Online());
+  EXPECT_EQ(headless.SystemLanguage(), "ja");
+}
+
+// State the layers above keep on the engine: one of each type per engine,
+// gone with it.
+TEST(Engine, OwnedStateIsOnePerEngineAndGoesWithIt) {
+  struct Counted {
+    int value = 0;
+    std::shared_ptr<int> alive = std::make_shared<int>(1);
+  };
+  ScratchDir dir;
+  std::weak_ptr<int> firstAlive;
+  {
+    Engine first(testing::Config(dir.path()));
+    Engine second(testing::Config(dir.path()));
+    first.Owned<Counted>().value = 7;
+    EXPECT_EQ(&first.Owned<Counted>(), &first.Owned<Counted>());
+    EXPECT_EQ(first.Owned<Counted>().value, 7);
+    EXPECT_EQ(second.Owned<Counted>().value, 0);
+    firstAlive = first.Owned<Counted>().alive;
+  }
+  EXPECT_TRUE(firstAlive.expired()) << "the engine's state outlived it";
 }
 
 TEST(InternetReachable, FindsDefaultRoutesInTheRouteTable) {

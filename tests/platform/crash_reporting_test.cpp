@@ -1,7 +1,7 @@
 // The crash reporter's files: a report is a new file in a folder only the
 // player can enter, and each waiting report is named once, whatever names
 // earlier reports already took.
-#include "platform/services/crash_reporting.h"
+#include "platform/services/posix_crash_reporting.h"
 
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -35,11 +35,11 @@ TEST(CrashReports, AWaitingReportIsNamedOnceWhenItsSeenNameIsTaken) {
     }
     LogCapture log;
     {
-      LocalCrashReporting first(dir.path(), "1.0");
+      PosixCrashReporting first(dir.path(), "1.0");
       first.Initialize("0123456789");
       EXPECT_EQ(first.waiting().size(), 1u);
     }
-    LocalCrashReporting second(dir.path(), "1.0");
+    PosixCrashReporting second(dir.path(), "1.0");
     second.Initialize("0123456789");
     EXPECT_TRUE(second.waiting().empty()) << "reported again at the next launch";
     EXPECT_EQ(ReadFile(dir / "crash-7-1.seen"), "fault: new");
@@ -61,7 +61,7 @@ TEST(CrashReports, AReportIsNeverWrittenThroughALinkAtItsName) {
     // The child arms the reporter, finds a link planted where its report
     // goes, and dies of an abort.
     LogCapture log;
-    LocalCrashReporting reporting(folder, "1.0");
+    PosixCrashReporting reporting(folder, "1.0");
     reporting.SetDebugMode(true);
     reporting.Initialize("0123456789");
     reporting.EnableUncaughtExceptionHandler();

@@ -13,6 +13,8 @@
 #include "platform/store/file_io.h"
 #include "platform/store/json_file.h"
 #include "platform/store/settings_store.h"
+#include "platform/store/null_files.h"
+#include "platform/store/posix_files.h"
 #include "service_test_support.h"
 
 namespace tessoro::platform {
@@ -23,6 +25,9 @@ using testing::LogCapture;
 using testing::ReadFile;
 using testing::ScratchDir;
 using testing::WriteFile;
+
+// The disk, as the engine gives it to the store.
+PosixFiles disk;
 
 std::string Nested(int depth) { return std::string(size_t(depth), '[') + std::string(size_t(depth), ']'); }
 
@@ -68,14 +73,14 @@ TEST(DataFileRead, AFifoAsTheSettingsFileIsKeptAsideAndTheStoreStartsEmpty) {
   ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
   FifoUnblocker unblock({file});
   LogCapture capture;
-  SettingsStore store(file);
+  SettingsStore store(file, disk);
   const auto lines = capture.Texts();
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_NE(lines[0].find("is a FIFO"), std::string::npos) << lines[0];
   EXPECT_NE(lines[0].find("moved it to settings.json.corrupt-"), std::string::npos) << lines[0];
   store.SetInt("coins", 5);
   EXPECT_TRUE(store.Save());
-  EXPECT_EQ(SettingsStore(file).GetInt("coins"), 5);
+  EXPECT_EQ(SettingsStore(file, disk).GetInt("coins"), 5);
 }
 
 TEST(JsonFile, NestingIsBoundedBeforeTheValueIsBuilt) {
@@ -176,6 +181,40 @@ TEST(KeepAside, AFileIsMovedToAFreeNameAndNothingIsReplaced) {
   EXPECT_TRUE(std::filesystem::is_directory(dir / "crash-1-1.seen"));
   EXPECT_EQ(MoveToFreeName(dir / "gone", (dir / "x").string(), "", &error), std::filesystem::path());
   EXPECT_NE(error.find("No such file"), std::string::npos) << error;
+}
+
+}  // namespace
+}  // namespace tessoro::platform
+
+namespace tessoro::platform {
+namespace {
+
+// The disk and the memory keep the same contract: what was written reads
+// back, a listing names the files directly in a folder, sorted, and a
+// removed file is missing (removing it again is no fault).
+TEST(FilesBackends, WriteReadListAndRemoveAgreeOnDiskAndInMemory) {
+  ScratchDir dir;
+  PosixFiles disk;
+  NullFiles memory;
+  const std::pair<const char*, Files*> backends[] = {{"disk", &disk}, {"memory", &memory}};
+  for (const auto& [name, files] : backends) {
+    SCOPED_TRACE(name);
+    const auto folder = dir.path() / name;
+    std::filesystem::create_directories(folder);
+    std::string error;
+    ASSERT_TRUE(files->WriteAtomically(folder / "b.json", "{\"b\": 2}\n", &error)) << error;
+    ASSERT_TRUE(files->WriteAtomically(folder / "a.json", "{}", &error)) << error;
+    std::string content;
+    ASSERT_EQ(files->Read(folder / "b.json", &content, &error, kDefaultMaxFileBytes), ReadResult::Ok) << error;
+    EXPECT_EQ(content, "{\"b\": 2}\n");
+    EXPECT_EQ(files->Read(folder / "b.json", &content, &error, 3), ReadResult::Failed) << "a file over the limit was read";
+    EXPECT_EQ(files->List(folder), (std::vector<std::string>{"a.json", "b.json"}));
+    EXPECT_TRUE(files->Remove(folder / "a.json", &error)) << error;
+    EXPECT_TRUE(files->Remove(folder / "a.json", &error)) << error;
+    EXPECT_EQ(files->Read(folder / "a.json", &content, &error, kDefaultMaxFileBytes), ReadResult::Missing);
+    EXPECT_EQ(files->List(folder), (std::vector<std::string>{"b.json"}));
+    EXPECT_TRUE(files->List(folder / "none").empty());
+  }
 }
 
 }  // namespace

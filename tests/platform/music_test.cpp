@@ -11,6 +11,7 @@
 #include "platform/audio/audio.h"
 #include "platform/audio/mixer_library.h"
 #include "platform/audio/music.h"
+#include "platform/audio/sdl_audio.h"
 #include "platform/core/engine.h"
 #include "engine_test_support.h"
 
@@ -103,9 +104,9 @@ TEST(MusicTrack, IsDecodedOnlyWhenItPlaysAndSoundsAsSdlMixerDecodesIt) {
   std::string error;
   AudioClip* clip = audio.GetClip("bgmusic", &error);
   ASSERT_NE(clip, nullptr) << error;
-  ASSERT_NE(clip->music, nullptr);
-  EXPECT_EQ(clip->chunk, nullptr);
-  MusicTrack& track = *clip->music;
+  auto* music = dynamic_cast<SdlMusic*>(clip->sound.get());
+  ASSERT_NE(music, nullptr);
+  MusicTrack& track = *music->track;
   EXPECT_NEAR(clip->length, 36.57, 0.05) << "its length comes from the file's header";
   EXPECT_EQ(track.decodedFrames(), 0u) << "decoded before it played";
 

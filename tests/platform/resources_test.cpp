@@ -15,6 +15,7 @@
 #include "engine_test_support.h"
 #include "platform/audio/audio.h"
 #include "platform/audio/music.h"
+#include "platform/audio/sdl_audio.h"
 #include "platform/core/engine.h"
 #include "platform/core/scene_loader.h"
 #include "platform/render/renderer.h"
@@ -291,22 +292,24 @@ TEST(Audio, TheMusicPlaysOnTheMusicPlayerAndEffectsAreDecodedWhole) {
   Engine engine(testing::Config(data.path()));
   AudioSystem& audio = engine.audio();
   ASSERT_TRUE(audio.deviceOpen());
-  ASSERT_NE(audio.music(), nullptr);
+  auto* sdl = dynamic_cast<SdlAudio*>(&audio.backend());
+  ASSERT_NE(sdl, nullptr);
+  ASSERT_NE(sdl->music(), nullptr);
   std::string error;
   AudioClip* music = audio.GetClip("bgmusic", &error);
   ASSERT_NE(music, nullptr) << error;
   EXPECT_TRUE(music->isMusic);
-  EXPECT_NE(music->music, nullptr);
-  EXPECT_EQ(music->chunk, nullptr) << "the music was decoded with the effects";
+  EXPECT_NE(dynamic_cast<SdlMusic*>(music->sound.get()), nullptr) << "the music was decoded with the effects";
   AudioClip* click = audio.GetClip("click", &error);
   ASSERT_NE(click, nullptr) << error;
-  EXPECT_NE(click->chunk, nullptr);
-  EXPECT_EQ(click->music, nullptr);
+  auto* effect = dynamic_cast<SdlEffect*>(click->sound.get());
+  ASSERT_NE(effect, nullptr);
+  EXPECT_NE(effect->chunk, nullptr);
   EXPECT_GT(click->length, 0.03);
 
   // A looping source plays it at its own volume, and stopping the source
   // (or losing it) stops the music.
-  MusicPlayer& player = *audio.music();
+  MusicPlayer& player = *sdl->music();
   Object& o = engine.scene().CreateObject("Music");
   AudioSource& source = o.AddComponent<AudioSource>();
   source.clip = music;

@@ -12,6 +12,8 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "platform/store/null_files.h"
+#include "platform/store/posix_files.h"
 #include "service_test_support.h"
 
 namespace tessoro::platform {
@@ -21,6 +23,9 @@ using testing::LogCapture;
 using testing::ReadFile;
 using testing::ScratchDir;
 using testing::WriteFile;
+
+// The disk, as the engine gives it to the store.
+PosixFiles disk;
 
 std::vector<std::string> CorruptCopies(const ScratchDir& dir) {
   std::vector<std::string> names;
@@ -34,7 +39,7 @@ TEST(SettingsStore, ValuesSurviveASaveAndReopen) {
   ScratchDir dir;
   const auto file = dir / "settings.json";
   {
-    SettingsStore store(file);
+    SettingsStore store(file, disk);
     store.SetInt("music", 1);
     store.SetInt("coins", 1000);
     store.SetInt("coins", 37);  // replaced, not added
@@ -45,7 +50,7 @@ TEST(SettingsStore, ValuesSurviveASaveAndReopen) {
     ASSERT_TRUE(store.Save());
     EXPECT_FALSE(store.Dirty());
   }
-  SettingsStore again(file);
+  SettingsStore again(file, disk);
   EXPECT_EQ(again.File(), file);
   EXPECT_EQ(again.GetInt("music"), 1);
   EXPECT_EQ(again.GetInt("coins"), 37);
@@ -62,7 +67,7 @@ TEST(SettingsStore, ValuesSurviveASaveAndReopen) {
 TEST(SettingsStore, MissingFileIsAnEmptyStoreWithoutComplaint) {
   ScratchDir dir;
   LogCapture capture;
-  SettingsStore store(dir / "settings.json");
+  SettingsStore store(dir / "settings.json", disk);
   EXPECT_FALSE(store.HasKey("coins"));
   EXPECT_EQ(store.GetInt("coins"), 0);
   EXPECT_TRUE(capture.Lines().empty());
@@ -72,7 +77,7 @@ TEST(SettingsStore, MissingFileIsAnEmptyStoreWithoutComplaint) {
 TEST(SettingsStore, OnlyChangesMakeItDirtyAndCommitSavesThem) {
   ScratchDir dir;
   const auto file = dir / "settings.json";
-  SettingsStore store(file);
+  SettingsStore store(file, disk);
   EXPECT_TRUE(store.CommitIfDirty());
   EXPECT_FALSE(std::filesystem::exists(file));
 
@@ -85,12 +90,12 @@ TEST(SettingsStore, OnlyChangesMakeItDirtyAndCommitSavesThem) {
   EXPECT_TRUE(store.Dirty());
   EXPECT_TRUE(store.CommitIfDirty());
   EXPECT_FALSE(store.Dirty());
-  EXPECT_EQ(SettingsStore(file).GetInt("coins"), 6);
+  EXPECT_EQ(SettingsStore(file, disk).GetInt("coins"), 6);
 }
 
 TEST(SettingsStore, SaveLeavesOnlyTheFileBehind) {
   ScratchDir dir;
-  SettingsStore store(dir / "settings.json");
+  SettingsStore store(dir / "settings.json", disk);
   store.SetInt("coins", 1000);
   ASSERT_TRUE(store.Save());
   store.SetInt("coins", 900);
@@ -103,7 +108,7 @@ TEST(SettingsStore, SaveLeavesOnlyTheFileBehind) {
 TEST(SettingsStore, FailedSaveKeepsTheOldFileAndReportsIt) {
   ScratchDir dir;
   const auto file = dir / "settings.json";
-  SettingsStore store(file);
+  SettingsStore store(file, disk);
   store.SetInt("coins", 1000);
   ASSERT_TRUE(store.Save());
   const std::string before = ReadFile(file);
@@ -123,13 +128,13 @@ TEST(SettingsStore, FailedSaveKeepsTheOldFileAndReportsIt) {
 
   std::filesystem::remove(dir / "settings.json.tmp");
   EXPECT_TRUE(store.Save());
-  EXPECT_EQ(SettingsStore(file).GetInt("coins"), 1);
+  EXPECT_EQ(SettingsStore(file, disk).GetInt("coins"), 1);
 }
 
 TEST(SettingsStore, FailedRenameRemovesTheTemporaryFile) {
   ScratchDir dir;
   const auto file = dir / "settings.json";
-  SettingsStore store(file);
+  SettingsStore store(file, disk);
   // A non-empty directory where the file should go: the rename must fail.
   std::filesystem::create_directories(file / "inside");
   store.SetInt("coins", 3);
@@ -146,7 +151,7 @@ TEST(SettingsStore, SaveIntoAPathWhoseParentIsAFileFails) {
   WriteFile(dir / "plain", "x");
   const auto file = dir / "plain" / "settings.json";
   LogCapture capture;
-  SettingsStore store(file);  // no file there: an empty store, silently
+  SettingsStore store(file, disk);  // no file there: an empty store, silently
   EXPECT_TRUE(capture.Lines().empty());
   store.SetInt("coins", 3);
   EXPECT_FALSE(store.Save());
@@ -162,7 +167,7 @@ TEST(SettingsStore, FailedSaveInAReadOnlyDirectoryKeepsTheOldFile) {
   const auto sub = dir / "data";
   std::filesystem::create_directory(sub);
   const auto file = sub / "settings.json";
-  SettingsStore store(file);
+  SettingsStore store(file, disk);
   store.SetInt("coins", 1000);
   ASSERT_TRUE(store.Save());
   const std::string before = ReadFile(file);
@@ -202,7 +207,7 @@ TEST(SettingsStore, CorruptFileIsMovedAsideUntouchedAndTheStoreStartsEmpty) {
     WriteFile(file, c.content);
 
     LogCapture capture;
-    SettingsStore store(file);
+    SettingsStore store(file, disk);
     EXPECT_FALSE(store.HasKey("coins"));
     const auto lines = capture.Lines();
     ASSERT_EQ(lines.size(), 1u);
@@ -219,7 +224,7 @@ TEST(SettingsStore, CorruptFileIsMovedAsideUntouchedAndTheStoreStartsEmpty) {
     // The next save writes a fresh file and leaves the copy alone.
     store.SetInt("coins", 1000);
     ASSERT_TRUE(store.Save());
-    EXPECT_EQ(SettingsStore(file).GetInt("coins"), 1000);
+    EXPECT_EQ(SettingsStore(file, disk).GetInt("coins"), 1000);
     EXPECT_EQ(ReadFile(dir / copies[0]), c.content);
   }
 }
@@ -229,7 +234,7 @@ TEST(SettingsStore, UnreadableFileIsMovedAsideToo) {
   const auto file = dir / "settings.json";
   std::filesystem::create_directories(file / "keep");  // a directory cannot be read as a file
   LogCapture capture;
-  SettingsStore store(file);
+  SettingsStore store(file, disk);
   ASSERT_EQ(capture.Lines().size(), 1u);
   EXPECT_NE(capture.Lines()[0].text.find("directory"), std::string::npos);
   const auto copies = CorruptCopies(dir);
@@ -256,7 +261,7 @@ TEST(SettingsStore, CorruptCopyNeverOverwritesAnEarlierOne) {
   }
   WriteFile(file, "{broken");
   LogCapture capture;
-  SettingsStore store(file);
+  SettingsStore store(file, disk);
 
   for (int s = 0; s < 3; ++s) EXPECT_EQ(ReadFile(dir / earlier[size_t(s)]), "earlier " + std::to_string(s));
   const auto copies = CorruptCopies(dir);
@@ -291,7 +296,7 @@ TEST(SettingsStore, ABadValueIsIgnoredAloneAndKeptInTheFile) {
     WriteFile(file, text);
 
     LogCapture capture;
-    SettingsStore store(file);
+    SettingsStore store(file, disk);
     EXPECT_EQ(store.GetInt("coins"), 37);
     EXPECT_EQ(store.GetInt("music", 1), 0);
     EXPECT_EQ(store.GetInt("max"), std::numeric_limits<int32_t>::max());
@@ -318,10 +323,46 @@ TEST(SettingsStore, ABadValueIsIgnoredAloneAndKeptInTheFile) {
     store.SetInt("bad", 4);
     ASSERT_TRUE(store.Save());
     capture.Clear();
-    SettingsStore again(file);
+    SettingsStore again(file, disk);
     EXPECT_EQ(again.GetInt("bad"), 4);
     EXPECT_TRUE(capture.Lines().empty());
   }
+}
+
+}  // namespace
+}  // namespace tessoro::platform
+
+namespace tessoro::platform {
+namespace {
+
+// The store keeps to its promises on any files backend: here one in memory,
+// with no disk under it.
+TEST(SettingsStoreInMemory, SavesReopensKeepsACorruptFileAndLosesNothingOnAFailedWrite) {
+  NullFiles files;
+  const std::filesystem::path file = "/data/settings.json";
+  {
+    SettingsStore store(file, files);
+    store.SetInt("coins", 1250);
+    ASSERT_TRUE(store.Save());
+  }
+  EXPECT_EQ(SettingsStore(file, files).GetInt("coins"), 1250);
+
+  files.failWrites = true;
+  {
+    SettingsStore store(file, files);
+    store.SetInt("coins", 7);
+    EXPECT_FALSE(store.Save());
+    EXPECT_TRUE(store.Dirty()) << "the failed save dropped what was pending";
+  }
+  EXPECT_EQ(SettingsStore(file, files).GetInt("coins"), 1250) << "the failed save changed the file";
+
+  files.failWrites = false;
+  files.files[file] = "{\"coins\": ";
+  SettingsStore fresh(file, files);
+  EXPECT_FALSE(fresh.HasKey("coins"));
+  ASSERT_EQ(files.files.count(file), 0u) << "the corrupt file was left under its name";
+  EXPECT_EQ(files.List("/data"), (std::vector<std::string>{"settings.json.corrupt"}));
+  EXPECT_EQ(files.files["/data/settings.json.corrupt"], "{\"coins\": ") << "the corrupt file's content was lost";
 }
 
 }  // namespace

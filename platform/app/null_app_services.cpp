@@ -1,13 +1,11 @@
-#include "platform/app/url_opener.h"
+#include "platform/app/null_app_services.h"
 
 #include "platform/app/application.h"
 #include "platform/core/log.h"
 
 namespace tessoro::platform {
 
-bool DesktopUrlOpener::Open(std::string_view url) { return OpenURL(url); }
-
-bool RecordingUrlOpener::Open(std::string_view url) {
+bool NullAppServices::OpenUrl(std::string_view url) {
   if (!IsOpenableURL(url)) {
     log::Warn("app: not opening an address that is not http, https or mailto");
     return false;

@@ -1,4 +1,4 @@
-#include "platform/services/crash_reporting.h"
+#include "platform/services/posix_crash_reporting.h"
 
 #include <execinfo.h>
 #include <fcntl.h>
@@ -22,6 +22,7 @@ namespace {
 
 // Everything the handlers need is prepared beforehand: a signal handler may
 // only call async-signal-safe functions (open, write, close, backtrace).
+// The handlers are the process's, so their state is too.
 char gFile[1024];
 char gSpareFile[1024];  // used when something already has the first name
 char gHeader[512];
@@ -83,10 +84,10 @@ void OnSignal(int sig) {
 
 }  // namespace
 
-LocalCrashReporting::LocalCrashReporting(std::filesystem::path folder, std::string version)
+PosixCrashReporting::PosixCrashReporting(std::filesystem::path folder, std::string version)
     : folder_(std::move(folder)), version_(std::move(version)) {}
 
-void LocalCrashReporting::Initialize(const std::string& appId) {
+void PosixCrashReporting::Initialize(const std::string& appId) {
   appId_ = appId;
   std::error_code ec;
   for (auto& entry : std::filesystem::directory_iterator(folder_, ec)) {
@@ -110,7 +111,7 @@ void LocalCrashReporting::Initialize(const std::string& appId) {
   }
 }
 
-void LocalCrashReporting::EnableUncaughtExceptionHandler() {
+void PosixCrashReporting::EnableUncaughtExceptionHandler() {
   std::string why;
   if (!EnsureDir(folder_, &why)) log::Warn("crash reports cannot be kept: {}", why);
   const auto now = std::chrono::system_clock::now();

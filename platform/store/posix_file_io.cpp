@@ -12,6 +12,7 @@
 #include <fmt/format.h>
 
 #include "platform/core/log.h"
+#include "platform/store/posix_files.h"
 
 namespace tessoro::platform {
 namespace {
@@ -223,16 +224,8 @@ std::filesystem::path KeepAside(const std::filesystem::path& file, std::string* 
 
 std::string KeepAsideAndLog(std::string_view who, const std::filesystem::path& file,
                             std::string_view fault, std::string_view goingOn) {
-  std::string why;
-  const std::filesystem::path target = KeepAside(file, &why);
-  if (!target.empty()) {
-    log::Error("{}: {} {}; moved it to {} and {}", who, file.string(), fault, target.filename().string(),
-               goingOn);
-    return {};
-  }
-  log::Error("{}: {} {}; could not move it aside ({}), so it is left in place and will not be saved over",
-             who, file.string(), fault, why);
-  return fmt::format("{} could not be moved aside ({})", file.string(), why);
+  PosixFiles disk;
+  return KeepAsideAndLog(disk, who, file, fault, goingOn);
 }
 
 }  // namespace tessoro::platform

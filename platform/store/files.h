@@ -1,0 +1,47 @@
+// The player's data files as the game keeps them: read whole, replaced
+// atomically, listed, removed, and moved aside when they cannot be used.
+// One implementation per platform (posix_files.h), one in memory
+// (null_files.h); the settings store sees only this.
+#pragma once
+
+#include <cstddef>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tessoro::platform {
+
+enum class ReadResult { Ok, Missing, Failed };
+
+// Larger than any file the game writes or ships, small enough to read at once.
+inline constexpr std::size_t kDefaultMaxFileBytes = std::size_t{4} << 20;
+
+class Files {
+ public:
+  virtual ~Files() = default;
+  // The whole file, of at most maxBytes. Missing: there is none (nothing is
+  // written to *error). Failed: *error says why, without the file's name.
+  virtual ReadResult Read(const std::filesystem::path& file, std::string* content, std::string* error,
+                          std::size_t maxBytes) = 0;
+  // Replaces the file's content so that a crash leaves the old or the new,
+  // never a mix; false, with *error naming the step, and the old one kept.
+  virtual bool WriteAtomically(const std::filesystem::path& file, std::string_view content, std::string* error) = 0;
+  // The names of the files directly in dir, sorted; none when it is missing.
+  virtual std::vector<std::string> List(const std::filesystem::path& dir) = 0;
+  // False, with *error, when the file is there and stays.
+  virtual bool Remove(const std::filesystem::path& file, std::string* error) = 0;
+  // Moves a file the game cannot use to "<file>.corrupt-<stamp>" (with
+  // "-N" added while that name is taken), replacing nothing; the new name,
+  // or "" with *error when the file stays where it is.
+  virtual std::filesystem::path KeepAside(const std::filesystem::path& file, std::string* error) = 0;
+};
+
+// KeepAside for a reader that found fault in file, with one error line
+// "<who>: <file> <fault>; moved it to <name> and <goingOn>". Returns "" when
+// the file was moved; otherwise the reason (also logged) why saving over the
+// file must be refused from now on.
+std::string KeepAsideAndLog(Files& files, std::string_view who, const std::filesystem::path& file,
+                            std::string_view fault, std::string_view goingOn);
+
+}  // namespace tessoro::platform
