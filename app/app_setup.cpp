@@ -7,6 +7,7 @@
 #include "economy/helper.h"
 #include "game/register.h"
 #include "platform/core/log.h"
+#include "platform/store/log_file.h"
 #include "platform/locale/localization.h"
 #include "platform/services/ad_sandbox.h"
 #include "platform/store/data_dir.h"

@@ -18,6 +18,7 @@
 #include "platform/services/activity_bridge.h"
 #include "platform/store/settings_store.h"
 #include "platform/ui/canvas.h"
+#include "platform/ui/input.h"
 
 namespace tessoro::platform {
 
@@ -26,6 +27,7 @@ void RegisterBuiltinComponents(ComponentRegistry& reg);
 Engine::Engine(EngineConfig config)
     : config_(std::move(config)),
       random_(config_.seed),
+      input_(std::make_unique<Input>()),
       resources_(std::make_unique<Resources>(config_.assetDir)),
       audio_(std::make_unique<AudioSystem>(config_.assetDir / "sounds", config_.musicClips)),
       store_(std::make_unique<SettingsStore>(config_.dataDir / "settings.json")),
@@ -213,14 +215,14 @@ void Engine::Frame(double realDt, double gameDt) {
   clock_.Advance(realDt, gameDt);
   // Components made last frame start before they can see any input.
   scene_->RunStarts();
-  input_.Dispatch(*scene_, *this);
+  input_->Dispatch(*scene_, *this);
   scene_->RunUpdate();
   scene_->RunRoutines(clock_.routineClock());
   scene_->tweens().Step(clock_.deltaTime);
   scene_->RunLateUpdate();
   scene_->FlushDestroyed(clock_.gameTime);
-  input_.Settle(*scene_, *this);
-  input_.EndFrame();
+  input_->Settle(*scene_, *this);
+  input_->EndFrame();
   FinishLoad();
   if (quit_) SendQuit();
 }
@@ -238,7 +240,7 @@ void CollectDrawables(Object& o, std::vector<std::pair<Drawable*, Object*>>& out
 }  // namespace
 
 bool Engine::Render(bool full) {
-  input_.SceneChanged();
+  input_->SceneChanged();
   if (!renderer_) return false;
   Camera* cam = mainCamera_;
   renderer_->Clear(cam ? cam->background : Color{0, 0, 0, 1});
@@ -278,7 +280,7 @@ Engine::Demand Engine::FrameDemand() const {
   d.moving = w.moving || t.moving;
   d.ambient = w.ambient || t.ambient;
   d.polling = w.polling;
-  d.interacting = input_.HasPending() || input_.pointerHeld() || loading_ != nullptr;
+  d.interacting = input_->HasPending() || input_->pointerHeld() || loading_ != nullptr;
   const double scale = std::max(1e-6, clock_.timeScale);
   const double game = std::min(w.nextGame - clock_.gameTime, t.nextChange) / scale;
   d.wake = std::max(0.0, std::min(game, w.nextReal - clock_.realTime));
