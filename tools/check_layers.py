@@ -30,6 +30,7 @@ class Rules:
     layers: dict = field(default_factory=dict)  # name -> Layer
     allowed: dict = field(default_factory=dict)  # (kind, file, what) -> reason
     faults: list = field(default_factory=list)   # faults of the rules file itself
+    used: set = field(default_factory=set)       # the allowed entries something needed
 
 
 def read_rules(path):
@@ -248,6 +249,7 @@ def check_statics(rules, rel, code, faults):
             continue
         name = declared_name(text)
         if ("static", rel, name) in rules.allowed:
+            rules.used.add(("static", rel, name))
             continue
         kind = {"ns": "at namespace scope", "class": "a class static", "code": "function-local"}[scope]
         faults.append(f"{rel}:{line}: mutable static {name} ({kind}): not a singleton of the design "
@@ -264,6 +266,7 @@ def check_new_delete(rules, rel, code, faults):
             if re.search(r"\boperator\s*$", line[:m.start()]):
                 continue
             what = m.group(1)
+            rules.used.add(("new", rel, what))
             if ("new", rel, what) not in rules.allowed:
                 faults.append(f"{rel}:{number}: raw owning new {what}: not listed in tools/layers.txt")
         for m in DELETE.finditer(line):
@@ -271,6 +274,7 @@ def check_new_delete(rules, rel, code, faults):
             if re.search(r"=\s*$", before) or re.search(r"\boperator\s*$", before):
                 continue
             what = m.group(1) or "?"
+            rules.used.add(("delete", rel, what))
             if ("delete", rel, what) not in rules.allowed:
                 faults.append(f"{rel}:{number}: raw delete {what}: not listed in tools/layers.txt")
 
@@ -278,7 +282,6 @@ def check_new_delete(rules, rel, code, faults):
 def check(root, layers_file):
     rules = read_rules(layers_file)
     faults = list(rules.faults)
-    used = set()
     for layer in rules.layers.values():
         folder = os.path.join(root, layer.folder)
         if not os.path.isdir(folder):
@@ -294,9 +297,10 @@ def check(root, layers_file):
             check_includes(rules, layer, rel, text.split("\n"), faults)
             check_statics(rules, rel, code, faults)
             check_new_delete(rules, rel, code, faults)
-            used.update(key for key in rules.allowed if key[1] == rel)
-    for kind, rel, what in sorted(set(rules.allowed) - used):
-        faults.append(f"tools/layers.txt: {kind} {rel} {what} is allowed, but there is no such file")
+    # A list that outlives what it excuses would excuse the next one.
+    for kind, rel, what in sorted(set(rules.allowed) - rules.used):
+        faults.append(f"tools/layers.txt: {kind} {rel} {what} is allowed, but nothing there needs it: "
+                      "remove the entry")
     return faults
 
 

@@ -128,9 +128,12 @@ class Statics(unittest.TestCase):
 
     def test_a_listed_static_passes_and_a_stale_entry_is_named(self):
         code = "void F() {\n  static int calls = 0;\n}"
-        self.assertEqual(self.flagged(code, "static game/a.cpp calls counted once a process\n"), [])
-        found = faults_of({}, "static game/gone.cpp calls counted once a process\n")
-        self.assertEqual(found, ["tools/layers.txt: static game/gone.cpp calls is allowed, but there is no such file"])
+        self.assertEqual(faults_of({"game/a.cpp": code}, "static game/a.cpp calls counted once a process\n"), [])
+        stale = "tools/layers.txt: static game/a.cpp calls is allowed, but nothing there needs it: remove the entry"
+        for left in ("void F() {\n  int calls = 0;\n}", "void F() {\n  static const int calls = 0;\n}"):
+            with self.subTest(code=left):
+                self.assertEqual(faults_of({"game/a.cpp": left}, "static game/a.cpp calls counted once\n"), [stale])
+        self.assertEqual(faults_of({}, "static game/a.cpp calls counted once a process\n"), [stale])
 
     def test_an_entry_without_a_reason_is_refused(self):
         found = faults_of({"game/a.cpp": "int x = 0;\n"}, "static game/a.cpp x\n")
