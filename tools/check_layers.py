@@ -49,10 +49,15 @@ def read_rules(path):
                 rules.faults.append(f"{where}: an allowed {words[0]} needs a file, what it is and a reason")
             else:
                 rules.faults.append(f"{where}: not a layer or allowlist line: {line.strip()}")
+    # Lowest first, each linking only layers above it in the file: so no
+    # arrow can point back up, and no two layers reach each other.
+    order = list(rules.layers)
     for layer in rules.layers.values():
         for dep in layer.links:
             if dep not in rules.layers:
                 rules.faults.append(f"{path}: {layer.name} links {dep}, which is no layer")
+            elif order.index(dep) >= order.index(layer.name):
+                rules.faults.append(f"{path}: {layer.name} links {dep}, which is not listed before it")
     return rules
 
 

@@ -135,6 +135,23 @@ class Statics(unittest.TestCase):
                 self.assertEqual(faults_of({"game/a.cpp": left}, "static game/a.cpp calls counted once\n"), [stale])
         self.assertEqual(faults_of({}, "static game/a.cpp calls counted once a process\n"), [stale])
 
+    def test_a_link_to_a_layer_not_below_is_refused(self):
+        cases = [
+            ("layer low low game nowhere\n", ["low links nowhere, which is no layer"]),
+            ("layer low low high\nlayer high high low\n", ["low links high, which is not listed before it"]),
+            ("layer low low low\n", ["low links low, which is not listed before it"]),
+        ]
+        for lines, wanted in cases:
+            with self.subTest(lines=lines):
+                tree = Tree({}, lines)
+                try:
+                    for folder in ("low", "high"):
+                        os.makedirs(os.path.join(tree.root, folder))
+                    found = tree.faults()
+                finally:
+                    tree.close()
+                self.assertEqual([f.split(": ", 1)[1] for f in found], wanted)
+
     def test_an_entry_without_a_reason_is_refused(self):
         found = faults_of({"game/a.cpp": "int x = 0;\n"}, "static game/a.cpp x\n")
         self.assertTrue(any("needs a file, what it is and a reason" in f for f in found), found)
