@@ -488,6 +488,9 @@ def cell_index(x, y):
 CHAIN_BOARD = [1, 3, 7, 2, 1, 3, 1, 7, 1, 2, 4, 4, 0, 5, 5, 3, 2, 6, 1, 3, 2, 3, 6, 3, 1]
 CHAIN_PIECE = 4
 CHAIN_MERGES = 4
+# How long before the shortest chain seen so far ends the bench starts asking
+# whether this one has.
+CHAIN_WATCH_BEFORE_END = 0.3
 
 
 def almost_full_board():
@@ -689,9 +692,17 @@ class Bench:
 
     def chains(self, prog, pl):
         """The busiest chain, dropped again and again with real drags; CPU
-        counted from each release to the end of its resolution."""
+        counted from each release to the end of its resolution.
+
+        A `state` costs the game about half a millisecond of its main thread,
+        so asking twenty times a second all through a chain would add a good
+        part of what is measured. The first drop is watched throughout and
+        shows how long the chain takes; later drops are left alone until
+        shortly before the shortest seen so far ends."""
         total = Stretch()
         drops = 0
+        shortest = None  # seconds from a release to the end of its chain
+        self.chain_probes = 0
         target = self.anim_s + 2
         while total.wall < target and drops < 8:
             s = pl.state()
@@ -718,8 +729,18 @@ class Bench:
                 except CannotMeasure:
                     if attempt == 2:
                         raise CannotMeasure("three drags in a row did not drop the piece on the middle cell")
-            s = pl.wait(lambda s: not s["resolving"] and s["connectors"] == 0, 15, "the chain to end")
-            total.add(sampler.end())
+            if shortest is not None:
+                time.sleep(max(0.0, sampler.t0 + shortest - CHAIN_WATCH_BEFORE_END - time.monotonic()))
+            probes = []
+
+            def ended(s):
+                probes.append(1)
+                return not s["resolving"] and s["connectors"] == 0
+            s = pl.wait(ended, 15, "the chain to end")
+            st = sampler.end()
+            total.add(st)
+            self.chain_probes += len(probes)
+            shortest = st.wall if shortest is None else min(shortest, st.wall)
             drops += 1
             if s["merged"] - before != CHAIN_MERGES:
                 self.notes.append(f"A chain drop made {s['merged'] - before} merges, not {CHAIN_MERGES}.")
@@ -1061,7 +1082,10 @@ def report(b, table, floor, game_starts, floor_starts, play):
         f"still-screen figure is good to about {100 / HZ / b.idle_s:.2f} % of a core.",
         f"Chain: the board is laid out through the console and a FOUR dragged onto the middle cell with real "
         f"X events; it merges into FIVE, SIX, SEVEN and explodes ({CHAIN_MERGES} steps). CPU counted from each "
-        f"release to the end of its resolution: {play['chain_drops']} drops, {play['chain'].wall:.1f} s.",
+        f"release to the end of its resolution: {play['chain_drops']} drops, {play['chain'].wall:.1f} s. "
+        f"A `state` costs the game about half a millisecond, so the first drop is watched throughout (20 a "
+        f"second) and the later ones only from {CHAIN_WATCH_BEFORE_END} s before the shortest chain seen "
+        f"ended: {b.chain_probes} queries for the end in all.",
         "Start: from this script's clock at exec to the arrival of the program's `first frame presented` log "
         "line on its stderr; home screen ready by " + game_starts[0]["home_method"] + ". The game's own "
         "figures for the first frame: " + ", ".join(f"{g['own_first']:.0f}" for g in game_starts) + " ms; "

@@ -22,6 +22,7 @@ void Component::SetEnabled(bool on) {
   if (on == enabled_) return;
   const bool live = awoken_ && object_->activeInHierarchy() && !object_->destroyed();
   enabled_ = on;
+  scene().Changed();
   if (!live) return;
   if (on) {
     OnEnable();
@@ -84,12 +85,14 @@ void Object::SetActive(bool on) {
   if (on == active_ || destroyed_) return;
   const bool parentActive = !parent_ || parent_->activeInHierarchy();
   active_ = on;
+  scene_->Changed();
   if (parentActive && !scene_->lifecycleHeld()) PropagateActivation(on, true);
 }
 
 void Object::PropagateActivation(bool becameActive, bool isRoot) {
   // A child that is inactive itself sees no change from its parent.
   if (!isRoot && !active_) return;
+  scene_->Changed();  // components wake
   for (std::size_t i = 0; i < components_.size(); ++i) {
     Component* c = components_[i].get();
     if (becameActive) {
@@ -124,6 +127,7 @@ void Object::SetParent(Object* parent, bool keepWorldPosition) {
   if (parent_) std::erase(parent_->children_, self);
   parent_ = parent;
   parent->children_.push_back(self);
+  scene_->Changed();
   if (keepWorldPosition && !isUI()) {
     SetPosition(world);
     SetRotation(worldRot);
@@ -238,6 +242,7 @@ void Object::SetRotation(float degrees) {
 Component& Object::AddComponent(std::unique_ptr<Component> c) {
   c->object_ = this;
   components_.push_back(std::move(c));
+  scene_->Changed();
   Component& added = *components_.back();
   if (!scene_->lifecycleHeld() && activeInHierarchy() && !destroyed_) {
     added.awoken_ = true;

@@ -37,6 +37,7 @@ Object& Scene::CreateObject(std::string name, Object* parent) {
   Object* p = parent ? parent : root_.get();
   obj->parent_ = p;
   p->children_.push_back(obj);
+  Changed();
   return *obj;
 }
 
@@ -48,6 +49,7 @@ void Scene::Destroy(Object* o, double delay) {
   }
   const bool wasActive = o->activeInHierarchy();
   o->MarkDestroyed();
+  Changed();
   // Disable calls happen now, in the order a deactivation would make them.
   if (wasActive) {
     std::function<void(Object&)> disable = [&](Object& x) {
@@ -71,6 +73,7 @@ void Scene::Destroy(Component* c, double delay) {
   if (!c->life_) return;  // already on its way out
   if (c->awoken_ && c->enabled_ && o.activeInHierarchy() && !o.destroyed_) c->OnDisable();
   c->enabled_ = false;
+  Changed();
   c->StopAllRoutines();
   // Handles to the component empty at once; the memory goes at the end of the frame.
   c->life_.reset();
@@ -113,30 +116,47 @@ void Scene::RunStarts() {
   }
 }
 
+void Scene::CollectLists(const Object& o, bool parentActive, Lists& out) const {
+  if (o.destroyed_) return;
+  const bool active = parentActive && o.active_;
+  for (auto& c : o.components_) {
+    if (!c->life_) continue;  // removed, freed at the end of the frame
+    out.all.push_back({c.get(), active});
+    if (active && c->enabled_ && c->awoken_) out.running.push_back(c.get());
+  }
+  for (auto& ch : o.children_) CollectLists(*ch, active, out);
+}
+
+std::shared_ptr<const Scene::Lists> Scene::CurrentLists() const {
+  if (!lists_ || listsVersion_ != version_) {
+    auto lists = std::make_shared<Lists>();
+    CollectLists(*root_, true, *lists);
+    lists_ = std::move(lists);
+    listsVersion_ = version_;
+  }
+  return lists_;
+}
+
 void Scene::RunUpdate() {
   RunStarts();
-  std::vector<Ref<Component>> list;
-  CollectActive(*root_, list);
-  for (auto& r : list)
-    if (Component* c = r.get(); c && c->isActiveAndEnabled() && c->started_) c->Update();
+  const auto lists = CurrentLists();
+  // A component destroyed by an earlier one's call is still in memory (freed
+  // at the end of the frame) and no longer enabled, so it is skipped.
+  for (Component* c : lists->running)
+    if (c->isActiveAndEnabled() && c->started_) c->Update();
 }
 
 void Scene::RunLateUpdate() {
-  std::vector<Ref<Component>> list;
-  CollectActive(*root_, list);
-  for (auto& r : list)
-    if (Component* c = r.get(); c && c->isActiveAndEnabled() && c->started_) c->LateUpdate();
+  const auto lists = CurrentLists();
+  for (Component* c : lists->running)
+    if (c->isActiveAndEnabled() && c->started_) c->LateUpdate();
 }
 
 void Scene::RunRoutines(const RoutineClock& clock) {
   std::vector<Ref<Component>> list;
-  std::function<void(Object&)> collect = [&](Object& o) {
-    if (o.destroyed_) return;
-    for (auto& c : o.components_)
-      if (!c->routines_.empty()) list.push_back(Ref<Component>(o.weak_from_this(), c.get()));
-    for (auto& ch : o.children_) collect(*ch);
-  };
-  collect(*root_);
+  for (const Entry& e : CurrentLists()->all)
+    if (!e.component->routines_.empty())
+      list.push_back(Ref<Component>(e.component->object().weak_from_this(), e.component));
   for (auto& r : list) {
     Component* c = r.get();
     if (!c) continue;
@@ -207,6 +227,7 @@ void Scene::FlushDestroyed(double gameTime) {
     if (it == o->components_.end()) continue;
     if ((*it)->awoken_) (*it)->OnDestroy();
     o->components_.erase(it);
+    Changed();
   }
   while (!pendingDestroy_.empty()) {
     auto batch = std::move(pendingDestroy_);
@@ -216,13 +237,14 @@ void Scene::FlushDestroyed(double gameTime) {
       if (o->parent_) std::erase(o->parent_->children_, o);
       o->parent_ = nullptr;
     }
+    Changed();  // the batch is freed now
   }
 }
 
-void Scene::CollectWants(const Object& o, bool parentActive, Wants& w) const {
-  if (o.destroyed_) return;
-  const bool active = parentActive && o.active_;
-  for (auto& c : o.components_) {
+Scene::Wants Scene::FrameWants() const {
+  Wants w{false, false, false, std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity()};
+  const auto lists = CurrentLists();
+  for (const auto& [c, active] : lists->all) {
     if (active && c->awoken_ && c->enabled_ && c->NeedsFrames()) (c->AmbientMotion() ? w.ambient : w.moving) = true;
     for (auto& slot : c->routines_) {
       if (slot.stopped) continue;
@@ -232,18 +254,14 @@ void Scene::CollectWants(const Object& o, bool parentActive, Wants& w) const {
       w.nextReal = std::min(w.nextReal, slot.routine.RealDeadline());
     }
   }
-  for (auto& ch : o.children_) CollectWants(*ch, active, w);
-}
-
-Scene::Wants Scene::FrameWants() const {
-  Wants w{false, false, false, std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity()};
-  CollectWants(*root_, true, w);
   for (auto& d : delayed_) w.nextGame = std::min(w.nextGame, d.at);
   if (!startQueue_.empty() || !pendingDestroy_.empty() || !pendingComponentRemoval_.empty()) w.polling = true;
   return w;
 }
 
 void Scene::MovePersistentTo(Scene& other) {
+  Changed();
+  other.Changed();
   std::vector<std::shared_ptr<Object>> keep;
   for (auto& ch : root_->children_)
     if (ch->dontDestroyOnLoad_ && !ch->destroyed_) keep.push_back(ch);

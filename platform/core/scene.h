@@ -3,6 +3,7 @@
 // destruction at the end of each frame.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -75,12 +76,30 @@ class Scene {
   void MovePersistentTo(Scene& other);
 
  private:
-  void CollectWants(const Object& o, bool parentActive, Wants& w) const;
   friend class Object;
   friend class Component;
   void QueueStart(Component& c);
   void CollectActive(Object& o, std::vector<Ref<Component>>& out) const;
   void FinalizeDestroy(Object& o);
+
+  // Every frame asks which components run and which animate; the tree is
+  // walked for that only after it changed (an object made, moved, shown,
+  // hidden or destroyed, a component added, enabled or removed), not for
+  // each question. Pointers stay good until the end of the frame: what is
+  // destroyed is freed only then, and that is a change too.
+  void Changed() { ++version_; }
+  struct Entry {
+    Component* component;
+    bool active;  // its object is active in the hierarchy
+  };
+  struct Lists {
+    std::vector<Entry> all;           // components of objects not destroyed, in tree order
+    std::vector<Component*> running;  // those awoken, enabled and active
+  };
+  // Shared so that a step walking them keeps its own even if a component's
+  // call changes the tree and the lists are made again.
+  std::shared_ptr<const Lists> CurrentLists() const;
+  void CollectLists(const Object& o, bool parentActive, Lists& out) const;
 
   Engine* engine_;
   std::string name_;
@@ -97,6 +116,9 @@ class Scene {
   std::vector<Delayed> delayed_;
   std::vector<std::pair<std::weak_ptr<Object>, Component*>> pendingComponentRemoval_;
   int hold_ = 0;
+  std::uint64_t version_ = 0;
+  mutable std::uint64_t listsVersion_ = 0;
+  mutable std::shared_ptr<const Lists> lists_;
 };
 
 }  // namespace tessoro::platform

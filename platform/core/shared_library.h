@@ -51,14 +51,17 @@ class OpenedOnce {
   // `open(error)` makes the table the first time.
   template <typename Open>
   const Table* Get(Open open, std::string* error) {
-    std::call_once(once_, [&] { table_ = open(&why_); });
+    std::call_once(once_, [&] { table_ = open(&why_).release(); });
     if (!table_ && error) *error = why_;
-    return table_.get();
+    return table_;
   }
 
  private:
   std::once_flag once_;
-  std::unique_ptr<const Table> table_;
+  // Never freed: a thread still decoding as the program exits (the music's)
+  // calls through it after the statics are destroyed, as the library it
+  // points into stays open too.
+  const Table* table_ = nullptr;
   std::string why_;
 };
 

@@ -218,6 +218,10 @@ class ScaledImages {
   static constexpr int kUpright = 0 | 1 << 2 | 2 << 4 | 3 << 6;
   void EndFrame() {
     ++frame_;
+    // A chain leaves hundreds of sizes seen once; sweeping them every frame
+    // costs more than keeping them a few frames longer. Whether a size counts
+    // as drawn again is by its frame, not by whether it is still listed.
+    if (frame_ % kSweepFrames != 0 && pixels_ <= kBudget) return;
     std::erase_if(seen_, [this](const auto& kv) { return frame_ - kv.second > kKeepFrames; });
     for (auto it = entries_.begin(); it != entries_.end();) {
       const bool stale = frame_ - it->second.used > kKeepFrames;
@@ -245,6 +249,7 @@ class ScaledImages {
  private:
   static constexpr long long kBudget = 3'000'000;  // pixels, 12 MB
   static constexpr std::uint64_t kKeepFrames = 120;
+  static constexpr std::uint64_t kSweepFrames = 16;
   struct Entry {
     SDL_Texture* texture;
     std::uint64_t used;

@@ -112,6 +112,93 @@ TEST_F(EngineLifecycle, CallsComeInOrderAndStartRunsOnceBeforeTheFirstUpdate) {
                              "A.LateUpdate", "B.LateUpdate"}));
 }
 
+// A probe that asks for every frame while `on`.
+class Spinner : public Probe {
+ public:
+  using Probe::Probe;
+  bool on = true;
+  bool NeedsFrames() const override { return on; }
+};
+
+TEST_F(EngineLifecycle, EachFrameRunsTheTreeAsItIsAfterAnyChange) {
+  // The change comes after frames have run, so nothing the engine keeps from
+  // one frame to the next may hide it.
+  struct Case {
+    const char* name;
+    std::function<void(Scene&, std::vector<Object*>&, Spinner&)> change;
+    Journal updates;  // of each of the next two frames, in order
+    bool moving;      // the spinner still asks for frames
+  };
+  const std::vector<Case> cases = {
+      {"nothing", [](Scene&, std::vector<Object*>&, Spinner&) {}, {"0", "1", "S", "2"}, true},
+      {"an object moved behind another", [](Scene&, std::vector<Object*>& o, Spinner&) { o[0]->SetParent(o[2]); },
+       {"1", "S", "2", "0"}, true},
+      {"a parent hidden", [](Scene&, std::vector<Object*>& o, Spinner&) { o[1]->SetActive(false); }, {"0", "2"},
+       false},
+      {"a component disabled", [](Scene&, std::vector<Object*>&, Spinner& s) { s.SetEnabled(false); },
+       {"0", "1", "2"}, false},
+      {"a component removed",
+       [](Scene& sc, std::vector<Object*>& o, Spinner&) { sc.Destroy(o[0]->GetComponent<Probe>()); },
+       {"1", "S", "2"}, true},
+      {"an object destroyed", [](Scene& sc, std::vector<Object*>& o, Spinner&) { sc.Destroy(o[1]); }, {"0", "2"},
+       false},
+      {"a component added", [](Scene&, std::vector<Object*>& o, Spinner&) { o[2]->AddComponent<Probe>("2b"); },
+       {"0", "1", "S", "2", "2b"}, true},
+      {"an object made under another",
+       [](Scene& sc, std::vector<Object*>& o, Spinner&) { sc.CreateObject("N", o[0]).AddComponent<Probe>("N"); },
+       {"0", "N", "1", "S", "2"}, true},
+      {"the spinner at rest", [](Scene&, std::vector<Object*>&, Spinner& s) { s.on = false; }, {"0", "1", "S", "2"},
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchDir dir;
+    Engine engine(Config(dir.path()));
+    Scene& sc = engine.scene();
+    std::vector<Object*> objects;
+    for (const char* name : {"0", "1", "2"}) {
+      objects.push_back(&sc.CreateObject(name));
+      objects.back()->AddComponent<Probe>(name);
+    }
+    Spinner& spinner = sc.CreateObject("1c", objects[1]).AddComponent<Spinner>("S");
+    for (int i = 0; i < 3; ++i) engine.Frame(kFrame);
+    ASSERT_TRUE(engine.FrameDemand().moving);
+    c.change(sc, objects, spinner);
+    Take();
+    engine.Frame(kFrame);
+    engine.Frame(kFrame);
+    Journal updates;
+    for (const std::string& call : Take())
+      if (call.ends_with(".Update")) updates.push_back(call.substr(0, call.size() - 7));
+    Journal twice = c.updates;
+    twice.insert(twice.end(), c.updates.begin(), c.updates.end());
+    EXPECT_EQ(updates, twice);
+    EXPECT_EQ(engine.FrameDemand().moving, c.moving);
+  }
+}
+
+TEST_F(EngineLifecycle, AskingWhatRunsWhileTheFrameFreesARemovedComponentIsSafe) {
+  // A removed component whose OnDestroy asks the frame loop what it needs,
+  // just before it is freed: the frames after must not reach it (ASan sees
+  // it if they do).
+  struct Asks : Probe {
+    using Probe::Probe;
+    void OnDestroy() override {
+      Probe::OnDestroy();
+      (void)engine().FrameDemand();
+    }
+  };
+  Object& o = scene().CreateObject("O");
+  Asks& removed = o.AddComponent<Asks>("R");
+  o.AddComponent<Probe>("K");
+  Frames();
+  scene().Destroy(&removed);
+  Take();
+  Frames(2);
+  EXPECT_EQ(Take(), (Journal{"K.Update", "K.LateUpdate", "R.OnDestroy", "K.Update", "K.LateUpdate"}));
+  EXPECT_FALSE(engine_.FrameDemand().moving);
+}
+
 TEST_F(EngineLifecycle, ComponentDisabledBeforeItsFirstFrameStartsWhenEnabled) {
   Object& o = scene().CreateObject("O");
   Probe& a = o.AddComponent<Probe>("A");
