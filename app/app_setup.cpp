@@ -7,6 +7,7 @@
 #include "game/register.h"
 #include "platform/app/application.h"
 #include "platform/core/log.h"
+#include "platform/store/log_file.h"
 #include "platform/locale/localization.h"
 #include "platform/render/sdl_font_rasteriser.h"
 #include "platform/render/sdl_image_decoder.h"

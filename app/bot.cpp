@@ -27,7 +27,7 @@
 #include "game/single_cube.h"
 #include "game/cube.h"
 #include "platform/core/engine.h"
-#include "platform/core/input.h"
+#include "platform/ui/input.h"
 #include "platform/store/file_io.h"
 #include "platform/store/json_file.h"
 #include "platform/store/settings_store.h"

@@ -36,7 +36,7 @@
 #include "platform/app/application.h"
 #include "platform/app/null_app_services.h"
 #include "platform/core/collider.h"
-#include "platform/core/frame_driver.h"
+#include "platform/engine/frame_driver.h"
 #include "platform/core/log.h"
 #include "platform/render/camera.h"
 #include "platform/render/draw_libraries.h"
@@ -61,6 +61,7 @@
 #include "services/video_network_ad.h"
 #include "economy/sound_mng.h"
 #include "platform/locale/localization.h"
+#include "platform/ui/input.h"
 
 using namespace tessoro::platform;
 using json = nlohmann::ordered_json;

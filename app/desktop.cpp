@@ -28,12 +28,13 @@
 #include "app/window_state.h"
 #include "game/game_mng.h"
 #include "platform/core/allocator.h"
-#include "platform/core/frame_driver.h"
+#include "platform/engine/frame_driver.h"
 #include "platform/core/log.h"
 #include "platform/render/draw_libraries.h"
 #include "platform/render/renderer.h"
 #include "platform/render/resources.h"
 #include "platform/render/sdl_render_backend.h"
+#include "platform/ui/input.h"
 #include "services/ads_manager.h"
 
 using namespace tessoro::platform;

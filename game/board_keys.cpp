@@ -10,7 +10,7 @@
 #include "game/single_cube.h"
 #include "platform/core/engine.h"
 #include "platform/core/fields.h"
-#include "platform/core/input.h"
+#include "platform/ui/input.h"
 #include "platform/render/camera.h"
 #include "platform/render/sprite_renderer.h"
 #include "platform/ui/button.h"

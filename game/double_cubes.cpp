@@ -4,7 +4,7 @@
 #include "game/cube.h"
 #include "game/game_mng.h"
 #include "platform/core/fields.h"
-#include "platform/core/input.h"
+#include "platform/ui/input.h"
 #include "platform/core/log.h"
 #include "platform/core/tween.h"
 

@@ -8,7 +8,7 @@
 #include "game/landing.h"
 #include "platform/core/engine.h"
 #include "platform/core/fields.h"
-#include "platform/core/input.h"
+#include "platform/ui/input.h"
 #include "platform/render/camera.h"
 
 using namespace tessoro::platform;

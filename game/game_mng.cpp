@@ -34,6 +34,7 @@
 #include "services/rating.h"
 #include "services/video_network_ad.h"
 #include "platform/app/application.h"
+#include "platform/ui/input.h"
 
 using namespace tessoro::platform;
 using Common::CUBE_GENERATE_MODE;

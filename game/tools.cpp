@@ -13,7 +13,7 @@
 #include "game/game_mng.h"
 #include "game/landing.h"
 #include "game/moments.h"
-#include "platform/core/animator.h"
+#include "platform/ui/animator.h"
 #include "platform/core/collider.h"
 #include "platform/core/engine.h"
 #include "platform/core/fields.h"

@@ -4,7 +4,7 @@
 
 #include "platform/core/engine.h"
 #include "platform/core/fields.h"
-#include "platform/core/input.h"
+#include "platform/ui/input.h"
 #include "platform/ui/text.h"
 #include "services/analytics_manager.h"
 

@@ -78,7 +78,7 @@ MusicTrack::~MusicTrack() {
 void MusicTrack::StartDecoding() {
   std::call_once(started_, [this] {
     // Not zeroed: pages are touched only as the decoder fills them.
-    samples_.reset(new std::int16_t[frames() * channels_]);
+    samples_ = std::make_unique_for_overwrite<std::int16_t[]>(frames() * channels_);
     decoder_ = std::thread([this] { Decode(); });
   });
 }

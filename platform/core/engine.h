@@ -17,7 +17,6 @@
 #include <vector>
 
 #include "platform/core/clock.h"
-#include "platform/core/input.h"
 #include "platform/core/random.h"
 #include "platform/core/scene.h"
 #include "platform/core/scene_loader.h"
@@ -31,6 +30,7 @@ class AudioBackend;
 class SettingsStore;
 class Files;
 class Camera;
+class Input;
 class ActivityBridge;
 class ImageDecoder;
 class FontRasteriser;
@@ -99,7 +99,7 @@ class Engine {
   Clock& clock() { return clock_; }
   RoutineClock routineClock() const { return clock_.routineClock(); }
   Random& random() { return random_; }
-  Input& input() { return input_; }
+  Input& input() { return *input_; }
   Resources& resources() { return *resources_; }
   AudioSystem& audio() { return *audio_; }
   SettingsStore& store() { return *store_; }
@@ -180,7 +180,7 @@ class Engine {
   EngineConfig config_;
   Clock clock_;
   Random random_;
-  Input input_;
+  std::unique_ptr<Input> input_;
   std::unique_ptr<Resources> resources_;
   std::unique_ptr<AudioSystem> audio_;
   std::unique_ptr<Files> files_;  // outlives the store

@@ -3,10 +3,8 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
-#include "platform/audio/audio.h"
 #include "platform/core/engine.h"
 #include "platform/core/scene.h"
-#include "platform/render/resources.h"
 
 namespace tessoro::platform {
 
@@ -117,50 +115,6 @@ Vec3 Fields::Vec3Or(std::string_view key, Vec3 def) {
     return def;
   }
   return {(*v)[0].get<float>(), (*v)[1].get<float>(), v->size() == 3 ? (*v)[2].get<float>() : 0.f};
-}
-
-Sprite* Fields::SpriteOr(std::string_view key, Sprite* def) {
-  const auto* v = Get(key);
-  if (!v) return def;
-  if (v->is_null()) return nullptr;
-  if (!v->is_string()) {
-    Error(key, "expected a sprite name");
-    return def;
-  }
-  std::string why;
-  Sprite* s = self_.scene().engine().resources().GetSprite(v->get<std::string>(), &why);
-  if (!s) Error(key, why);
-  return s;
-}
-
-std::vector<Sprite*> Fields::Sprites(std::string_view key) {
-  std::vector<Sprite*> out;
-  const auto* v = Get(key);
-  if (!v) return out;
-  if (!v->is_array()) {
-    Error(key, "expected a list of sprite names");
-    return out;
-  }
-  for (auto& e : *v) {
-    std::string why = fmt::format("expected a sprite name, not {}", e.dump());
-    Sprite* s = e.is_string() ? self_.scene().engine().resources().GetSprite(e.get<std::string>(), &why) : nullptr;
-    if (!s) Error(key, why);
-    out.push_back(s);
-  }
-  return out;
-}
-
-AudioClip* Fields::Clip(std::string_view key) {
-  const auto* v = Get(key);
-  if (!v) return nullptr;
-  if (!v->is_string()) {
-    Error(key, "expected an audio clip name");
-    return nullptr;
-  }
-  std::string why;
-  AudioClip* c = self_.scene().engine().audio().GetClip(v->get<std::string>(), &why);
-  if (!c) Error(key, why);
-  return c;
 }
 
 Object* Fields::Resolve(Object& from, std::string_view path) {

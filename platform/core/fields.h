@@ -30,6 +30,8 @@ class Fields {
   Vec3 Vec3Or(std::string_view key, Vec3 def);
 
   // An absent key gives the default; a present key naming no sprite is an error.
+  // Sprites are read in platform/render (sprite_fields.cpp), clips in
+  // platform/audio (clip_fields.cpp): only code that sees those layers asks.
   Sprite* SpriteOr(std::string_view key, Sprite* def);
   std::vector<Sprite*> Sprites(std::string_view key);
   AudioClip* Clip(std::string_view key);

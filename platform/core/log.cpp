@@ -10,8 +10,6 @@
 #include <string>
 #include <system_error>
 
-#include "platform/store/file_io.h"
-
 namespace tessoro::platform::log {
 namespace {
 
@@ -66,34 +64,12 @@ std::string_view LevelTag(Level level) {
   return "?";
 }
 
-void OpenFile(const std::filesystem::path& file) {
+void SetFile(std::FILE* file, const std::filesystem::path& path) {
   Sink& sink = TheSink();
-  std::string failure;
-  {
-    std::lock_guard lock(sink.mutex);
-    if (sink.file != nullptr) {
-      std::fclose(sink.file);
-      sink.file = nullptr;
-      sink.path.clear();
-    }
-    // Never through a planted link, never a FIFO that would block; the
-    // descriptor is close-on-exec so the log does not leak into children
-    // such as xdg-open.
-    const int fd = OpenForAppend(file, &failure);
-    if (fd >= 0) {
-      sink.file = ::fdopen(fd, "a");
-      if (sink.file != nullptr) {
-        sink.path = file;
-      } else {
-        failure = fmt::format("cannot open {}: {}", file.string(),
-                              std::error_code(errno, std::generic_category()).message());
-        ::close(fd);
-      }
-    }
-  }
-  if (!failure.empty()) {
-    Write(Level::Warn, fmt::format("log: {}; logging to stderr only", failure));
-  }
+  std::lock_guard lock(sink.mutex);
+  if (sink.file != nullptr) std::fclose(sink.file);
+  sink.file = file;
+  sink.path = file != nullptr ? path : std::filesystem::path{};
 }
 
 void Close() {

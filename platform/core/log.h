@@ -2,6 +2,7 @@
 // Debug log: every line goes to stderr and, once a file is open, to the log
 // file (appended, flushed per line). Safe to call from any thread.
 
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <string_view>
@@ -16,9 +17,10 @@ enum class Level { Debug, Info, Warn, Error };
 // One letter per level, as written in the log ("D", "I", "W", "E").
 std::string_view LevelTag(Level level);
 
-// Opens (creating or appending to) the log file. On failure the log keeps
-// going to stderr only and says why. Opening another file closes the first.
-void OpenFile(const std::filesystem::path& file);
+// Takes the log file (null: stderr only), closing the one before. The file
+// is opened by log::OpenFile (platform/store/log_file.h), which knows how the
+// game's files are opened safely.
+void SetFile(std::FILE* file, const std::filesystem::path& path);
 void Close();
 
 // Writes one line. The text is passed through byte for byte (UTF-8 intact).

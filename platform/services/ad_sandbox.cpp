@@ -14,6 +14,7 @@
 #include "platform/services/rating_state.h"
 #include "platform/store/file_io.h"
 #include "platform/ui/text.h"
+#include "platform/ui/input.h"
 
 namespace tessoro::platform {
 

@@ -12,6 +12,7 @@
 #include "platform/store/file_io.h"
 #include "platform/store/json_file.h"
 #include "platform/ui/text.h"
+#include "platform/ui/input.h"
 
 namespace tessoro::platform {
 

@@ -1,7 +1,7 @@
 #include "platform/ui/button.h"
 
 #include "platform/core/engine.h"
-#include "platform/core/input.h"
+#include "platform/ui/input.h"
 #include "platform/core/log.h"
 #include "platform/render/renderer.h"
 #include "platform/render/resources.h"

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "platform/core/engine.h"
-#include "platform/core/input.h"
+#include "platform/ui/input.h"
 #include "platform/ui/button.h"
 
 namespace tessoro::platform {

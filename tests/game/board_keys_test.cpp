@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "console_fixture.h"
+#include "platform/ui/input.h"
 
 namespace tessoro_test {
 namespace {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "console_fixture.h"
-#include "platform/core/input.h"
+#include "platform/ui/input.h"
 
 namespace tessoro_test {
 namespace {

@@ -9,7 +9,7 @@
 #include "console_fixture.h"
 #include "game/combine_anim.h"
 #include "game/game_mng.h"
-#include "platform/core/input.h"
+#include "platform/ui/input.h"
 
 namespace tessoro_test {
 namespace {

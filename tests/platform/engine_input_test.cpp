@@ -14,11 +14,11 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
-#include "platform/core/animator.h"
+#include "platform/ui/animator.h"
 #include "platform/core/collider.h"
 #include "platform/core/engine.h"
 #include "engine_test_support.h"
-#include "platform/core/input.h"
+#include "platform/ui/input.h"
 #include "platform/core/scene.h"
 #include "platform/core/scene_loader.h"
 #include "platform/render/camera.h"

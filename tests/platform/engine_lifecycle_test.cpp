@@ -13,7 +13,7 @@
 
 #include "platform/core/engine.h"
 #include "engine_test_support.h"
-#include "platform/core/input.h"
+#include "platform/ui/input.h"
 #include "platform/core/scene.h"
 #include "platform/core/tween.h"
 #include "platform/ui/canvas.h"

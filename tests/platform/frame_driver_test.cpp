@@ -19,7 +19,7 @@
 
 #include "engine_test_support.h"
 #include "platform/core/engine.h"
-#include "platform/core/frame_driver.h"
+#include "platform/engine/frame_driver.h"
 #include "platform/core/routine.h"
 #include "platform/core/scene.h"
 #include "platform/core/tween.h"
@@ -28,6 +28,7 @@
 #include "platform/render/resources.h"
 #include "platform/render/sdl_render_backend.h"
 #include "platform/ui/canvas.h"
+#include "platform/ui/input.h"
 
 namespace tessoro::platform {
 namespace {

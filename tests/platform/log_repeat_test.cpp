@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/core/log.h"
+#include "platform/store/log_file.h"
 #include "service_test_support.h"
 
 namespace tessoro::platform {

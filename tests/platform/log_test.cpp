@@ -1,4 +1,5 @@
 #include "platform/core/log.h"
+#include "platform/store/log_file.h"
 
 #include <regex>
 #include <set>

@@ -1,4 +1,4 @@
-#include "platform/core/input.h"
+#include "platform/ui/input.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,6 @@
 // The engine's own component types, by the names scene data uses.
 #include "platform/audio/audio.h"
-#include "platform/core/animator.h"
+#include "platform/ui/animator.h"
 #include "platform/core/collider.h"
 #include "platform/core/scene_loader.h"
 #include "platform/render/camera.h"

@@ -1,4 +1,4 @@
-#include "platform/core/animator.h"
+#include "platform/ui/animator.h"
 
 #include <algorithm>
 #include <nlohmann/json.hpp>

@@ -22,6 +22,7 @@
 #include "platform/store/posix_files.h"
 #include "platform/store/settings_store.h"
 #include "platform/ui/canvas.h"
+#include "platform/ui/input.h"
 
 namespace tessoro::platform {
 
@@ -30,6 +31,7 @@ void RegisterBuiltinComponents(ComponentRegistry& reg);
 Engine::Engine(EngineConfig config)
     : config_(std::move(config)),
       random_(config_.seed),
+      input_(std::make_unique<Input>()),
       resources_(std::make_unique<Resources>(config_.assetDir, config_.images, config_.fonts)),
       audio_(std::make_unique<AudioSystem>(config_.audioBackend ? config_.audioBackend() : std::make_unique<SdlAudio>(),
                                            config_.assetDir / "sounds", config_.musicClips)),
@@ -220,14 +222,14 @@ void Engine::Frame(double realDt, double gameDt) {
   clock_.Advance(realDt, gameDt);
   // Components made last frame start before they can see any input.
   scene_->RunStarts();
-  input_.Dispatch(*scene_, *this);
+  input_->Dispatch(*scene_, *this);
   scene_->RunUpdate();
   scene_->RunRoutines(clock_.routineClock());
   scene_->tweens().Step(clock_.deltaTime);
   scene_->RunLateUpdate();
   scene_->FlushDestroyed(clock_.gameTime);
-  input_.Settle(*scene_, *this);
-  input_.EndFrame();
+  input_->Settle(*scene_, *this);
+  input_->EndFrame();
   FinishLoad();
   if (quit_) SendQuit();
 }
@@ -245,7 +247,7 @@ void CollectDrawables(Object& o, std::vector<std::pair<Drawable*, Object*>>& out
 }  // namespace
 
 bool Engine::Render(bool full) {
-  input_.SceneChanged();
+  input_->SceneChanged();
   if (!renderer_) return false;
   Camera* cam = mainCamera_;
   renderer_->Clear(cam ? cam->background : Color{0, 0, 0, 1});
@@ -285,7 +287,7 @@ Engine::Demand Engine::FrameDemand() const {
   d.moving = w.moving || t.moving;
   d.ambient = w.ambient || t.ambient;
   d.polling = w.polling;
-  d.interacting = input_.HasPending() || input_.pointerHeld() || loading_ != nullptr;
+  d.interacting = input_->HasPending() || input_->pointerHeld() || loading_ != nullptr;
   const double scale = std::max(1e-6, clock_.timeScale);
   const double game = std::min(w.nextGame - clock_.gameTime, t.nextChange) / scale;
   d.wake = std::max(0.0, std::min(game, w.nextReal - clock_.realTime));

@@ -1,4 +1,4 @@
-#include "platform/core/frame_driver.h"
+#include "platform/engine/frame_driver.h"
 
 #include <algorithm>
 #include <chrono>
@@ -7,6 +7,7 @@
 
 #include "platform/core/engine.h"
 #include "platform/render/renderer.h"
+#include "platform/ui/input.h"
 
 namespace tessoro::platform {
 
