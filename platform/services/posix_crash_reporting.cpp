@@ -14,7 +14,7 @@
 
 #include "platform/core/log.h"
 #include "platform/store/data_dir.h"
-#include "platform/store/file_io.h"
+#include "platform/store/posix_files.h"
 
 namespace tessoro::platform {
 
@@ -99,7 +99,8 @@ void PosixCrashReporting::Initialize(const std::string& appId) {
       // rename would report this one again at every launch).
       std::string why;
       const auto stem = (folder_ / entry.path().stem()).string();
-      const auto seen = MoveToFreeName(entry.path(), stem, ".seen", &why);
+      PosixFiles disk;
+      const auto seen = MoveToFreeName(disk, entry.path(), stem, ".seen", &why);
       if (seen.empty()) {
         log::Warn("a crash report from an earlier run is waiting: {} (cannot mark it as seen: {})",
                   entry.path().string(), why);

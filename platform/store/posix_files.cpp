@@ -20,6 +20,15 @@ bool PosixFiles::WriteAtomically(const std::filesystem::path& file, std::string_
   return WriteFileAtomically(file, content, error);
 }
 
+ReadResult PosixFiles::ReadTail(const std::filesystem::path& file, std::size_t bytes, std::string* content,
+                                std::string* error) {
+  return ReadFileTail(file, bytes, content, error);
+}
+
+bool PosixFiles::Append(const std::filesystem::path& file, std::string_view content, std::string* error) {
+  return AppendToFile(file, content, error);
+}
+
 std::vector<std::string> PosixFiles::List(const std::filesystem::path& dir) {
   std::vector<std::string> names;
   std::error_code ec;
@@ -33,6 +42,11 @@ bool PosixFiles::Remove(const std::filesystem::path& file, std::string* error) {
   if (::unlink(file.c_str()) == 0 || errno == ENOENT) return true;
   if (error) *error = std::error_code(errno, std::generic_category()).message();
   return false;
+}
+
+RenameResult PosixFiles::Rename(const std::filesystem::path& from, const std::filesystem::path& to,
+                                std::string* error) {
+  return RenameWithoutReplacing(from, to, error);
 }
 
 std::filesystem::path PosixFiles::KeepAside(const std::filesystem::path& file, std::string* error) {
