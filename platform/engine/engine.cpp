@@ -28,18 +28,25 @@ namespace tessoro::platform {
 
 void RegisterBuiltinComponents(ComponentRegistry& reg);
 
+namespace {
+EngineConfig WithAssetFiles(EngineConfig config) {
+  if (!config.assets) config.assets = std::make_shared<PosixFiles>();
+  return config;
+}
+}  // namespace
+
 Engine::Engine(EngineConfig config)
-    : config_(std::move(config)),
+    : config_(WithAssetFiles(std::move(config))),
       random_(config_.seed),
       input_(std::make_unique<Input>()),
-      resources_(std::make_unique<Resources>(config_.assetDir, config_.images, config_.fonts)),
+      resources_(std::make_unique<Resources>(config_.assetDir, config_.images, config_.fonts, config_.assets)),
       audio_(std::make_unique<AudioSystem>(config_.audioBackend ? config_.audioBackend() : std::make_unique<SdlAudio>(),
                                            config_.assetDir / "sounds", config_.musicClips)),
       files_(config_.files ? config_.files() : std::make_unique<PosixFiles>()),
       store_(std::make_unique<SettingsStore>(config_.dataDir / "settings.json", *files_)),
       activity_(std::make_unique<DesktopActivityBridge>([this](std::string_view url) { return app_->OpenUrl(url); })),
       app_(std::make_unique<Application>(std::make_unique<PosixAppServices>())),
-      crashes_(std::make_unique<PosixCrashReporting>(config_.dataDir / "crashes", ApplicationInfo{}.version)) {
+      crashes_(std::make_unique<PosixCrashReporting>(*files_, config_.dataDir / "crashes", ApplicationInfo{}.version)) {
   RegisterBuiltinComponents(registry_);
   scene_ = std::make_unique<Scene>(*this, "empty");
   std::string error;

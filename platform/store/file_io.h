@@ -55,8 +55,4 @@ RenameResult RenameWithoutReplacing(const std::filesystem::path& from, const std
 // *error when the file stays where it is.
 std::filesystem::path KeepAside(const std::filesystem::path& file, std::string* error);
 
-// KeepAsideAndLog on the disk (PosixFiles).
-std::string KeepAsideAndLog(std::string_view who, const std::filesystem::path& file,
-                            std::string_view fault, std::string_view goingOn);
-
 }  // namespace tessoro::platform

@@ -272,10 +272,4 @@ std::filesystem::path KeepAside(const std::filesystem::path& file, std::string* 
   return MoveToFreeName(disk, file, file.string() + ".corrupt-" + NowStamp(), "", error);
 }
 
-std::string KeepAsideAndLog(std::string_view who, const std::filesystem::path& file,
-                            std::string_view fault, std::string_view goingOn) {
-  PosixFiles disk;
-  return KeepAsideAndLog(disk, who, file, fault, goingOn);
-}
-
 }  // namespace tessoro::platform

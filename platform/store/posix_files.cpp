@@ -7,7 +7,6 @@
 #include <system_error>
 
 #include "platform/store/file_io.h"
-#include "platform/store/json_file.h"
 
 namespace tessoro::platform {
 
@@ -51,12 +50,6 @@ RenameResult PosixFiles::Rename(const std::filesystem::path& from, const std::fi
 
 std::filesystem::path PosixFiles::KeepAside(const std::filesystem::path& file, std::string* error) {
   return platform::KeepAside(file, error);
-}
-
-ReadResult ReadJsonFile(const std::filesystem::path& file, nlohmann::json* out, std::string* fault,
-                        const JsonLimits& limits) {
-  PosixFiles disk;
-  return ReadJsonFile(disk, file, out, fault, limits);
 }
 
 }  // namespace tessoro::platform
