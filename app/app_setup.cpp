@@ -133,13 +133,15 @@ std::unique_ptr<Engine> MakeEngine(const Options& o, std::string* error) {
     return nullptr;
   }
   // The log and the language choice outlive any one engine, so they hold
-  // files of their own on the same disk.
-  const auto dataFiles = std::make_shared<PosixFiles>();
-  log::OpenFile(cfg.dataDir / "tessoro.log", dataFiles);
+  // files of their own in the same place.
+  log::OpenFile(cfg.dataDir / "tessoro.log", std::make_shared<PosixFiles>());
+  const std::shared_ptr<Files> choiceFiles = o.files ? o.files() : std::make_unique<PosixFiles>();
   log::Info("game data from {}", cfg.assetDir.string());
   cfg.assets = std::make_shared<PosixFiles>();
   if (!Localization::Load(cfg.assetDir / "locale", &e, cfg.assets.get())) log::Error("{}", e);
-  Localization::SetChoiceFile(cfg.dataDir / "language.json", dataFiles);
+  Localization::SetChoiceFile(cfg.dataDir / "language.json", choiceFiles);
+  cfg.files = o.files;
+  cfg.audioBackend = o.audio;
   cfg.wallClock = o.wallClock;
   if (!o.drawNothing) {
     cfg.images = std::make_shared<SdlImageDecoder>();

@@ -34,6 +34,11 @@ struct Options {
   // Null drawing backends (sizes right, no pixels) for runs that never look
   // at the picture; not on the command line.
   bool drawNothing = false;
+  // The data files' and the sound's backends for a test that needs neither
+  // the disk nor a sound device; empty: the disk and SDL_mixer. Not on the
+  // command line. The log file stays on the disk either way.
+  std::function<std::unique_ptr<tessoro::platform::Files>()> files;
+  std::function<std::unique_ptr<tessoro::platform::AudioBackend>()> audio;
 };
 
 // Parses the command line; false with a message naming the bad argument.

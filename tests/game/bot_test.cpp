@@ -15,6 +15,7 @@ namespace {
 class BotPlayer : public ConsoleFixture {
  public:
   BotPlayer() {
+    filesOnDisk_ = true;  // the bot checks the saved settings, and its journal, on disk
     if (fs::is_directory("/dev/shm")) {
       setenv("TMPDIR", "/dev/shm", 1);
       dir_ = std::make_unique<ScratchDir>();

@@ -18,7 +18,10 @@ struct EndCase {
 };
 void PrintTo(const EndCase& c, std::ostream* os) { *os << c.name; }
 
-class CoinsGameEnd : public ConsoleFixture, public ::testing::WithParamInterface<EndCase> {};
+class CoinsGameEnd : public ConsoleFixture, public ::testing::WithParamInterface<EndCase> {
+ protected:
+  CoinsGameEnd() { filesOnDisk_ = true; }  // the payment is read back from the disk
+};
 
 // Without a playable video the full board ends the game at once and pays
 // 1..8 + 3 per merge, twice that with bought doubling.
@@ -227,6 +230,7 @@ void PrintTo(const BonusTakeCase& c, std::ostream* os) { *os << c.name; }
 
 class CoinsBonus : public ConsoleFixture, public ::testing::WithParamInterface<BonusTakeCase> {
  protected:
+  CoinsBonus() { filesOnDisk_ = true; }  // the payment is read back from the disk
   // Reaches ten merges and taps the gift; returns its amount.
   int OpenBonus() {
     ReachMerged(10);

@@ -13,6 +13,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <sstream>
 #include <stdexcept>
@@ -33,6 +34,8 @@
 #include "platform/core/engine.h"
 #include "platform/core/object.h"
 #include "platform/core/scene.h"
+#include "platform/audio/null_audio.h"
+#include "platform/store/null_files.h"
 #include "platform/store/settings_store.h"
 
 namespace tessoro_test {
@@ -158,6 +161,66 @@ inline void CountInto(const tessoro::platform::Object& o, bool insidePiece, Scen
   for (const auto& ch : o.children()) CountInto(*ch, insidePiece || piece, n);
 }
 
+// The data files in memory, kept by the fixture from one launch to the next
+// as the data folder is; every engine of a launch (and the language choice)
+// reaches them through a Borrowed, one at a time.
+class MemoryFiles {
+ public:
+  class Borrowed : public tessoro::platform::Files {
+   public:
+    explicit Borrowed(MemoryFiles& m) : m_(m) {}
+    using ReadResult = tessoro::platform::ReadResult;
+    using RenameResult = tessoro::platform::RenameResult;
+    ReadResult Read(const fs::path& f, std::string* c, std::string* e, std::size_t max) override {
+      std::lock_guard lock(m_.mutex);
+      return m_.files.Read(f, c, e, max);
+    }
+    bool WriteAtomically(const fs::path& f, std::string_view c, std::string* e) override {
+      std::lock_guard lock(m_.mutex);
+      return m_.files.WriteAtomically(f, c, e);
+    }
+    ReadResult ReadTail(const fs::path& f, std::size_t n, std::string* c, std::string* e) override {
+      std::lock_guard lock(m_.mutex);
+      return m_.files.ReadTail(f, n, c, e);
+    }
+    bool Append(const fs::path& f, std::string_view c, std::string* e) override {
+      std::lock_guard lock(m_.mutex);
+      return m_.files.Append(f, c, e);
+    }
+    std::vector<std::string> List(const fs::path& d) override {
+      std::lock_guard lock(m_.mutex);
+      return m_.files.List(d);
+    }
+    bool Remove(const fs::path& f, std::string* e) override {
+      std::lock_guard lock(m_.mutex);
+      return m_.files.Remove(f, e);
+    }
+    RenameResult Rename(const fs::path& from, const fs::path& to, std::string* e) override {
+      std::lock_guard lock(m_.mutex);
+      return m_.files.Rename(from, to, e);
+    }
+    fs::path KeepAside(const fs::path& f, std::string* e) override {
+      std::lock_guard lock(m_.mutex);
+      return m_.files.KeepAside(f, e);
+    }
+
+   private:
+    MemoryFiles& m_;
+  };
+
+  void Put(const fs::path& file, std::string content) {
+    std::lock_guard lock(mutex);
+    files.files[file] = std::move(content);
+  }
+  void Clear() {
+    std::lock_guard lock(mutex);
+    files.files.clear();
+  }
+
+  std::mutex mutex;
+  tessoro::platform::NullFiles files;
+};
+
 struct Launch {
   std::string ads = "off";  // the ad stand-in's fill
   std::uint64_t seed = 11;
@@ -171,6 +234,13 @@ struct Launch {
   // right, text measured by a stand-in, no pixels): for a test that looks at
   // the picture or at where text lands.
   bool pixels = false;
+  // The data files on the disk, in the scratch folder; without it they are
+  // held in memory (kept across launches all the same): for a test that
+  // reads or plants a file itself.
+  bool disk = false;
+  // The sound through SDL_mixer; without it the null audio, which plays
+  // nothing and gives every clip no length.
+  bool sound = false;
 };
 
 class ConsoleFixture : public ::testing::Test {
@@ -182,8 +252,15 @@ class ConsoleFixture : public ::testing::Test {
   // Call through ASSERT_NO_FATAL_FAILURE.
   void Start(const Launch& l = {}) {
     session_.reset();
-    if (l.freshData) dir_ = std::make_unique<ScratchDir>();
-    if (!l.settings.empty()) WriteFile(SettingsFile(), l.settings.dump(2) + "\n");
+    if (l.freshData) {
+      dir_ = std::make_unique<ScratchDir>();
+      memory_.Clear();
+    }
+    const bool disk = l.disk || filesOnDisk_;
+    if (!l.settings.empty()) {
+      if (disk) WriteFile(SettingsFile(), l.settings.dump(2) + "\n");
+      else memory_.Put(SettingsFile(), l.settings.dump(2) + "\n");
+    }
     Options o;
     o.dataDir = DataDir();
     o.seed = l.seed;
@@ -193,6 +270,8 @@ class ConsoleFixture : public ::testing::Test {
     o.wallClock = l.wallClock;
     o.drawNothing = !l.pixels;
     o.online = l.online;
+    if (!disk) o.files = [this] { return std::make_unique<MemoryFiles::Borrowed>(memory_); };
+    if (!l.sound && !realSound_) o.audio = [] { return std::make_unique<tessoro::platform::NullAudio>(); };
     events_.clear();
     business_.clear();
     sounds_.clear();
@@ -397,6 +476,11 @@ class ConsoleFixture : public ::testing::Test {
     Cmd("frames 2");
   }
 
+  // Set by the fixtures whose tests read or plant the data files themselves,
+  // and by those that listen to the sound device.
+  bool filesOnDisk_ = false;
+  bool realSound_ = false;
+  MemoryFiles memory_;  // outlives the session, whose engine writes there
   std::unique_ptr<ScratchDir> dir_ = std::make_unique<ScratchDir>();
   std::unique_ptr<HeadlessSession> session_;
   Strings events_, business_, sounds_;

@@ -24,7 +24,10 @@ Strings KeptAside(const fs::path& dir, const std::string& name) {
   return out;
 }
 
-class DataFiles : public ConsoleFixture {};
+class DataFiles : public ConsoleFixture {
+ protected:
+  DataFiles() { filesOnDisk_ = true; }
+};
 
 TEST_F(DataFiles, AFileTheGameCannotUseIsKeptAsideAndNamedOnce) {
   struct Case {

@@ -22,6 +22,8 @@ const char* const kLargePack = "com.plimsoft.tessoro.coins_l_pack";
 
 class Money : public ConsoleFixture {
  protected:
+  Money() { filesOnDisk_ = true; }  // what is on disk before a tool acts
+ protected:
   json OnDisk() { return ReadJsonFile(SettingsFile()); }
   fs::path PendingFile() { return Data("purchases_pending.json"); }
   GameMng& Game() { return *GameMng::instance.get(); }

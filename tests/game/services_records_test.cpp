@@ -136,7 +136,10 @@ INSTANTIATE_TEST_SUITE_P(Services, ServicesLeaderboardOffline,
 
 // ---------------------------------------------------------------- analytics
 
-using ServicesAnalytics = RecordsFixture;
+class ServicesAnalytics : public RecordsFixture {
+ protected:
+  ServicesAnalytics() { filesOnDisk_ = true; }  // the log is read from the disk
+};
 
 // The log holds every design event the console reported, in order and with
 // the exact texts, and the purchase as a business event with its fields.

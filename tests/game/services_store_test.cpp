@@ -90,7 +90,10 @@ struct Switch {
 };
 void PrintTo(const Switch& c, std::ostream* os) { *os << c.name; }
 
-class ServicesStoreSwitches : public StoreFixture, public ::testing::WithParamInterface<Switch> {};
+class ServicesStoreSwitches : public StoreFixture, public ::testing::WithParamInterface<Switch> {
+ protected:
+  ServicesStoreSwitches() { filesOnDisk_ = true; }
+};
 
 // Buying a switch sets its key, and from then on the button reads
 // its product's name marked as owned and cannot be pressed — also in a later run with the store

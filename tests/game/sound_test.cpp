@@ -13,7 +13,13 @@
 namespace tessoro_test {
 namespace {
 
-using Sound = ConsoleFixture;
+class Sound : public ConsoleFixture {
+ protected:
+  Sound() {
+    filesOnDisk_ = true;
+    realSound_ = true;
+  }
+};
 
 struct Step {
   std::string what;

@@ -9,7 +9,10 @@
 namespace tessoro_test {
 namespace {
 
-using StoredSettings = ConsoleFixture;
+class StoredSettings : public ConsoleFixture {
+ protected:
+  StoredSettings() { filesOnDisk_ = true; }
+};
 using Keys = std::map<std::string, int>;
 
 const Keys kDefaults = {{"music", 1},          {"remove_ad", 0},         {"double_coins", 0}, {"coins", 1000},
