@@ -216,6 +216,13 @@ class MemoryFiles {
     std::lock_guard lock(mutex);
     files.files.clear();
   }
+  // The names of the files held, relative to dir.
+  Strings Names(const fs::path& dir) {
+    std::lock_guard lock(mutex);
+    Strings out;
+    for (const auto& [path, content] : files.files) out.push_back(fs::relative(path, dir).string());
+    return out;
+  }
 
   std::mutex mutex;
   tessoro::platform::NullFiles files;
@@ -282,6 +289,8 @@ class ConsoleFixture : public ::testing::Test {
   void Stop() { session_.reset(); }
 
   const fs::path& DataDir() const { return dir_->path(); }
+  // The data files the last launches kept in memory, by their names in the data folder.
+  Strings MemoryNames() { return memory_.Names(DataDir()); }
   fs::path Data(const std::string& name) const { return DataDir() / name; }
   fs::path SettingsFile() const { return Data("settings.json"); }
   std::string LogText() const { return ReadFile(Data("tessoro.log")); }

@@ -29,6 +29,26 @@ class DataFiles : public ConsoleFixture {
   DataFiles() { filesOnDisk_ = true; }
 };
 
+// Given files in memory, every data file a played game keeps goes there:
+// on the disk the data folder holds the log alone.
+using DataFilesInMemory = ConsoleFixture;
+
+TEST_F(DataFilesInMemory, NoDataFileButTheLogReachesTheDisk) {
+  ASSERT_NO_FATAL_FAILURE(Start({.freshData = true}));
+  StartGame();
+  ASSERT_NO_FATAL_FAILURE(MergeOnce());
+  ASSERT_NO_FATAL_FAILURE(FillBoard());  // the game's end: coins paid and saved
+  ASSERT_EQ(Status(), "END");
+  Stop();
+  Strings onDisk;
+  for (const auto& e : fs::recursive_directory_iterator(DataDir()))
+    if (e.is_regular_file()) onDisk.push_back(fs::relative(e.path(), DataDir()).string());
+  EXPECT_EQ(onDisk, Strings{"tessoro.log"});
+  const Strings kept = MemoryNames();
+  for (const char* name : {"settings.json", "analytics.jsonl", "rating_prompt.json"})
+    EXPECT_TRUE(Has(kept, name)) << name << " is not among " << Joined(kept);
+}
+
 TEST_F(DataFiles, AFileTheGameCannotUseIsKeptAsideAndNamedOnce) {
   struct Case {
     const char* file;
