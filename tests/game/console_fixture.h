@@ -35,6 +35,7 @@
 #include "platform/core/object.h"
 #include "platform/core/scene.h"
 #include "platform/audio/null_audio.h"
+#include "platform/locale/localization.h"
 #include "platform/store/null_files.h"
 #include "platform/store/settings_store.h"
 
@@ -254,6 +255,8 @@ class ConsoleFixture : public ::testing::Test {
  public:
   void TearDown() override {
     session_.reset();
+    // The language choice outlives the test; its files must not outlive memory_.
+    tessoro::platform::Localization::SetChoiceFile({});
   }
 
   // Call through ASSERT_NO_FATAL_FAILURE.
