@@ -10,6 +10,7 @@
 #include "platform/engine/frame_driver.h"
 #include "platform/engine/platform_backends.h"
 #include "platform/services/null_crash_reporting.h"
+#include "platform/store/posix_files.h"
 #include "platform/web/stb_font_rasteriser.h"
 #include "platform/web/stb_image_decoder.h"
 #include "platform/web/web_files.h"
@@ -24,8 +25,10 @@ constexpr double kLoadSlice = 0.008;
 
 std::unique_ptr<AudioBackend> PlatformAudio() { return std::make_unique<NullAudio>(); }
 std::unique_ptr<Files> PlatformFiles() { return std::make_unique<WebFiles>(); }
+// The page packs the shipped files into its in-memory file system.
+std::shared_ptr<Files> PlatformAssets() { return std::make_shared<PosixFiles>(); }
 std::unique_ptr<AppServices> PlatformAppServices() { return std::make_unique<NullAppServices>(); }
-std::unique_ptr<CrashReporting> PlatformCrashReporting(const std::filesystem::path&, const std::string&) {
+std::unique_ptr<CrashReporting> PlatformCrashReporting(Files&, const std::filesystem::path&, const std::string&) {
   return std::make_unique<NullCrashReporting>();
 }
 std::unique_ptr<BackgroundJobs> PlatformBackgroundJobs() {
