@@ -39,6 +39,9 @@ struct Options {
   // command line. The log file stays on the disk either way.
   std::function<std::unique_ptr<tessoro::platform::Files>()> files;
   std::function<std::unique_ptr<tessoro::platform::AudioBackend>()> audio;
+  // Where a scene load decodes in place of the platform's (a test of the
+  // browser's loader on the desktop); not on the command line.
+  std::function<std::unique_ptr<tessoro::platform::BackgroundJobs>()> jobs;
 };
 
 // Parses the command line; false with a message naming the bad argument.
