@@ -457,7 +457,11 @@ void SdlRenderBackend::Clear(Rgba8 c) {
 void SdlRenderBackend::FillRect(const Rect& area, Rgba8 c) {
   SDL_SetRenderDrawColor(r_, c.r, c.g, c.b, c.a);
   const SDL_FRect r{area.x, area.y, area.w, area.h};
+  // SDL's software renderer blends a fill pixel by pixel even when it is
+  // opaque; unblended it is a plain fill, with the same pixels.
+  if (c.a == 255) SDL_SetRenderDrawBlendMode(r_, SDL_BLENDMODE_NONE);
   SDL_RenderFillRectF(r_, &r);
+  if (c.a == 255) SDL_SetRenderDrawBlendMode(r_, SDL_BLENDMODE_BLEND);
 }
 
 void SdlRenderBackend::DrawQuad(Texture* t, const Vertex* quad, const QuadPlacement& p) {
