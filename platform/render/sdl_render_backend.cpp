@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstring>
 #include <map>
+#include <optional>
 #include <vector>
 
 #include "platform/render/draw_libraries.h"
@@ -57,9 +58,18 @@ class ScaledImages {
     }
     SDL_Texture* t = Make(r, key);
     const bool kept = t != nullptr;
-    if (!kept && !(t = Scratch(r, w, h))) return {};
     const SDL_Rect part{0, 0, w, h};
-    Fill(r, from, t, tint, kept, [&] { SDL_RenderCopy(r, from, &fromPart, &part); });
+    if (kept && scratchKey_ == key) {
+      // A twin drawn just before (the bursts of one explosion, cells that
+      // pop together) left this very copy in the scratch texture: it is
+      // copied pixel for pixel rather than resampled again.
+      SDL_Texture* scratch = scratch_.get();
+      Fill(r, scratch, t, kWhite, false, [&] { SDL_RenderCopy(r, scratch, &part, &part); });
+    } else {
+      if (!kept && !(t = Scratch(r, w, h))) return {};
+      Fill(r, from, t, tint, kept, [&] { SDL_RenderCopy(r, from, &fromPart, &part); });
+      if (!kept) scratchKey_ = key;
+    }
     SDL_BlendMode mode = SDL_BLENDMODE_BLEND;
     SDL_GetTextureBlendMode(texture, &mode);
     SDL_SetTextureBlendMode(t, mode == SDL_BLENDMODE_NONE && tint.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
@@ -138,6 +148,7 @@ class ScaledImages {
   // The texture a copy drawn once is made in; grown as needed, never past
   // the size of the largest copy kept.
   SDL_Texture* Scratch(SDL_Renderer* r, int w, int h) {
+    scratchKey_.reset();
     if (static_cast<long long>(w) * h > kBudget / 4) return nullptr;
     if (scratch_ && w <= scratchW_ && h <= scratchH_) return scratch_.get();
     scratch_.reset();
@@ -250,6 +261,7 @@ class ScaledImages {
   std::uint64_t frame_ = 0;
   TexturePtr scratch_;
   int scratchW_ = 0, scratchH_ = 0;
+  std::optional<Key> scratchKey_;  // the copy the scratch holds, if it holds one
 };
 
 class SdlTexture final : public Texture {
