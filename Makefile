@@ -8,7 +8,7 @@ FUZZ_SECONDS ?= 45
 JOBS       ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: run test build deps bench fuzz soak clean headless walkthrough deb
+.PHONY: run test build deps bench fuzz soak clean headless walkthrough deb serve web-finish
 
 deps:
 	@bash tools/install-deps.sh
@@ -47,6 +47,17 @@ bench: deps
 	./$(BENCH_BUILD)/bench/tessoro_bench --benchmark_out=$(BENCH_BUILD)/micro.json --benchmark_out_format=json
 	python3 bench/window_bench.py --game ./$(BENCH_BUILD)/app/tessoro --floor ./$(BENCH_BUILD)/bench/floor_window \
 	  --micro-json $(BENCH_BUILD)/micro.json $(if $(RENDERER),--renderer $(RENDERER))
+
+# The browser build's icons, manifest, offline worker and compressed copies,
+# made in web/dist after the page is built; then that folder on localhost
+# (HOST=0.0.0.0 lets a phone on the same network in).
+HOST ?= 127.0.0.1
+PORT ?= 8080
+web-finish: build
+	/usr/bin/python3 tools/web_finish.py web/dist --make-icons ./$(BUILD)/dist/make_icons
+
+serve:
+	/usr/bin/python3 tools/serve.py web/dist --host $(HOST) --port $(PORT)
 
 # Every reader of outside input under libFuzzer (clang, ASan+UBSan), each
 # for FUZZ_SECONDS over its corpus in fuzz/corpus; fails on any crash.

@@ -6,7 +6,9 @@
 # and its libFuzzer runtime for `make fuzz` (the normal build and tests never
 # need them). desktop-file-utils and appstream validate the installed desktop
 # entry and metainfo in the suite; openbox is the window manager the suite's
-# fullscreen and work-area test runs the window under.
+# fullscreen and work-area test runs the window under. chromium, node and npm
+# run the browser tests (npm installs only the playwright-core driver);
+# python3-brotli makes the browser build's brotli copies.
 set -euo pipefail
 
 packages=(
@@ -16,7 +18,10 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth xdotool x11-utils openbox
   desktop-file-utils appstream
+  chromium nodejs python3 python3-brotli
 )
+# Debian's npm; a nodejs from elsewhere brings its own (and conflicts with it).
+command -v npm >/dev/null || packages+=(npm)
 if [ "${1:-}" = walkthrough ]; then packages+=(python3); fi
 if [ "${1:-}" = bench ]; then packages+=(python3 mesa-utils); fi
 if [ "${1:-}" = fuzz ]; then packages+=(clang-14 libclang-rt-14-dev); fi

@@ -1,0 +1,74 @@
+// What the browser tests share: Debian's chromium driven by playwright-core
+// (installed into the build folder by tools/install-web-test.sh, never a
+// browser download), a portrait phone with touch, and the build served by
+// tools/serve.py on a loopback port.
+import { spawn, execFileSync } from "node:child_process";
+import { createRequire } from "node:module";
+import path from "node:path";
+import { fileURLToPath } from "node:url";
+
+export const ROOT = path.resolve(path.dirname(fileURLToPath(import.meta.url)), "..", "..");
+
+export function playwright() {
+  const modules = process.env.TESSORO_WEB_TEST_MODULES;
+  if (!modules) throw new Error("TESSORO_WEB_TEST_MODULES must name the folder playwright-core is installed in");
+  return createRequire(path.join(modules, "package.json"))("playwright-core");
+}
+
+export function chromiumPath() {
+  try {
+    return execFileSync("sh", ["-c", "command -v chromium"], { encoding: "utf8" }).trim();
+  } catch {
+    throw new Error("chromium is not on PATH: tools/install-deps.sh installs Debian's");
+  }
+}
+
+export const FLAGS = ["--disable-gpu", "--disable-background-networking", "--disable-component-update",
+                      "--disable-sync", "--no-first-run"];
+
+export async function launch(extraFlags = []) {
+  const { chromium } = playwright();
+  return chromium.launch({ executablePath: chromiumPath(), args: FLAGS.concat(extraFlags) });
+}
+
+// A portrait phone: 390 x 844 CSS pixels at twice the density, touch only.
+export async function phone(browser) {
+  return browser.newContext({ viewport: { width: 390, height: 844 }, deviceScaleFactor: 2, isMobile: true,
+                              hasTouch: true });
+}
+
+// Serves dist on a free loopback port; resolves to { url, stop }.
+export function serve(dist) {
+  return new Promise((resolve, reject) => {
+    const child = spawn("/usr/bin/python3", [path.join(ROOT, "tools", "serve.py"), dist, "--port", "0", "--quiet"],
+                        { stdio: ["ignore", "pipe", "inherit"] });
+    let out = "";
+    child.on("error", reject);
+    child.on("exit", (code) => reject(new Error(`serve.py ended (status ${code}) before it listened: ${out}`)));
+    child.stdout.on("data", (chunk) => {
+      out += chunk;
+      const m = out.match(/http:\/\/localhost:(\d+)\//);
+      if (m) resolve({ url: `http://127.0.0.1:${m[1]}/`, stop: () => child.kill() });
+    });
+  });
+}
+
+export function check(ok, what) {
+  if (!ok) throw new Error(what);
+  console.log(`ok - ${what}`);
+}
+
+// Runs the test body, closing what it opened; any failure ends the process red.
+export async function run(body) {
+  const opened = [];
+  try {
+    await body((thing) => { opened.push(thing); return thing; });
+  } catch (e) {
+    console.error(`not ok - ${e.stack || e}`);
+    process.exitCode = 1;
+  } finally {
+    for (const thing of opened.reverse()) {
+      try { await (thing.stop ? thing.stop() : thing.close()); } catch { /* already gone */ }
+    }
+  }
+}
