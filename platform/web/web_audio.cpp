@@ -17,16 +17,21 @@ EM_JS(int, tessoro_audio_open, (), {
   if (Module.tessoroAudio) return Module.tessoroAudio.ctx ? 1 : 0;
   const Context = globalThis.AudioContext || globalThis.webkitAudioContext;
   const a = Module.tessoroAudio = { ctx: null, next: 1, clips: new Map(), voices: new Map(),
-                                    music: null, musicWanted: false, hidden: false };
+                                    music: null, musicWanted: false, hidden: false,
+                                    touched: false };
   if (!Context) return 0;
   a.ctx = new Context();
+  // The music waits for the same gesture as the effects: until then the
+  // context is locked, and an element that did start would be heard alone.
   a.playMusic = () => {
-    if (a.music && a.musicWanted && !a.hidden) a.music.el.play().catch(() => {});
+    if (!a.music || !a.musicWanted || a.hidden || (!a.touched && a.ctx.state !== "running")) return;
+    a.music.el.play().catch(() => {});
   };
   // The browser lets sound start only inside a gesture's handler.
   const gestures = ["pointerdown", "touchend", "click", "keydown"];
   const unlock = () => {
     if (a.hidden) return;
+    a.touched = true;
     a.ctx.resume().then(() => {
       if (a.ctx.state !== "running") return;
       for (const g of gestures) window.removeEventListener(g, unlock, true);

@@ -26,9 +26,12 @@ export function chromiumPath() {
 export const FLAGS = ["--disable-gpu", "--disable-background-networking", "--disable-component-update",
                       "--disable-sync", "--no-first-run"];
 
+// The driver's own defaults let every page play sound unasked; the browser's
+// real rule (sound only after a gesture) is kept instead.
 export async function launch(extraFlags = []) {
   const { chromium } = playwright();
-  return chromium.launch({ executablePath: chromiumPath(), args: FLAGS.concat(extraFlags) });
+  return chromium.launch({ executablePath: chromiumPath(), args: FLAGS.concat(extraFlags),
+                           ignoreDefaultArgs: ["--autoplay-policy=no-user-gesture-required"] });
 }
 
 // A portrait phone: 390 x 844 CSS pixels at twice the density, touch only.
