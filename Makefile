@@ -8,7 +8,7 @@ FUZZ_SECONDS ?= 45
 JOBS       ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: run test build deps bench fuzz soak clean headless walkthrough deb serve web-finish
+.PHONY: run test build deps bench fuzz soak clean headless walkthrough deb serve web-finish bench-web
 
 deps:
 	@bash tools/install-deps.sh
@@ -58,6 +58,11 @@ web-finish: build
 
 serve:
 	/usr/bin/python3 tools/serve.py web/dist --host $(HOST) --port $(PORT)
+
+# The browser build's download size and first frame (bench/web_bench.mjs).
+bench-web:
+	@bash tools/install-web-test.sh $(BUILD)/web-test
+	TESSORO_WEB_TEST_MODULES=$(abspath $(BUILD))/web-test node bench/web_bench.mjs web/dist --out docs/bench-web.md
 
 # Every reader of outside input under libFuzzer (clang, ASan+UBSan), each
 # for FUZZ_SECONDS over its corpus in fuzz/corpus; fails on any crash.

@@ -111,9 +111,16 @@ class Handler(http.server.BaseHTTPRequestHandler):
             sys.stderr.write("serve: " + fmt % args + "\n")
 
 
+class Server(http.server.ThreadingHTTPServer):
+    def handle_error(self, request, client_address):
+        # A browser that closes a connection it no longer needs is no fault.
+        if not isinstance(sys.exc_info()[1], ConnectionError):
+            super().handle_error(request, client_address)
+
+
 def make_server(root, host="127.0.0.1", port=0, verbose=False):
     handler = type("DistHandler", (Handler,), {"root": pathlib.Path(root).resolve()})
-    server = http.server.ThreadingHTTPServer((host, port), handler)
+    server = Server((host, port), handler)
     server.verbose = verbose
     server.daemon_threads = True
     return server
