@@ -4,29 +4,14 @@
 // Chromium under a driver lets a page's audio start unasked, whatever the
 // autoplay flag says, so the locked state a phone starts in is made here by
 // suspending the context before any touch.
-import { execFileSync } from "node:child_process";
 import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
-import { ROOT, check, launch, phone, run, serve } from "./browser.mjs";
+import { ROOT, check, emBuild, launch, phone, run, serve } from "./browser.mjs";
 
 function build(out) {
-  const sources = ["tests/web/audio_harness.cpp", "platform/web/web_audio.cpp", "platform/audio/ogg_length.cpp",
-                   "platform/core/log.cpp"].map((s) => path.join(ROOT, s));
-  const include = path.join(out, "include");
-  fs.mkdirSync(include);
-  for (const dir of ["fmt", "nlohmann"]) fs.symlinkSync(`/usr/include/${dir}`, path.join(include, dir));
-  execFileSync("em++", ["-std=c++20", "-O1", "-Wall", "-Wextra", "-Werror", "-fexceptions",
-                        "-Wno-deprecated-experimental-coroutine", "-DFMT_HEADER_ONLY", `-I${ROOT}`,
-                        "-isystem", include, "-isystem", path.join(ROOT, "web", "compat"), ...sources,
-                        "--embed-file", `${path.join(ROOT, "assets", "sounds")}@/sounds`,
-                        "-sEXPORTED_RUNTIME_METHODS=ccall,getValue", "-sALLOW_MEMORY_GROWTH=1",
-                        "-sEXPORTED_FUNCTIONS=_main,_malloc,_free", "-o", path.join(out, "harness.js")],
-               { stdio: ["ignore", "inherit", "inherit"], env: { ...process.env, NODE_PATH: "/usr/share/nodejs" } });
-  fs.writeFileSync(path.join(out, "index.html"),
-                   '<!doctype html><html><head><meta charset="utf-8"></head><body>' +
-                   '<script>var Module = { onRuntimeInitialized: () => { window.ready = true; } };</script>' +
-                   '<script src="harness.js"></script></body></html>\n');
+  emBuild(out, ["tests/web/audio_harness.cpp", "platform/web/web_audio.cpp", "platform/audio/ogg_length.cpp"],
+          ["--embed-file", `${path.join(ROOT, "assets", "sounds")}@/sounds`]);
 }
 
 await run(async (keep) => {

@@ -3,6 +3,7 @@
 // browser download), a portrait phone with touch, and the build served by
 // tools/serve.py on a loopback port.
 import { spawn, execFileSync } from "node:child_process";
+import fs from "node:fs";
 import { createRequire } from "node:module";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
@@ -74,4 +75,24 @@ export async function run(body) {
       try { await (thing.stop ? thing.stop() : thing.close()); } catch { /* already gone */ }
     }
   }
+}
+
+// Builds a test page in out (index.html, harness.js) from the sources named
+// from the project's root, with the log and the browser build's header-only
+// libraries; the page sets window.ready once the module runs.
+export function emBuild(out, sources, flags = []) {
+  const include = path.join(out, "include");
+  fs.mkdirSync(include);
+  for (const dir of ["fmt", "nlohmann"]) fs.symlinkSync(`/usr/include/${dir}`, path.join(include, dir));
+  const files = sources.concat(["platform/core/log.cpp"]).map((s) => path.join(ROOT, s));
+  execFileSync("em++", ["-std=c++20", "-O1", "-Wall", "-Wextra", "-Werror", "-fexceptions",
+                        "-Wno-deprecated-experimental-coroutine", "-DFMT_HEADER_ONLY", `-I${ROOT}`,
+                        "-isystem", include, "-isystem", path.join(ROOT, "web", "compat"), ...files, ...flags,
+                        "-sEXPORTED_RUNTIME_METHODS=ccall,getValue", "-sALLOW_MEMORY_GROWTH=1",
+                        "-sEXPORTED_FUNCTIONS=_main,_malloc,_free", "-o", path.join(out, "harness.js")],
+               { stdio: ["ignore", "inherit", "inherit"], env: { ...process.env, NODE_PATH: "/usr/share/nodejs" } });
+  fs.writeFileSync(path.join(out, "index.html"),
+                   '<!doctype html><html><head><meta charset="utf-8"></head><body>' +
+                   '<script>var Module = { onRuntimeInitialized: () => { window.ready = true; } };</script>' +
+                   '<script src="harness.js"></script></body></html>\n');
 }
