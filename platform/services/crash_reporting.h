@@ -15,4 +15,8 @@ class CrashReporting {
   virtual void EnableUncaughtExceptionHandler() = 0;
 };
 
+// What a terminate handler reports: the uncaught exception's message, or
+// that there was none.
+std::string DescribeTerminate();
+
 }  // namespace tessoro::platform

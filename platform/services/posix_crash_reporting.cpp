@@ -67,16 +67,7 @@ void OnSignal(int sig) {
 }
 
 [[noreturn]] void OnTerminate() {
-  std::string what = "terminate without an active exception";
-  if (auto e = std::current_exception()) {
-    try {
-      std::rethrow_exception(e);
-    } catch (const std::exception& ex) {
-      what = fmt::format("uncaught exception: {}", ex.what());
-    } catch (...) {
-      what = "uncaught exception of an unknown type";
-    }
-  }
+  const std::string what = DescribeTerminate();
   WriteReport(what.c_str());
   gArmed = false;
   std::abort();

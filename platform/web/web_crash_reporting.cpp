@@ -35,16 +35,7 @@ long long NowMs() {
 }
 
 [[noreturn]] void OnTerminate() {
-  std::string what = "terminate without an active exception";
-  if (auto e = std::current_exception()) {
-    try {
-      std::rethrow_exception(e);
-    } catch (const std::exception& ex) {
-      what = fmt::format("uncaught exception: {}", ex.what());
-    } catch (...) {
-      what = "uncaught exception of an unknown type";
-    }
-  }
+  const std::string what = DescribeTerminate();
   if (gArmed) gArmed->Write(what, "");
   gArmed = nullptr;
   std::abort();

@@ -11,7 +11,8 @@ await run(async (keep) => {
   const out = fs.mkdtempSync(path.join(os.tmpdir(), "tessoro-crash-"));
   keep({ stop: () => fs.rmSync(out, { recursive: true, force: true }) });
   emBuild(out, ["tests/web/crash_harness.cpp", "platform/web/web_crash_reporting.cpp",
-                "platform/store/null_files.cpp", "platform/store/files.cpp"]);
+                "platform/store/null_files.cpp", "platform/store/files.cpp",
+                "platform/services/crash_reporting.cpp"]);
   const server = keep(await serve(out));
   const browser = keep(await launch());
   const page = await (await phone(browser)).newPage();
