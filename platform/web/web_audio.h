@@ -9,9 +9,10 @@
 // its first play. Volumes come from the sources as on the desktop, so the
 // sound and music settings act the same.
 //
-// Chromium and Firefox decode the Ogg Vorbis clips. Safari before 17 does
-// not decode Vorbis: with no .m4a beside a clip (none is shipped), the
-// game runs silent there and says so once in the log.
+// Chromium and Firefox decode the Ogg Vorbis clips; Safari long did not.
+// Safari would need a second copy of each clip in a format it takes (AAC
+// in .m4a): none is shipped, so where the page cannot play Vorbis the game
+// runs silent and says so once in the log.
 //
 // It does not: play a clip that has not finished decoding (the call is
 // skipped), pan or position sounds, or run off the main thread (every call
