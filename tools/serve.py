@@ -11,6 +11,7 @@ worker keeps the offline copy. --host 0.0.0.0 lets a phone on the same
 network in.
 """
 import argparse
+import hashlib
 import http.server
 import pathlib
 import socket
@@ -88,10 +89,20 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 file, coding = copy, name
                 break
         data = file.read_bytes()
+        # The offline worker asks again for what the page has just loaded:
+        # an unchanged file costs it a 304, not a second download.
+        tag = '"' + hashlib.sha256(data).hexdigest()[:20] + '"'
+        if tag in [t.strip() for t in (self.headers.get("If-None-Match") or "").split(",")]:
+            self.send_response(304)
+            self.send_header("ETag", tag)
+            self.send_header("Cache-Control", "no-cache")
+            self.end_headers()
+            return
         self.send_response(200)
         self.send_header("Content-Type", TYPES.get(target.suffix, "application/octet-stream"))
         self.send_header("Content-Length", str(len(data)))
         self.send_header("Cache-Control", "no-cache")
+        self.send_header("ETag", tag)
         if coding:
             self.send_header("Content-Encoding", coding)
         if any(target.with_name(target.name + s).is_file() for _, s in ENCODINGS):

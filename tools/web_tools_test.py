@@ -185,6 +185,27 @@ class Serve(unittest.TestCase):
                     self.assertEqual(unpack(body), wasm)
                     self.assertEqual(r.getheader("Vary"), "Accept-Encoding")
 
+    def test_unchanged_files_are_not_sent_again(self):
+        plain, _ = self.get("/tessoro.js")
+        packed, _ = self.get("/tessoro.js", "br")
+        self.assertNotEqual(plain.getheader("ETag"), packed.getheader("ETag"))
+        cases = [(plain.getheader("ETag"), None, 304), (packed.getheader("ETag"), "br", 304),
+                 (packed.getheader("ETag"), None, 200), ('"stale", ' + plain.getheader("ETag"), None, 304),
+                 ('"stale"', None, 200)]
+        for tag, accept, status in cases:
+            with self.subTest(tag=tag, accept=accept):
+                conn = http.client.HTTPConnection("127.0.0.1", self.server.server_address[1], timeout=5)
+                headers = {"If-None-Match": tag}
+                if accept:
+                    headers["Accept-Encoding"] = accept
+                conn.request("GET", "/tessoro.js", headers=headers)
+                r = conn.getresponse()
+                body = r.read()
+                conn.close()
+                self.assertEqual(r.status, status)
+                if status == 304:
+                    self.assertEqual(body, b"")
+
     def test_nothing_outside_the_build_and_no_copies_by_name(self):
         for path in ("/../secret.txt", "/%2e%2e/secret.txt", "/missing.js", "/tessoro.js.gz"):
             with self.subTest(path=path):

@@ -9,8 +9,10 @@ const CACHE = PREFIX + VERSION;
 self.addEventListener("install", (event) => {
   event.waitUntil((async () => {
     const cache = await caches.open(CACHE);
-    // Past the HTTP cache: a stale copy would be kept under the new version.
-    await cache.addAll(FILES.map((f) => new Request(f, { cache: "reload" })));
+    // Checked with the server, never taken from the HTTP cache unasked: a
+    // stale copy would be kept under the new version. What the page has
+    // just loaded comes back as a 304.
+    await cache.addAll(FILES.map((f) => new Request(f, { cache: "no-cache" })));
     await self.skipWaiting();
   })());
 });
