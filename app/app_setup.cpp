@@ -9,8 +9,7 @@
 #include "platform/core/log.h"
 #include "platform/store/log_file.h"
 #include "platform/locale/localization.h"
-#include "platform/render/sdl_font_rasteriser.h"
-#include "platform/render/sdl_image_decoder.h"
+#include "platform/engine/platform_backends.h"
 #include "platform/services/ad_sandbox.h"
 #include "platform/store/data_dir.h"
 #include "services/ads_manager.h"
@@ -137,8 +136,8 @@ std::unique_ptr<Engine> MakeEngine(const Options& o, std::string* error) {
   Localization::SetChoiceFile(cfg.dataDir / "language.json");
   cfg.wallClock = o.wallClock;
   if (!o.drawNothing) {
-    cfg.images = std::make_shared<SdlImageDecoder>();
-    cfg.fonts = std::make_shared<SdlFontRasteriser>();
+    cfg.images = PlatformImageDecoder();
+    cfg.fonts = PlatformFontRasteriser();
   }
   auto engine = std::make_unique<Engine>(cfg);
   // A language name on the command line stands for a system set to it.

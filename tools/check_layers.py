@@ -6,12 +6,15 @@
 - No raw owning `new` or `delete` but the ones listed there.
 - No mutable static (namespace scope, class static, function-local) but
   the ones listed there.
+- Every "only" line (a file built for one platform alone) names a known
+  platform and patterns that match a file of a layer.
 
 Usage: check_layers.py [--root DIR] [--layers FILE]. Prints one line per
 fault (file:line: what) and exits 1 when there is any.
 """
 
 import argparse
+import fnmatch
 import os
 import re
 import sys
@@ -31,6 +34,10 @@ class Rules:
     allowed: dict = field(default_factory=dict)  # (kind, file, what) -> reason
     faults: list = field(default_factory=list)   # faults of the rules file itself
     used: set = field(default_factory=set)       # the allowed entries something needed
+    only: list = field(default_factory=list)     # (where, pattern) of files built for one platform
+
+
+PLATFORMS = ("desktop", "web")
 
 
 def read_rules(path):
@@ -47,6 +54,11 @@ def read_rules(path):
                 rules.allowed[(words[0], words[1], words[2])] = " ".join(words[3:])
             elif words[0] in ("new", "delete", "static"):
                 rules.faults.append(f"{where}: an allowed {words[0]} needs a file, what it is and a reason")
+            elif words[0] == "only" and len(words) >= 3 and words[1] in PLATFORMS:
+                rules.only.extend((where, pattern) for pattern in words[2:])
+            elif words[0] == "only":
+                rules.faults.append(f"{where}: an only line needs a platform ({' or '.join(PLATFORMS)}) "
+                                    "and the files built for it alone")
             else:
                 rules.faults.append(f"{where}: not a layer or allowlist line: {line.strip()}")
     # Lowest first, each linking only layers above it in the file: so no
@@ -287,6 +299,7 @@ def check_new_delete(rules, rel, code, faults):
 def check(root, layers_file):
     rules = read_rules(layers_file)
     faults = list(rules.faults)
+    sources = []
     for layer in rules.layers.values():
         folder = os.path.join(root, layer.folder)
         if not os.path.isdir(folder):
@@ -296,12 +309,16 @@ def check(root, layers_file):
             if not name.endswith((".h", ".cpp")):
                 continue
             rel = f"{layer.folder}/{name}"
+            sources.append(rel)
             with open(os.path.join(folder, name), encoding="utf-8") as f:
                 text = f.read()
             code = blank_directives(strip_code(text))
             check_includes(rules, layer, rel, text.split("\n"), faults)
             check_statics(rules, rel, code, faults)
             check_new_delete(rules, rel, code, faults)
+    for where, pattern in rules.only:
+        if not any(fnmatch.fnmatchcase(rel, pattern) for rel in sources):
+            faults.append(f"{where}: only {pattern} matches no file of a layer")
     # A list that outlives what it excuses would excuse the next one.
     for kind, rel, what in sorted(set(rules.allowed) - rules.used):
         faults.append(f"tools/layers.txt: {kind} {rel} {what} is allowed, but nothing there needs it: "

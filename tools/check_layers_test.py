@@ -152,6 +152,21 @@ class Statics(unittest.TestCase):
                     tree.close()
                 self.assertEqual([f.split(": ", 1)[1] for f in found], wanted)
 
+    def test_only_lines_name_a_platform_and_files_that_are_there(self):
+        files = {"platform/render/sdl_a.cpp": "int A();\n", "platform/render/b.cpp": "int B();\n"}
+        cases = [
+            ("only desktop platform/render/sdl_*.cpp\n", []),
+            ("only web platform/render/b.cpp platform/render/sdl_a.cpp\n", []),
+            ("only desktop platform/render/posix_*.cpp\n", ["only platform/render/posix_*.cpp matches no file of a layer"]),
+            ("only phone platform/render/b.cpp\n",
+             ["an only line needs a platform (desktop or web) and the files built for it alone"]),
+            ("only web\n", ["an only line needs a platform (desktop or web) and the files built for it alone"]),
+        ]
+        for lines, wanted in cases:
+            with self.subTest(lines=lines):
+                found = faults_of(files, lines)
+                self.assertEqual([f.split(": ", 1)[1] for f in found], wanted)
+
     def test_an_entry_without_a_reason_is_refused(self):
         found = faults_of({"game/a.cpp": "int x = 0;\n"}, "static game/a.cpp x\n")
         self.assertTrue(any("needs a file, what it is and a reason" in f for f in found), found)
