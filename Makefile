@@ -8,7 +8,7 @@ FUZZ_SECONDS ?= 45
 JOBS       ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: run test build deps bench fuzz soak clean headless walkthrough deb serve web-finish bench-web
+.PHONY: run test build deps bench fuzz soak clean headless walkthrough deb serve web bench-web
 
 deps:
 	@bash tools/install-deps.sh
@@ -29,7 +29,8 @@ headless: build
 deb: build
 	cd $(BUILD) && cpack -G DEB
 
-test: build
+# The browser tests play the page in web/dist.
+test: build web
 	cd $(BUILD) && ctest --output-on-failure -j$(JOBS)
 	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DTESSORO_SANITIZE=ON $(CMAKE_FLAGS)
 	cmake --build $(ASAN_BUILD) -j$(JOBS)
@@ -47,20 +48,25 @@ bench: deps
 	./$(BENCH_BUILD)/bench/tessoro_bench --benchmark_out=$(BENCH_BUILD)/micro.json --benchmark_out_format=json
 	python3 bench/window_bench.py --game ./$(BENCH_BUILD)/app/tessoro --floor ./$(BENCH_BUILD)/bench/floor_window \
 	  --micro-json $(BENCH_BUILD)/micro.json $(if $(RENDERER),--renderer $(RENDERER))
+	$(MAKE) bench-web
 
-# The browser build's icons, manifest, offline worker and compressed copies,
-# made in web/dist after the page is built; then that folder on localhost
-# (HOST=0.0.0.0 lets a phone on the same network in).
+# The browser build in web/dist: the page, then its icons (drawn by the
+# desktop build's make_icons), manifest, offline worker and compressed
+# copies. `make serve` serves it on localhost (HOST=0.0.0.0 lets a phone on
+# the same network in).
+WEB_BUILD ?= build-web
 HOST ?= 127.0.0.1
 PORT ?= 8080
-web-finish: build
+web: build
+	NODE_PATH=/usr/share/nodejs emcmake cmake -S . -B $(WEB_BUILD) -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS)
+	NODE_PATH=/usr/share/nodejs cmake --build $(WEB_BUILD) -j$(JOBS)
 	/usr/bin/python3 tools/web_finish.py web/dist --make-icons ./$(BUILD)/dist/make_icons
 
 serve:
 	/usr/bin/python3 tools/serve.py web/dist --host $(HOST) --port $(PORT)
 
 # The browser build's download size and first frame (bench/web_bench.mjs).
-bench-web:
+bench-web: web
 	@bash tools/install-web-test.sh $(BUILD)/web-test
 	TESSORO_WEB_TEST_MODULES=$(abspath $(BUILD))/web-test node bench/web_bench.mjs web/dist --out docs/bench-web.md
 
@@ -93,4 +99,4 @@ walkthrough: build
 	python3 tools/walkthrough.py --binary ./$(BUILD)/app/tessoro
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(BENCH_BUILD) $(FUZZ_BUILD) $(SOAK_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(BENCH_BUILD) $(FUZZ_BUILD) $(SOAK_BUILD) $(WEB_BUILD) web/dist

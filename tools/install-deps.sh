@@ -8,8 +8,8 @@
 # entry and metainfo in the suite; openbox is the window manager the suite's
 # fullscreen and work-area test runs the window under. chromium, node and npm
 # run the browser tests (npm installs only the playwright-core driver);
-# python3-brotli makes the browser build's brotli copies; emscripten builds
-# the browser audio's test page.
+# python3-brotli makes the browser build's brotli copies; emscripten and
+# libstb-dev build the page (and the browser backends' test pages).
 set -euo pipefail
 
 packages=(
@@ -19,7 +19,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth xdotool x11-utils openbox
   desktop-file-utils appstream
-  chromium nodejs python3 python3-brotli emscripten
+  chromium nodejs python3 python3-brotli emscripten libstb-dev
 )
 # Debian's npm; a nodejs from elsewhere brings its own (and conflicts with it).
 command -v npm >/dev/null || packages+=(npm)

@@ -17,7 +17,8 @@ namespace tessoro::platform {
 std::unique_ptr<AudioBackend> PlatformAudio() { return std::make_unique<SdlAudio>(); }
 std::unique_ptr<Files> PlatformFiles() { return std::make_unique<PosixFiles>(); }
 std::unique_ptr<AppServices> PlatformAppServices() { return std::make_unique<PosixAppServices>(); }
-std::unique_ptr<CrashReporting> PlatformCrashReporting(const std::filesystem::path& folder, const std::string& version) {
+std::unique_ptr<CrashReporting> PlatformCrashReporting(Files&, const std::filesystem::path& folder,
+                                                       const std::string& version) {
   return std::make_unique<PosixCrashReporting>(folder, version);
 }
 // SDL keeps error text per thread and frees it by itself only for threads it

@@ -38,7 +38,7 @@ Engine::Engine(EngineConfig config)
       store_(std::make_unique<SettingsStore>(config_.dataDir / "settings.json", *files_)),
       activity_(std::make_unique<DesktopActivityBridge>([this](std::string_view url) { return app_->OpenUrl(url); })),
       app_(std::make_unique<Application>(PlatformAppServices())),
-      crashes_(PlatformCrashReporting(config_.dataDir / "crashes", ApplicationInfo{}.version)),
+      crashes_(PlatformCrashReporting(*files_, config_.dataDir / "crashes", ApplicationInfo{}.version)),
       jobs_(config_.jobs ? config_.jobs() : PlatformBackgroundJobs()) {
   RegisterBuiltinComponents(registry_);
   scene_ = std::make_unique<Scene>(*this, "empty");

@@ -21,7 +21,9 @@ class BackgroundJobs;
 std::unique_ptr<AudioBackend> PlatformAudio();
 std::unique_ptr<Files> PlatformFiles();
 std::unique_ptr<AppServices> PlatformAppServices();
-std::unique_ptr<CrashReporting> PlatformCrashReporting(const std::filesystem::path& folder, const std::string& version);
+// Crash reports go to folder; a platform without files of its own keeps them in `files`.
+std::unique_ptr<CrashReporting> PlatformCrashReporting(Files& files, const std::filesystem::path& folder,
+                                                       const std::string& version);
 // How a scene's images and sounds are loaded away from the frame.
 std::unique_ptr<BackgroundJobs> PlatformBackgroundJobs();
 std::shared_ptr<const ImageDecoder> PlatformImageDecoder();

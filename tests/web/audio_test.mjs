@@ -11,7 +11,8 @@ import { ROOT, check, emBuild, launch, phone, run, serve } from "./browser.mjs";
 
 function build(out) {
   emBuild(out, ["tests/web/audio_harness.cpp", "platform/web/web_audio.cpp", "platform/audio/ogg_length.cpp"],
-          ["--embed-file", `${path.join(ROOT, "assets", "sounds")}@/sounds`]);
+          ["--embed-file", `${path.join(ROOT, "assets", "sounds")}@/sounds`,
+           "--js-library", path.join(ROOT, "platform", "web", "web_audio.js")]);
 }
 
 await run(async (keep) => {
