@@ -35,10 +35,9 @@ export async function launch(extraFlags = []) {
                            ignoreDefaultArgs: ["--autoplay-policy=no-user-gesture-required"] });
 }
 
-// A portrait phone: 390 x 844 CSS pixels at twice the density, touch only.
-export async function phone(browser) {
-  return browser.newContext({ viewport: { width: 390, height: 844 }, deviceScaleFactor: 2, isMobile: true,
-                              hasTouch: true });
+// A portrait phone with touch: by default 390 x 844 CSS pixels at twice the density.
+export async function phone(browser, viewport = { width: 390, height: 844 }, scale = 2) {
+  return browser.newContext({ viewport, deviceScaleFactor: scale, isMobile: true, hasTouch: true });
 }
 
 // Serves dist on a free loopback port; resolves to { url, stop }.
@@ -95,4 +94,83 @@ export function emBuild(out, sources, flags = []) {
                    '<!doctype html><html><head><meta charset="utf-8"></head><body>' +
                    '<script>var Module = { onRuntimeInitialized: () => { window.ready = true; } };</script>' +
                    '<script src="harness.js"></script></body></html>\n');
+}
+
+// The game's screen in design pixels; the page letterboxes it in the canvas.
+export const DESIGN = { w: 540, h: 960 };
+
+// A board's rows from the top, "." for an empty cell, as the console's line.
+export function boardLine(rows) {
+  const v = Array(25).fill(0);
+  rows.forEach((row, r) => [...row].forEach((ch, c) => { v[(c - 2) * 5 + (2 - r) + 12] = ch === "." ? 0 : Number(ch); }));
+  return "set board " + v.join(" ");
+}
+
+// The game's page, driven by the browser's own touch input; the console
+// (tessoro.command) lays boards out and reads the state.
+export class Game {
+  constructor(page) {
+    this.page = page;
+    const vp = page.viewportSize();
+    this.s = Math.min(vp.width / DESIGN.w, vp.height / DESIGN.h);
+    this.ox = (vp.width - DESIGN.w * this.s) / 2;
+    this.oy = (vp.height - DESIGN.h * this.s) / 2;
+  }
+
+  async open(url) {
+    await this.page.goto(url);
+    await this.page.evaluate(() => window.tessoro.ready);
+    this.cdp = await this.page.context().newCDPSession(this.page);
+  }
+
+  async cmd(line) {
+    const r = await this.page.evaluate((l) => window.tessoro.json(l), line);
+    if (!r.ok) throw new Error(`\`${line}\` was refused: ${r.error}`);
+    return r;
+  }
+
+  state() { return this.cmd("state"); }
+
+  // The centre of what the console locates, in page pixels.
+  async at(name) {
+    const r = await this.cmd("locate " + name);
+    return { x: (r.x + r.w / 2) * this.s + this.ox, y: (r.y + r.h / 2) * this.s + this.oy, design: r };
+  }
+
+  async tap(name) {
+    const p = await this.at(name);
+    await this.page.touchscreen.tap(p.x, p.y);
+  }
+
+  async until(what, test, seconds = 10) {
+    for (const end = Date.now() + seconds * 1000; ;) {
+      const s = await this.state();
+      if (test(s)) return s;
+      if (Date.now() > end) throw new Error(`${what}: not within ${seconds} s (state ${JSON.stringify(s).slice(0, 400)})`);
+      await this.page.waitForTimeout(50);
+    }
+  }
+
+  frame() { return this.page.evaluate(() => new Promise((done) => requestAnimationFrame(() => done()))); }
+
+  // Drags the single piece by one finger so that it lands on cell (x, y):
+  // the piece rides above the finger, so the finger ends below the cell.
+  async drop(x, y) {
+    const a = (await this.at("cell:0,0")).design;
+    const b = (await this.at("cell:1,0")).design;
+    const lift = 1.8 * Math.hypot(b.x - a.x, b.y - a.y) / 1.075 * this.s;
+    const from = await this.at("piece:1");
+    const cell = await this.at(`cell:${x},${y}`);
+    const to = { x: cell.x, y: cell.y + lift };
+    const touch = (type, p) => this.cdp.send("Input.dispatchTouchEvent",
+                                             { type, touchPoints: p ? [{ x: p.x, y: p.y }] : [] });
+    await touch("touchStart", from);
+    await this.frame();
+    const steps = 12;
+    for (let i = 1; i <= steps; ++i) {
+      await touch("touchMove", { x: from.x + (to.x - from.x) * i / steps, y: from.y + (to.y - from.y) * i / steps });
+      await this.frame();
+    }
+    await touch("touchEnd", null);
+  }
 }

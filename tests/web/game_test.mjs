@@ -9,93 +9,14 @@ import { spawnSync } from "node:child_process";
 import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
-import { ROOT, check, launch, run, serve } from "./browser.mjs";
+import { DESIGN, Game, ROOT, boardLine, check, launch, phone, run, serve } from "./browser.mjs";
 
 const dist = process.env.TESSORO_WEB_DIST || path.join(ROOT, "web", "dist");
 const desktop = process.env.TESSORO_BINARY;
-// The game's screen in design pixels; the page letterboxes it in the canvas.
-const DESIGN = { w: 540, h: 960 };
 const ONE_MERGE = [".....", ".....", ".....", ".....", "11..."];
 const ALMOST_FULL = ["2323.", "32323", "23232", "32323", "23232"];
 const SHOT = ["52.71", "4.513", ".1..2", "23.3.", "1.24."];
 const OTHER = ["52.71", "4.513", ".1..2", "23.3.", "1.243"];
-
-function boardLine(rows) {
-  const v = Array(25).fill(0);
-  rows.forEach((row, r) => [...row].forEach((ch, c) => { v[(c - 2) * 5 + (2 - r) + 12] = ch === "." ? 0 : Number(ch); }));
-  return "set board " + v.join(" ");
-}
-
-class Game {
-  constructor(page) {
-    this.page = page;
-    const vp = page.viewportSize();
-    this.s = Math.min(vp.width / DESIGN.w, vp.height / DESIGN.h);
-    this.ox = (vp.width - DESIGN.w * this.s) / 2;
-    this.oy = (vp.height - DESIGN.h * this.s) / 2;
-  }
-
-  async open(url) {
-    await this.page.goto(url);
-    await this.page.evaluate(() => window.tessoro.ready);
-    this.cdp = await this.page.context().newCDPSession(this.page);
-  }
-
-  async cmd(line) {
-    const r = await this.page.evaluate((l) => window.tessoro.json(l), line);
-    if (!r.ok) throw new Error(`\`${line}\` was refused: ${r.error}`);
-    return r;
-  }
-
-  state() { return this.cmd("state"); }
-
-  // The centre of what the console locates, in page pixels.
-  async at(name) {
-    const r = await this.cmd("locate " + name);
-    return { x: (r.x + r.w / 2) * this.s + this.ox, y: (r.y + r.h / 2) * this.s + this.oy, design: r };
-  }
-
-  async tap(name) {
-    const p = await this.at(name);
-    await this.page.touchscreen.tap(p.x, p.y);
-  }
-
-  async until(what, test, seconds = 10) {
-    for (const end = Date.now() + seconds * 1000; ;) {
-      const s = await this.state();
-      if (test(s)) return s;
-      if (Date.now() > end) throw new Error(`${what}: not within ${seconds} s (state ${JSON.stringify(s).slice(0, 400)})`);
-      await this.page.waitForTimeout(50);
-    }
-  }
-
-  frame() { return this.page.evaluate(() => new Promise((done) => requestAnimationFrame(() => done()))); }
-
-  // Drags the single piece by one finger so that it lands on cell (x, y):
-  // the piece rides above the finger, so the finger ends below the cell.
-  async drop(x, y) {
-    const a = (await this.at("cell:0,0")).design;
-    const b = (await this.at("cell:1,0")).design;
-    const lift = 1.8 * Math.hypot(b.x - a.x, b.y - a.y) / 1.075 * this.s;
-    const from = await this.at("piece:1");
-    const cell = await this.at(`cell:${x},${y}`);
-    const to = { x: cell.x, y: cell.y + lift };
-    const touch = (type, p) => this.cdp.send("Input.dispatchTouchEvent",
-                                             { type, touchPoints: p ? [{ x: p.x, y: p.y }] : [] });
-    await touch("touchStart", from);
-    await this.frame();
-    const steps = 12;
-    for (let i = 1; i <= steps; ++i) {
-      await touch("touchMove", { x: from.x + (to.x - from.x) * i / steps, y: from.y + (to.y - from.y) * i / steps });
-      await this.frame();
-    }
-    await touch("touchEnd", null);
-  }
-}
-
-async function phoneContext(browser, size, scale) {
-  return browser.newContext({ viewport: size, deviceScaleFactor: scale, isMobile: true, hasTouch: true });
-}
 
 // The desktop's drawing of the same seeded board, from its console.
 function desktopShot(out, rows) {
@@ -168,7 +89,7 @@ await run(async (keep) => {
   const server = keep(await serve(dist));
   const browser = keep(await launch());
 
-  const context = await phoneContext(browser, { width: 390, height: 844 }, 2);
+  const context = await phone(browser);
   const page = await context.newPage();
   const faults = [];
   page.on("pageerror", (e) => faults.push(String(e)));
@@ -239,7 +160,7 @@ await run(async (keep) => {
 
   // The seeded board, with the canvas at the design size so that a pixel
   // is a pixel on both sides; a single piece, as a double's hint spins.
-  const shotContext = await phoneContext(browser, { width: DESIGN.w, height: DESIGN.h }, 1);
+  const shotContext = await phone(browser, { width: DESIGN.w, height: DESIGN.h }, 1);
   const shotPage = await shotContext.newPage();
   const sg = new Game(shotPage);
   await sg.open(server.url + "?seed=7");
