@@ -4,11 +4,12 @@ BUILD      ?= build
 ASAN_BUILD ?= build-asan
 BENCH_BUILD?= build-bench
 FUZZ_BUILD ?= build-fuzz
+WEB_BUILD  ?= build-web
 FUZZ_SECONDS ?= 45
 JOBS       ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: run test build deps bench fuzz soak clean headless walkthrough deb serve web bench-web
+.PHONY: run test build deps bench fuzz soak clean headless walkthrough deb web serve bench-web
 
 deps:
 	@bash tools/install-deps.sh
@@ -50,22 +51,24 @@ bench: deps
 	  --micro-json $(BENCH_BUILD)/micro.json $(if $(RENDERER),--renderer $(RENDERER))
 	$(MAKE) bench-web
 
-# The browser build in web/dist: the page, then its icons (drawn by the
-# desktop build's make_icons), manifest, offline worker and compressed
-# copies. `make serve` serves it on localhost (HOST=0.0.0.0 lets a phone on
-# the same network in).
-WEB_BUILD ?= build-web
-HOST ?= 127.0.0.1
-PORT ?= 8080
+# The game for the browser: web/dist (index.html, tessoro.js, tessoro.wasm,
+# tessoro.data), built with Emscripten in $(WEB_BUILD) (its tools need
+# Debian's node modules on NODE_PATH); then its icons (drawn by the desktop
+# build's make_icons), manifest, offline worker and compressed copies.
 web: build
+	@bash tools/install-deps.sh web
 	NODE_PATH=/usr/share/nodejs emcmake cmake -S . -B $(WEB_BUILD) -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS)
 	NODE_PATH=/usr/share/nodejs cmake --build $(WEB_BUILD) -j$(JOBS)
 	/usr/bin/python3 tools/web_finish.py web/dist --make-icons ./$(BUILD)/dist/make_icons
 
+# web/dist on localhost (HOST=0.0.0.0 lets a phone on the same network in).
+HOST ?= 127.0.0.1
+PORT ?= 8080
 serve:
 	/usr/bin/python3 tools/serve.py web/dist --host $(HOST) --port $(PORT)
 
-# The browser build's download size and first frame (bench/web_bench.mjs).
+# The browser build's download size, first frame and CPU per frame in the
+# busiest chain (bench/web_bench.mjs).
 bench-web: web
 	@bash tools/install-web-test.sh $(BUILD)/web-test
 	TESSORO_WEB_TEST_MODULES=$(abspath $(BUILD))/web-test node bench/web_bench.mjs web/dist --out docs/bench-web.md

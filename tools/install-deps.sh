@@ -6,10 +6,13 @@
 # and its libFuzzer runtime for `make fuzz` (the normal build and tests never
 # need them). desktop-file-utils and appstream validate the installed desktop
 # entry and metainfo in the suite; openbox is the window manager the suite's
-# fullscreen and work-area test runs the window under. chromium, node and npm
-# run the browser tests (npm installs only the playwright-core driver);
-# python3-brotli makes the browser build's brotli copies; emscripten and
-# libstb-dev build the page (and the browser backends' test pages).
+# fullscreen and work-area test runs the window under. With "web", what
+# `make web` builds the page with (Emscripten, and stb for the decoders the
+# page compiles in) and the browser it is checked in. The suite builds the
+# page and plays it, so these are in the plain list too: chromium, node and
+# npm run the browser tests (npm installs only the playwright-core driver),
+# python3-brotli makes the page's brotli copies, emscripten and libstb-dev
+# build it (and the browser backends' test pages).
 set -euo pipefail
 
 packages=(
@@ -26,6 +29,7 @@ command -v npm >/dev/null || packages+=(npm)
 if [ "${1:-}" = walkthrough ]; then packages+=(python3); fi
 if [ "${1:-}" = bench ]; then packages+=(python3 mesa-utils); fi
 if [ "${1:-}" = fuzz ]; then packages+=(clang-14 libclang-rt-14-dev); fi
+if [ "${1:-}" = web ]; then packages+=(emscripten libstb-dev chromium); fi
 
 missing=()
 for p in "${packages[@]}"; do

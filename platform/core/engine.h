@@ -49,6 +49,10 @@ struct EngineConfig {
   std::vector<std::string> musicClips{"bgmusic"};
   // The data files' backend; empty: the platform's (the disk on the desktop).
   std::function<std::unique_ptr<Files>()> files;
+  // The shipped files (sprites, locale, service settings), only ever read;
+  // empty: the disk. Apart from the data files because a port keeps the two
+  // in different places (a page's packaged files, its local storage).
+  std::shared_ptr<Files> assets;
   // The sound's backend; empty: the platform's (SDL_mixer on the desktop).
   std::function<std::unique_ptr<AudioBackend>()> audioBackend;
   // Where a background scene load decodes; empty: the platform's (a few
@@ -106,6 +110,7 @@ class Engine {
   AudioSystem& audio() { return *audio_; }
   SettingsStore& store() { return *store_; }
   Files& files() { return *files_; }
+  Files& assets() { return *config_.assets; }
   ComponentRegistry& registry() { return registry_; }
   ActivityBridge& activity() { return *activity_; }
   // Another bridge in place of the desktop's (a test's, a port's).

@@ -16,10 +16,11 @@ namespace tessoro::platform {
 
 std::unique_ptr<AudioBackend> PlatformAudio() { return std::make_unique<SdlAudio>(); }
 std::unique_ptr<Files> PlatformFiles() { return std::make_unique<PosixFiles>(); }
+std::shared_ptr<Files> PlatformAssets() { return std::make_shared<PosixFiles>(); }
 std::unique_ptr<AppServices> PlatformAppServices() { return std::make_unique<PosixAppServices>(); }
-std::unique_ptr<CrashReporting> PlatformCrashReporting(Files&, const std::filesystem::path& folder,
+std::unique_ptr<CrashReporting> PlatformCrashReporting(Files& files, const std::filesystem::path& folder,
                                                        const std::string& version) {
-  return std::make_unique<PosixCrashReporting>(folder, version);
+  return std::make_unique<PosixCrashReporting>(files, folder, version);
 }
 // SDL keeps error text per thread and frees it by itself only for threads it
 // made; the decoders set it on ours.

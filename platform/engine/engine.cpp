@@ -27,19 +27,26 @@ namespace tessoro::platform {
 
 void RegisterBuiltinComponents(ComponentRegistry& reg);
 
+namespace {
+EngineConfig WithAssetFiles(EngineConfig config) {
+  if (!config.assets) config.assets = PlatformAssets();
+  return config;
+}
+}  // namespace
+
 Engine::Engine(EngineConfig config)
-    : config_(std::move(config)),
+    : config_(WithAssetFiles(std::move(config))),
       random_(config_.seed),
       input_(std::make_unique<Input>()),
-      resources_(std::make_unique<Resources>(config_.assetDir, config_.images, config_.fonts)),
+      resources_(std::make_unique<Resources>(config_.assetDir, config_.images, config_.fonts, config_.assets)),
       audio_(std::make_unique<AudioSystem>(config_.audioBackend ? config_.audioBackend() : PlatformAudio(),
                                            config_.assetDir / "sounds", config_.musicClips)),
       files_(config_.files ? config_.files() : PlatformFiles()),
       store_(std::make_unique<SettingsStore>(config_.dataDir / "settings.json", *files_)),
       activity_(std::make_unique<DesktopActivityBridge>([this](std::string_view url) { return app_->OpenUrl(url); })),
       app_(std::make_unique<Application>(PlatformAppServices())),
-      crashes_(PlatformCrashReporting(*files_, config_.dataDir / "crashes", ApplicationInfo{}.version)),
-      jobs_(config_.jobs ? config_.jobs() : PlatformBackgroundJobs()) {
+      crashes_(PlatformCrashReporting(*files_, config_.dataDir / "crashes", ApplicationInfo{}.version)) {
+  jobs_ = config_.jobs ? config_.jobs() : PlatformBackgroundJobs();
   RegisterBuiltinComponents(registry_);
   scene_ = std::make_unique<Scene>(*this, "empty");
   std::string error;

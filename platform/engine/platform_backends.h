@@ -19,9 +19,10 @@ class FontRasteriser;
 class BackgroundJobs;
 
 std::unique_ptr<AudioBackend> PlatformAudio();
+// The player's data files, and the shipped files (only ever read).
 std::unique_ptr<Files> PlatformFiles();
+std::shared_ptr<Files> PlatformAssets();
 std::unique_ptr<AppServices> PlatformAppServices();
-// Crash reports go to folder; a platform without files of its own keeps them in `files`.
 std::unique_ptr<CrashReporting> PlatformCrashReporting(Files& files, const std::filesystem::path& folder,
                                                        const std::string& version);
 // How a scene's images and sounds are loaded away from the frame.

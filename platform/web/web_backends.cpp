@@ -7,6 +7,7 @@
 #include "platform/core/background_jobs.h"
 #include "platform/engine/frame_driver.h"
 #include "platform/engine/platform_backends.h"
+#include "platform/store/posix_files.h"
 #include "platform/web/stb_font_rasteriser.h"
 #include "platform/web/stb_image_decoder.h"
 #include "platform/web/web_app_services.h"
@@ -24,6 +25,8 @@ constexpr double kLoadSlice = 0.008;
 
 std::unique_ptr<AudioBackend> PlatformAudio() { return std::make_unique<WebAudio>(); }
 std::unique_ptr<Files> PlatformFiles() { return std::make_unique<WebFiles>(); }
+// The page packs the shipped files into its in-memory file system.
+std::shared_ptr<Files> PlatformAssets() { return std::make_shared<PosixFiles>(); }
 std::unique_ptr<AppServices> PlatformAppServices() { return std::make_unique<WebAppServices>(); }
 std::unique_ptr<CrashReporting> PlatformCrashReporting(Files& files, const std::filesystem::path& folder,
                                                        const std::string& version) {

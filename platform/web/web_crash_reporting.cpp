@@ -88,24 +88,7 @@ WebCrashReporting::~WebCrashReporting() {
 
 void WebCrashReporting::Initialize(const std::string& appId) {
   appId_ = appId;
-  const auto names = files_.List(folder_);
-  for (const std::string& name : names) {
-    const std::filesystem::path report = folder_ / name;
-    if (!name.starts_with("crash-") || report.extension() != ".txt") continue;
-    waiting_.push_back(report);
-    // Logged once: kept under a name that says so (a storage with no room
-    // for the copy keeps it as it was, and it is logged again next time).
-    std::string content, why;
-    const auto seen = FreeName(names, folder_ / report.stem(), ".seen");
-    if (files_.Read(report, &content, &why, kDefaultMaxFileBytes) == ReadResult::Ok &&
-        files_.WriteAtomically(seen, content, &why) && files_.Remove(report, &why)) {
-      log::Warn("a crash report from an earlier run is waiting: {} (kept as {})", report.string(),
-                seen.filename().string());
-    } else {
-      log::Warn("a crash report from an earlier run is waiting: {} (cannot mark it as seen: {})", report.string(),
-                why.empty() ? "it cannot be read" : why);
-    }
-  }
+  waiting_ = MarkWaitingReports(files_, folder_);
 }
 
 void WebCrashReporting::EnableUncaughtExceptionHandler() {

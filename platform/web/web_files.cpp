@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <ctime>
+#include <limits>
 #include <fmt/chrono.h>
 #include <fmt/format.h>
 #include <memory>
@@ -114,23 +115,52 @@ bool WebFiles::Remove(const std::filesystem::path& file, std::string* error) {
   return false;
 }
 
-std::filesystem::path WebFiles::KeepAside(const std::filesystem::path& file, std::string* error) {
+ReadResult WebFiles::ReadTail(const std::filesystem::path& file, std::size_t bytes, std::string* content,
+                              std::string* error) {
+  std::string all;
+  const ReadResult r = Read(file, &all, error, std::numeric_limits<std::size_t>::max());
+  if (r == ReadResult::Ok && content) *content = all.size() > bytes ? all.substr(all.size() - bytes) : all;
+  return r;
+}
+
+bool WebFiles::Append(const std::filesystem::path& file, std::string_view content, std::string* error) {
+  std::string all, why;
+  if (Read(file, &all, &why, std::numeric_limits<std::size_t>::max()) == ReadResult::Failed) {
+    if (error) *error = fmt::format("cannot append to {}: {}", file.string(), why);
+    return false;
+  }
+  all += content;
+  return WriteAtomically(file, all, error);
+}
+
+RenameResult WebFiles::Rename(const std::filesystem::path& from, const std::filesystem::path& to, std::string* error) {
   std::string content, why;
-  if (Read(file, &content, &why, kDefaultMaxFileBytes * 4) != ReadResult::Ok) {
-    if (error) *error = why.empty() ? "it is not there" : why;
-    return {};
+  switch (Read(from, &content, &why, std::numeric_limits<std::size_t>::max())) {
+    case ReadResult::Missing:
+      if (error) *error = "No such file or directory";
+      return RenameResult::Failed;
+    case ReadResult::Failed:
+      if (error) *error = why;
+      return RenameResult::Failed;
+    case ReadResult::Ok:
+      break;
   }
+  // A name is taken by a file, or by a folder: a key below it.
+  if (Read(to, nullptr, nullptr, std::numeric_limits<std::size_t>::max()) != ReadResult::Missing || !List(to).empty())
+    return RenameResult::Taken;
+  // The new key first: a failure in between leaves both, never neither.
+  if (!WriteAtomically(to, content, error)) return RenameResult::Failed;
+  if (!Remove(from, error)) {
+    Remove(to, nullptr);
+    return RenameResult::Failed;
+  }
+  return RenameResult::Ok;
+}
+
+std::filesystem::path WebFiles::KeepAside(const std::filesystem::path& file, std::string* error) {
   const std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
-  const std::string base = fmt::format("{}.corrupt-{:%Y%m%d-%H%M%S}", file.string(), fmt::gmtime(now));
-  std::filesystem::path aside = base;
-  for (int n = 1; Read(aside, nullptr, nullptr, kDefaultMaxFileBytes * 4) != ReadResult::Missing; ++n)
-    aside = fmt::format("{}-{}", base, n);
-  if (!WriteAtomically(aside, content, error)) return {};
-  if (!Remove(file, error)) {
-    Remove(aside, nullptr);
-    return {};
-  }
-  return aside;
+  return MoveToFreeName(*this, file, fmt::format("{}.corrupt-{:%Y%m%d-%H%M%S}", file.string(), fmt::gmtime(now)), "",
+                        error);
 }
 
 }  // namespace tessoro::platform

@@ -31,10 +31,11 @@ await run(async (keep) => {
         "and logged");
 
   const reports = () => page.evaluate(() => (window.written || []).filter(([f]) => /crash-\d+(-\d+)?\.txt$/.test(f)));
+  const written = (n) => page.waitForFunction((k) => (window.written || []).length >= k, n, { timeout: 5000 });
   await page.evaluate(() => setTimeout(() => { throw new Error("the cell went missing"); }, 0));
-  await page.waitForFunction(() => (window.written || []).length >= 2);
+  await written(1);
   await page.evaluate(() => { Promise.reject(new Error("the store never answered")); });
-  await page.waitForFunction(() => (window.written || []).length >= 3);
+  await written(2);
   let r = await reports();
   check(r.length === 2 && r[0][1].includes("fault: uncaught error: Uncaught Error: the cell went missing") &&
         r[0][1].includes("app: com.tessoro.block\nversion: 9.9\n") && r[0][1].includes("stack:\nError: the cell"),
@@ -43,7 +44,7 @@ await run(async (keep) => {
         "a refused promise too, in a report of its own");
 
   await page.evaluate(() => { try { Module.ccall("harness_terminate", null, [], []); } catch (e) { /* stopped */ } });
-  await page.waitForFunction(() => (window.written || []).length >= 4, null, { timeout: 5000 });
+  await written(3);
   r = await reports();
   check(r.length === 3 && r[2][1].includes("fault: uncaught exception: the board fell over"),
         "an uncaught C++ exception is reported before the module stops");
