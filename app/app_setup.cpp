@@ -140,6 +140,7 @@ std::unique_ptr<Engine> MakeEngine(const Options& o, std::string* error) {
   if (!Localization::Load(cfg.assetDir / "locale", &e, cfg.assets.get())) log::Error("{}", e);
   Localization::SetChoiceFile(cfg.dataDir / "language.json", dataFiles);
   cfg.wallClock = o.wallClock;
+  cfg.jobs = o.jobs;
   if (!o.drawNothing) {
     cfg.images = PlatformImageDecoder();
     cfg.fonts = PlatformFontRasteriser();

@@ -1,7 +1,7 @@
 // The browser's entry point: the game on the page's canvas. The URL's query
 // stands for the desktop's command line (?seed=N, ?lang=English, ?ads=off,
 // ?system-language=zh-TW, and ?frames=manual, where the game moves only by
-// the console's frames), and window.tessoro.command(line) answers the same
+// the console's frames once the home screen is up), and window.tessoro.command(line) answers the same
 // console lines as `tessoro --headless`, one JSON reply each.
 #include <emscripten.h>
 
@@ -64,6 +64,8 @@ struct Page {
       if (g && g->beginView && g->beginView->activeInHierarchy() && driver->presents() > 0) {
         homeReady = true;
         log::Info("home screen ready");
+        // From here on, as the headless console: only its frames move the game.
+        loop->SetManual(manual);
         tessoro_page_says("HomeReady", "");
       }
     }
@@ -131,7 +133,7 @@ bool Start(Page& page, std::string* error) {
   page.console = std::make_unique<ConsoleCommands>(engine, *page.renderer, *page.driver);
   page.input = std::make_unique<WebInput>(engine, "#canvas");
   if (!engine.LoadScene(0, error)) return false;
-  page.loop = std::make_unique<WebLoop>(engine, *page.driver, *page.canvas, page.manual, [&page] { page.EachFrame(); });
+  page.loop = std::make_unique<WebLoop>(engine, *page.driver, *page.canvas, [&page] { page.EachFrame(); });
   page.loop->Start();
   return true;
 }

@@ -23,9 +23,8 @@ void Hidden(void* loop) { static_cast<WebLoop*>(loop)->PageHidden(); }
 
 }  // namespace
 
-WebLoop::WebLoop(Engine& engine, FrameDriver& driver, WebGlRenderBackend& canvas, bool manual,
-                 std::function<void()> eachFrame)
-    : engine_(engine), driver_(driver), canvas_(canvas), manual_(manual), eachFrame_(std::move(eachFrame)) {
+WebLoop::WebLoop(Engine& engine, FrameDriver& driver, WebGlRenderBackend& canvas, std::function<void()> eachFrame)
+    : engine_(engine), driver_(driver), canvas_(canvas), eachFrame_(std::move(eachFrame)) {
   emscripten_set_visibilitychange_callback(this, true, OnVisibility);
   tessoro_on_pagehide(FunctionIndex(Hidden), this);
 }

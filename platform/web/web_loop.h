@@ -17,11 +17,8 @@ class WebGlRenderBackend;
 
 class WebLoop {
  public:
-  // `manual`: the game moves only by the console's frames (a test's
-  // deterministic run); each animation frame only shows what they drew.
   // `eachFrame` runs after every animation frame.
-  WebLoop(Engine& engine, FrameDriver& driver, WebGlRenderBackend& canvas, bool manual,
-          std::function<void()> eachFrame);
+  WebLoop(Engine& engine, FrameDriver& driver, WebGlRenderBackend& canvas, std::function<void()> eachFrame);
   ~WebLoop();
   WebLoop(const WebLoop&) = delete;
   WebLoop& operator=(const WebLoop&) = delete;
@@ -29,6 +26,9 @@ class WebLoop {
   void Start();
   // The page is going away: what is not saved yet, now.
   void PageHidden();
+  // Manual: the game moves only by the console's frames (a test's
+  // deterministic run); each animation frame only shows what they drew.
+  void SetManual(bool manual) { manual_ = manual; }
 
  private:
   static void Tick(void* self);
@@ -37,7 +37,7 @@ class WebLoop {
   Engine& engine_;
   FrameDriver& driver_;
   WebGlRenderBackend& canvas_;
-  bool manual_;
+  bool manual_ = false;
   std::function<void()> eachFrame_;
   bool paused_ = false;
 };
