@@ -9,7 +9,7 @@ FUZZ_SECONDS ?= 45
 JOBS       ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: run test build deps bench fuzz soak clean headless walkthrough deb web
+.PHONY: run test build deps bench fuzz soak clean headless walkthrough deb web serve bench-web
 
 deps:
 	@bash tools/install-deps.sh
@@ -30,7 +30,8 @@ headless: build
 deb: build
 	cd $(BUILD) && cpack -G DEB
 
-test: build
+# The browser tests play the page in web/dist.
+test: build web
 	cd $(BUILD) && ctest --output-on-failure -j$(JOBS)
 	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DTESSORO_SANITIZE=ON $(CMAKE_FLAGS)
 	cmake --build $(ASAN_BUILD) -j$(JOBS)
@@ -48,14 +49,29 @@ bench: deps
 	./$(BENCH_BUILD)/bench/tessoro_bench --benchmark_out=$(BENCH_BUILD)/micro.json --benchmark_out_format=json
 	python3 bench/window_bench.py --game ./$(BENCH_BUILD)/app/tessoro --floor ./$(BENCH_BUILD)/bench/floor_window \
 	  --micro-json $(BENCH_BUILD)/micro.json $(if $(RENDERER),--renderer $(RENDERER))
+	$(MAKE) bench-web
 
 # The game for the browser: web/dist (index.html, tessoro.js, tessoro.wasm,
-# tessoro.data), built with Emscripten in $(WEB_BUILD). Its tools need
-# Debian's node modules on NODE_PATH.
-web:
+# tessoro.data), built with Emscripten in $(WEB_BUILD) (its tools need
+# Debian's node modules on NODE_PATH); then its icons (drawn by the desktop
+# build's make_icons), manifest, offline worker and compressed copies.
+web: build
 	@bash tools/install-deps.sh web
 	NODE_PATH=/usr/share/nodejs emcmake cmake -S . -B $(WEB_BUILD) -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS)
 	NODE_PATH=/usr/share/nodejs cmake --build $(WEB_BUILD) -j$(JOBS)
+	/usr/bin/python3 tools/web_finish.py web/dist --make-icons ./$(BUILD)/dist/make_icons
+
+# web/dist on localhost (HOST=0.0.0.0 lets a phone on the same network in).
+HOST ?= 127.0.0.1
+PORT ?= 8080
+serve:
+	/usr/bin/python3 tools/serve.py web/dist --host $(HOST) --port $(PORT)
+
+# The browser build's download size, first frame and CPU per frame in the
+# busiest chain (bench/web_bench.mjs).
+bench-web: web
+	@bash tools/install-web-test.sh $(BUILD)/web-test
+	TESSORO_WEB_TEST_MODULES=$(abspath $(BUILD))/web-test node bench/web_bench.mjs web/dist --out docs/bench-web.md
 
 # Every reader of outside input under libFuzzer (clang, ASan+UBSan), each
 # for FUZZ_SECONDS over its corpus in fuzz/corpus; fails on any crash.

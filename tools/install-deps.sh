@@ -8,7 +8,11 @@
 # entry and metainfo in the suite; openbox is the window manager the suite's
 # fullscreen and work-area test runs the window under. With "web", what
 # `make web` builds the page with (Emscripten, and stb for the decoders the
-# page compiles in) and the browser it is checked in.
+# page compiles in) and the browser it is checked in. The suite builds the
+# page and plays it, so these are in the plain list too: chromium, node and
+# npm run the browser tests (npm installs only the playwright-core driver),
+# python3-brotli makes the page's brotli copies, emscripten and libstb-dev
+# build it (and the browser backends' test pages).
 set -euo pipefail
 
 packages=(
@@ -18,7 +22,10 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth xdotool x11-utils openbox
   desktop-file-utils appstream
+  chromium nodejs python3 python3-brotli emscripten libstb-dev
 )
+# Debian's npm; a nodejs from elsewhere brings its own (and conflicts with it).
+command -v npm >/dev/null || packages+=(npm)
 if [ "${1:-}" = walkthrough ]; then packages+=(python3); fi
 if [ "${1:-}" = bench ]; then packages+=(python3 mesa-utils); fi
 if [ "${1:-}" = fuzz ]; then packages+=(clang-14 libclang-rt-14-dev); fi

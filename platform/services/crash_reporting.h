@@ -3,9 +3,13 @@
 // captures nothing (null_crash_reporting.h).
 #pragma once
 
+#include <filesystem>
 #include <string>
+#include <vector>
 
 namespace tessoro::platform {
+
+class Files;
 
 class CrashReporting {
  public:
@@ -14,5 +18,14 @@ class CrashReporting {
   virtual void Initialize(const std::string& appId) = 0;
   virtual void EnableUncaughtExceptionHandler() = 0;
 };
+
+// What a terminate handler reports: the uncaught exception's message, or
+// that there was none.
+std::string DescribeTerminate();
+
+// The reports earlier runs left in folder ("crash-*.txt"), each logged once
+// and renamed to a free "<stem>.seen" name so the next start does not log it
+// again (a report that cannot be renamed is logged with why).
+std::vector<std::filesystem::path> MarkWaitingReports(Files& files, const std::filesystem::path& folder);
 
 }  // namespace tessoro::platform

@@ -67,16 +67,7 @@ void OnSignal(int sig) {
 }
 
 [[noreturn]] void OnTerminate() {
-  std::string what = "terminate without an active exception";
-  if (auto e = std::current_exception()) {
-    try {
-      std::rethrow_exception(e);
-    } catch (const std::exception& ex) {
-      what = fmt::format("uncaught exception: {}", ex.what());
-    } catch (...) {
-      what = "uncaught exception of an unknown type";
-    }
-  }
+  const std::string what = DescribeTerminate();
   WriteReport(what.c_str());
   gArmed = false;
   std::abort();
@@ -89,25 +80,7 @@ PosixCrashReporting::PosixCrashReporting(Files& files, std::filesystem::path fol
 
 void PosixCrashReporting::Initialize(const std::string& appId) {
   appId_ = appId;
-  for (const std::string& name : files_.List(folder_)) {
-    const std::filesystem::path report = folder_ / name;
-    if (name.starts_with("crash-") && report.extension() == ".txt") {
-      waiting_.push_back(report);
-      // Logged once: the report is kept, under a name that says so and that
-      // no earlier report has (replacing one would lose it, failing to
-      // rename would report this one again at every launch).
-      std::string why;
-      const auto stem = (folder_ / report.stem()).string();
-      const auto seen = MoveToFreeName(files_, report, stem, ".seen", &why);
-      if (seen.empty()) {
-        log::Warn("a crash report from an earlier run is waiting: {} (cannot mark it as seen: {})",
-                  report.string(), why);
-      } else {
-        log::Warn("a crash report from an earlier run is waiting: {} (kept as {})", report.string(),
-                  seen.filename().string());
-      }
-    }
-  }
+  waiting_ = MarkWaitingReports(files_, folder_);
 }
 
 void PosixCrashReporting::EnableUncaughtExceptionHandler() {

@@ -1,0 +1,90 @@
+// The browser audio backend in Chromium: silent until the first touch, then
+// every shipped clip plays; the lengths it reports from the files match what
+// the browser decodes; the music starts with the touch and stops when asked.
+// Chromium under a driver lets a page's audio start unasked, whatever the
+// autoplay flag says, so the locked state a phone starts in is made here by
+// suspending the context before any touch.
+import fs from "node:fs";
+import os from "node:os";
+import path from "node:path";
+import { ROOT, check, emBuild, launch, phone, run, serve } from "./browser.mjs";
+
+function build(out) {
+  emBuild(out, ["tests/web/audio_harness.cpp", "platform/web/web_audio.cpp", "platform/audio/ogg_length.cpp"],
+          ["--embed-file", `${path.join(ROOT, "assets", "sounds")}@/sounds`,
+           "--js-library", path.join(ROOT, "platform", "web", "web_audio.js")]);
+}
+
+await run(async (keep) => {
+  const out = fs.mkdtempSync(path.join(os.tmpdir(), "tessoro-audio-"));
+  keep({ stop: () => fs.rmSync(out, { recursive: true, force: true }) });
+  build(out);
+  const clips = fs.readdirSync(path.join(ROOT, "assets", "sounds")).filter((f) => f.endsWith(".ogg")).sort();
+
+  const server = keep(await serve(out));
+  const browser = keep(await launch());
+  const page = await (await phone(browser)).newPage();
+  const logs = [];
+  page.on("console", (m) => logs.push(m.text()));
+  await page.goto(server.url);
+  await page.waitForFunction(() => window.ready === true);
+
+  check(await page.evaluate(() => Module.ccall("harness_open", "number", [], [])) === 1, "Web Audio opens");
+  const decoded = await page.evaluate((files) => files.map((f) => {
+    const seconds = Module._malloc(8);
+    const clip = Module.ccall("harness_decode", "number", ["string", "number", "number"],
+                              ["/sounds/" + f, f === "bgmusic.ogg" ? 1 : 0, seconds]);
+    const s = Module.getValue(seconds, "double");
+    Module._free(seconds);
+    return { file: f, clip, seconds: s };
+  }), clips);
+  check(decoded.every((d) => d.clip >= 0 && d.seconds > 0), `every shipped clip is taken (${clips.length})`);
+  const effects = decoded.filter((d) => d.file !== "bgmusic.ogg");
+  const music = decoded.find((d) => d.file === "bgmusic.ogg");
+
+  // The browser decodes in the background; its lengths against the files'.
+  await page.waitForFunction(() => [...Module.tessoroAudio.clips.values()].every((c) => c.buffer || c.bytes),
+                             null, { timeout: 10000 });
+  const lengths = await page.evaluate(() => [...Module.tessoroAudio.clips.values()]
+                                        .filter((c) => c.buffer).map((c) => [c.name, c.buffer.duration]));
+  const off = lengths.filter(([name, d]) => Math.abs(d - decoded.find((x) => x.file === name).seconds) > 0.01);
+  check(lengths.length === effects.length && off.length === 0,
+        `Chromium decodes every effect to the length read from its file (off: ${JSON.stringify(off)})`);
+
+  await page.evaluate(() => Module.tessoroAudio.ctx.suspend());
+  check(await page.evaluate(() => Module.tessoroAudio.ctx.state) === "suspended", "locked as before a touch");
+  const before = await page.evaluate((c) => Module.ccall("harness_play", "number", ["number", "number"], [c, 0]),
+                                     effects[0].clip);
+  check(before === -1, "an effect asked for before the first touch is not kept to play later");
+  await page.evaluate((c) => Module.ccall("harness_music", null, ["number"], [c]), music.clip);
+  check(await page.evaluate(() => Module.tessoroAudio.music.el.paused), "the music waits for the first touch");
+
+  await page.touchscreen.tap(200, 400);
+  await page.waitForFunction(() => Module.tessoroAudio.ctx.state === "running", null, { timeout: 5000 });
+  check(true, "the first touch unlocks the sound");
+  await page.waitForFunction(() => !Module.tessoroAudio.music.el.paused, null, { timeout: 5000 });
+  check(true, "the music the game asked for starts with that touch");
+
+  const voices = await page.evaluate((cs) => cs.map((c) =>
+    Module.ccall("harness_play", "number", ["number", "number"], [c, 0])), effects.map((e) => e.clip));
+  check(voices.every((v) => v >= 0) && new Set(voices).size === voices.length,
+        "after it every effect plays on a voice of its own");
+  const loop = await page.evaluate((c) => Module.ccall("harness_play", "number", ["number", "number"], [c, 1]),
+                                   effects[0].clip);
+  const playing = () => page.evaluate((v) => Module.tessoroAudio.voices.has(v), loop);
+  check(await playing(), "a looping effect keeps its voice");
+  // Another clip's stop does not stop it (the voice number may be reused).
+  await page.evaluate(([v, c]) => Module.ccall("harness_stop", null, ["number", "number"], [v, c]),
+                      [loop, effects[1].clip]);
+  check(await playing(), "a stop for another clip leaves the voice alone");
+  await page.evaluate(([v, c]) => Module.ccall("harness_stop", null, ["number", "number"], [v, c]),
+                      [loop, effects[0].clip]);
+  check(!(await playing()), "its own stop ends it");
+
+  await page.evaluate(() => Module.ccall("harness_stop_music", null, [], []));
+  check(await page.evaluate(() => Module.tessoroAudio.music.el.paused), "the music stops when the game says so");
+  await page.evaluate((c) => Module.ccall("harness_free", null, ["number"], [c]), music.clip);
+  check(await page.evaluate(() => Module.tessoroAudio.music === null), "a freed track lets go of its element");
+  const refused = logs.filter((l) => l.includes("cannot be decoded"));
+  check(refused.length === 0, `no clip was refused (${refused})`);
+});

@@ -1,0 +1,176 @@
+// What the browser tests share: Debian's chromium driven by playwright-core
+// (installed into the build folder by tools/install-web-test.sh, never a
+// browser download), a portrait phone with touch, and the build served by
+// tools/serve.py on a loopback port.
+import { spawn, execFileSync } from "node:child_process";
+import fs from "node:fs";
+import { createRequire } from "node:module";
+import path from "node:path";
+import { fileURLToPath } from "node:url";
+
+export const ROOT = path.resolve(path.dirname(fileURLToPath(import.meta.url)), "..", "..");
+
+export function playwright() {
+  const modules = process.env.TESSORO_WEB_TEST_MODULES;
+  if (!modules) throw new Error("TESSORO_WEB_TEST_MODULES must name the folder playwright-core is installed in");
+  return createRequire(path.join(modules, "package.json"))("playwright-core");
+}
+
+export function chromiumPath() {
+  try {
+    return execFileSync("sh", ["-c", "command -v chromium"], { encoding: "utf8" }).trim();
+  } catch {
+    throw new Error("chromium is not on PATH: tools/install-deps.sh installs Debian's");
+  }
+}
+
+export const FLAGS = ["--disable-gpu", "--disable-background-networking", "--disable-component-update",
+                      "--disable-sync", "--no-first-run"];
+
+// The driver's own defaults let every page play sound unasked; the browser's
+// real rule (sound only after a gesture) is kept instead.
+export async function launch(extraFlags = []) {
+  const { chromium } = playwright();
+  return chromium.launch({ executablePath: chromiumPath(), args: FLAGS.concat(extraFlags),
+                           ignoreDefaultArgs: ["--autoplay-policy=no-user-gesture-required"] });
+}
+
+// A portrait phone with touch: by default 390 x 844 CSS pixels at twice the density.
+export async function phone(browser, viewport = { width: 390, height: 844 }, scale = 2) {
+  return browser.newContext({ viewport, deviceScaleFactor: scale, isMobile: true, hasTouch: true });
+}
+
+// Serves dist on a free loopback port; resolves to { url, stop }.
+export function serve(dist) {
+  return new Promise((resolve, reject) => {
+    const child = spawn("/usr/bin/python3", [path.join(ROOT, "tools", "serve.py"), dist, "--port", "0", "--quiet"],
+                        { stdio: ["ignore", "pipe", "inherit"] });
+    let out = "";
+    child.on("error", reject);
+    child.on("exit", (code) => reject(new Error(`serve.py ended (status ${code}) before it listened: ${out}`)));
+    child.stdout.on("data", (chunk) => {
+      out += chunk;
+      const m = out.match(/http:\/\/localhost:(\d+)\//);
+      if (m) resolve({ url: `http://127.0.0.1:${m[1]}/`, stop: () => child.kill() });
+    });
+  });
+}
+
+export function check(ok, what) {
+  if (!ok) throw new Error(what);
+  console.log(`ok - ${what}`);
+}
+
+// Runs the test body, closing what it opened; any failure ends the process red.
+export async function run(body) {
+  const opened = [];
+  try {
+    await body((thing) => { opened.push(thing); return thing; });
+  } catch (e) {
+    console.error(`not ok - ${e.stack || e}`);
+    process.exitCode = 1;
+  } finally {
+    for (const thing of opened.reverse()) {
+      try { await (thing.stop ? thing.stop() : thing.close()); } catch { /* already gone */ }
+    }
+  }
+}
+
+// Builds a test page in out (index.html, harness.js) from the sources named
+// from the project's root, with the log and the browser build's header-only
+// libraries; the page sets window.ready once the module runs.
+export function emBuild(out, sources, flags = []) {
+  const include = path.join(out, "include");
+  fs.mkdirSync(include);
+  for (const dir of ["fmt", "nlohmann"]) fs.symlinkSync(`/usr/include/${dir}`, path.join(include, dir));
+  const files = sources.concat(["platform/core/log.cpp"]).map((s) => path.join(ROOT, s));
+  execFileSync("em++", ["-std=c++20", "-O1", "-Wall", "-Wextra", "-Werror", "-fexceptions",
+                        "-Wno-deprecated-experimental-coroutine", "-DFMT_HEADER_ONLY", `-I${ROOT}`,
+                        "-isystem", include, "-isystem", path.join(ROOT, "web", "compat"), ...files, ...flags,
+                        "-sEXPORTED_RUNTIME_METHODS=ccall,getValue", "-sALLOW_MEMORY_GROWTH=1",
+                        "-sEXPORTED_FUNCTIONS=_main,_malloc,_free", "-o", path.join(out, "harness.js")],
+               { stdio: ["ignore", "inherit", "inherit"], env: { ...process.env, NODE_PATH: "/usr/share/nodejs" } });
+  fs.writeFileSync(path.join(out, "index.html"),
+                   '<!doctype html><html><head><meta charset="utf-8"></head><body>' +
+                   '<script>var Module = { onRuntimeInitialized: () => { window.ready = true; } };</script>' +
+                   '<script src="harness.js"></script></body></html>\n');
+}
+
+// The game's screen in design pixels; the page letterboxes it in the canvas.
+export const DESIGN = { w: 540, h: 960 };
+
+// A board's rows from the top, "." for an empty cell, as the console's line.
+export function boardLine(rows) {
+  const v = Array(25).fill(0);
+  rows.forEach((row, r) => [...row].forEach((ch, c) => { v[(c - 2) * 5 + (2 - r) + 12] = ch === "." ? 0 : Number(ch); }));
+  return "set board " + v.join(" ");
+}
+
+// The game's page, driven by the browser's own touch input; the console
+// (tessoro.command) lays boards out and reads the state.
+export class Game {
+  constructor(page) {
+    this.page = page;
+    const vp = page.viewportSize();
+    this.s = Math.min(vp.width / DESIGN.w, vp.height / DESIGN.h);
+    this.ox = (vp.width - DESIGN.w * this.s) / 2;
+    this.oy = (vp.height - DESIGN.h * this.s) / 2;
+  }
+
+  async open(url) {
+    await this.page.goto(url);
+    await this.page.evaluate(() => window.tessoro.ready);
+    this.cdp = await this.page.context().newCDPSession(this.page);
+  }
+
+  async cmd(line) {
+    const r = await this.page.evaluate((l) => window.tessoro.json(l), line);
+    if (!r.ok) throw new Error(`\`${line}\` was refused: ${r.error}`);
+    return r;
+  }
+
+  state() { return this.cmd("state"); }
+
+  // The centre of what the console locates, in page pixels.
+  async at(name) {
+    const r = await this.cmd("locate " + name);
+    return { x: (r.x + r.w / 2) * this.s + this.ox, y: (r.y + r.h / 2) * this.s + this.oy, design: r };
+  }
+
+  async tap(name) {
+    const p = await this.at(name);
+    await this.page.touchscreen.tap(p.x, p.y);
+  }
+
+  async until(what, test, seconds = 10) {
+    for (const end = Date.now() + seconds * 1000; ;) {
+      const s = await this.state();
+      if (test(s)) return s;
+      if (Date.now() > end) throw new Error(`${what}: not within ${seconds} s (state ${JSON.stringify(s).slice(0, 400)})`);
+      await this.page.waitForTimeout(50);
+    }
+  }
+
+  frame() { return this.page.evaluate(() => new Promise((done) => requestAnimationFrame(() => done()))); }
+
+  // Drags the single piece by one finger so that it lands on cell (x, y):
+  // the piece rides above the finger, so the finger ends below the cell.
+  async drop(x, y) {
+    const a = (await this.at("cell:0,0")).design;
+    const b = (await this.at("cell:1,0")).design;
+    const lift = 1.8 * Math.hypot(b.x - a.x, b.y - a.y) / 1.075 * this.s;
+    const from = await this.at("piece:1");
+    const cell = await this.at(`cell:${x},${y}`);
+    const to = { x: cell.x, y: cell.y + lift };
+    const touch = (type, p) => this.cdp.send("Input.dispatchTouchEvent",
+                                             { type, touchPoints: p ? [{ x: p.x, y: p.y }] : [] });
+    await touch("touchStart", from);
+    await this.frame();
+    const steps = 12;
+    for (let i = 1; i <= steps; ++i) {
+      await touch("touchMove", { x: from.x + (to.x - from.x) * i / steps, y: from.y + (to.y - from.y) * i / steps });
+      await this.frame();
+    }
+    await touch("touchEnd", null);
+  }
+}

@@ -1,0 +1,39 @@
+// Keeps every file of one build in a cache of its own, so the game starts
+// offline after the first visit. The build writes the list and the version
+// below; a new build is a new worker, whose cache replaces the old ones.
+const VERSION = "__VERSION__";
+const FILES = __FILES__;
+const PREFIX = "tessoro-";
+const CACHE = PREFIX + VERSION;
+
+self.addEventListener("install", (event) => {
+  event.waitUntil((async () => {
+    const cache = await caches.open(CACHE);
+    // Checked with the server, never taken from the HTTP cache unasked: a
+    // stale copy would be kept under the new version. What the page has
+    // just loaded comes back as a 304.
+    await cache.addAll(FILES.map((f) => new Request(f, { cache: "no-cache" })));
+    await self.skipWaiting();
+  })());
+});
+
+self.addEventListener("activate", (event) => {
+  event.waitUntil((async () => {
+    for (const name of await caches.keys()) {
+      if (name.startsWith(PREFIX) && name !== CACHE) await caches.delete(name);
+    }
+    await self.clients.claim();
+  })());
+});
+
+self.addEventListener("fetch", (event) => {
+  const request = event.request;
+  if (request.method !== "GET" || new URL(request.url).origin !== self.location.origin) return;
+  event.respondWith((async () => {
+    const cache = await caches.open(CACHE);
+    // The page is asked for with ?seed= and ?lang=; the file is the same.
+    const hit = await cache.match(request, { ignoreSearch: true }) ||
+                (request.mode === "navigate" ? await cache.match("index.html") : undefined);
+    return hit || fetch(request);
+  })());
+});
