@@ -9,6 +9,11 @@
 namespace tessoro::platform {
 
 namespace {
+// Frames per device buffer. The audio thread wakes once a buffer whatever
+// plays, and a wake-up costs far more than mixing one: 2048 frames (46 ms)
+// halve the cost of 1024, and an effect starts at most a buffer late.
+constexpr int kDeviceFrames = 2048;
+
 int MixVolume(float volume) { return static_cast<int>(volume * MIX_MAX_VOLUME); }
 }  // namespace
 
@@ -31,7 +36,7 @@ bool SdlAudio::Open() {
       log::Warn("audio: {}; the game runs silent", why);
     } else if (SDL_WasInit(SDL_INIT_AUDIO) == 0 && SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
       log::Warn("audio: no sound device ({}); the game runs silent", SDL_GetError());
-    } else if (mix->OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, 1024) != 0) {
+    } else if (mix->OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, kDeviceFrames) != 0) {
       log::Warn("audio: cannot open the sound device ({}); the game runs silent", SDL_GetError());
     } else {
       DevicePtr device(mix);

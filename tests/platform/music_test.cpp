@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <tuple>
 #include <vector>
 
 #include "platform/audio/audio.h"
@@ -90,6 +91,14 @@ TEST(MusicPlayer, ConvertsTheTracksRateAndAddsToWhatTheEffectsMixed) {
   std::vector<std::int16_t> buf(512, 300);
   player.Mix(reinterpret_cast<Uint8*>(buf.data()), static_cast<int>(buf.size() * 2));
   for (std::int16_t s : buf) ASSERT_NEAR(s, 1300, 1);
+  // Loud effects and loud music together clip, not wrap round.
+  for (const auto& [effects, music, want] : {std::tuple{30000, 10000, 32767}, std::tuple{-30000, -10000, -32768}}) {
+    auto loud = MusicTrack::FromSamples(std::vector<std::int16_t>(1000, static_cast<std::int16_t>(music)), 1, 44100);
+    player.Play(*loud, true, MIX_MAX_VOLUME);
+    std::vector<std::int16_t> full(512, static_cast<std::int16_t>(effects));
+    player.Mix(reinterpret_cast<Uint8*>(full.data()), static_cast<int>(full.size() * 2));
+    for (std::int16_t s : full) ASSERT_EQ(s, want);
+  }
   player.Stop();
   std::vector<std::int16_t> quiet(512, 300);
   player.Mix(reinterpret_cast<Uint8*>(quiet.data()), static_cast<int>(quiet.size() * 2));
