@@ -4,11 +4,12 @@ BUILD      ?= build
 ASAN_BUILD ?= build-asan
 BENCH_BUILD?= build-bench
 FUZZ_BUILD ?= build-fuzz
+WEB_BUILD  ?= build-web
 FUZZ_SECONDS ?= 45
 JOBS       ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: run test build deps bench fuzz soak clean headless walkthrough deb
+.PHONY: run test build deps bench fuzz soak clean headless walkthrough deb web
 
 deps:
 	@bash tools/install-deps.sh
@@ -48,6 +49,14 @@ bench: deps
 	python3 bench/window_bench.py --game ./$(BENCH_BUILD)/app/tessoro --floor ./$(BENCH_BUILD)/bench/floor_window \
 	  --micro-json $(BENCH_BUILD)/micro.json $(if $(RENDERER),--renderer $(RENDERER))
 
+# The game for the browser: web/dist (index.html, tessoro.js, tessoro.wasm,
+# tessoro.data), built with Emscripten in $(WEB_BUILD). Its tools need
+# Debian's node modules on NODE_PATH.
+web:
+	@bash tools/install-deps.sh web
+	NODE_PATH=/usr/share/nodejs emcmake cmake -S . -B $(WEB_BUILD) -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS)
+	NODE_PATH=/usr/share/nodejs cmake --build $(WEB_BUILD) -j$(JOBS)
+
 # Every reader of outside input under libFuzzer (clang, ASan+UBSan), each
 # for FUZZ_SECONDS over its corpus in fuzz/corpus; fails on any crash.
 fuzz:
@@ -77,4 +86,4 @@ walkthrough: build
 	python3 tools/walkthrough.py --binary ./$(BUILD)/app/tessoro
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(BENCH_BUILD) $(FUZZ_BUILD) $(SOAK_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(BENCH_BUILD) $(FUZZ_BUILD) $(SOAK_BUILD) $(WEB_BUILD) web/dist

@@ -9,10 +9,10 @@
 #include "platform/core/log.h"
 #include "platform/store/log_file.h"
 #include "platform/locale/localization.h"
-#include "platform/render/sdl_font_rasteriser.h"
-#include "platform/render/sdl_image_decoder.h"
+#include "platform/engine/platform_backends.h"
 #include "platform/services/ad_sandbox.h"
 #include "platform/store/data_dir.h"
+#include "platform/store/posix_files.h"
 #include "services/ads_manager.h"
 #include "services/service_settings.h"
 
@@ -131,20 +131,25 @@ std::unique_ptr<Engine> MakeEngine(const Options& o, std::string* error) {
     if (error) *error = e;
     return nullptr;
   }
-  log::OpenFile(cfg.dataDir / "tessoro.log");
+  // The log and the language choice outlive any one engine, so they hold
+  // files of their own on the same disk.
+  const auto dataFiles = std::make_shared<PosixFiles>();
+  log::OpenFile(cfg.dataDir / "tessoro.log", dataFiles);
   log::Info("game data from {}", cfg.assetDir.string());
-  if (!Localization::Load(cfg.assetDir / "locale", &e)) log::Error("{}", e);
-  Localization::SetChoiceFile(cfg.dataDir / "language.json");
+  cfg.assets = std::make_shared<PosixFiles>();
+  if (!Localization::Load(cfg.assetDir / "locale", &e, cfg.assets.get())) log::Error("{}", e);
+  Localization::SetChoiceFile(cfg.dataDir / "language.json", dataFiles);
   cfg.wallClock = o.wallClock;
+  cfg.jobs = o.jobs;
   if (!o.drawNothing) {
-    cfg.images = std::make_shared<SdlImageDecoder>();
-    cfg.fonts = std::make_shared<SdlFontRasteriser>();
+    cfg.images = PlatformImageDecoder();
+    cfg.fonts = PlatformFontRasteriser();
   }
   auto engine = std::make_unique<Engine>(cfg);
   // A language name on the command line stands for a system set to it.
   engine->app().OverrideSystemLanguage(o.lang.empty() ? o.systemLanguage : o.lang == "English" ? "en" : "zh-CN");
   engine->app().OverrideOnline(o.online);
-  services::ServiceSettings::Of(*engine).Load(cfg.assetDir / "config" / "services.json");
+  services::ServiceSettings::Of(*engine).Load(engine->assets(), cfg.assetDir / "config" / "services.json");
   RegisterGameComponents(engine->registry());
   return engine;
 }

@@ -34,6 +34,9 @@ struct Options {
   // Null drawing backends (sizes right, no pixels) for runs that never look
   // at the picture; not on the command line.
   bool drawNothing = false;
+  // Where a scene load decodes in place of the platform's (a test of the
+  // browser's loader on the desktop); not on the command line.
+  std::function<std::unique_ptr<tessoro::platform::BackgroundJobs>()> jobs;
 };
 
 // Parses the command line; false with a message naming the bad argument.

@@ -27,8 +27,9 @@
 #include "game/single_cube.h"
 #include "game/cube.h"
 #include "platform/core/engine.h"
+#include "platform/core/log.h"
 #include "platform/ui/input.h"
-#include "platform/store/file_io.h"
+#include "platform/store/files.h"
 #include "platform/store/json_file.h"
 #include "platform/store/settings_store.h"
 #include "platform/services/ad_sandbox.h"
@@ -77,34 +78,28 @@ json Earned(const nlohmann::json& settings) {
   return out;
 }
 
-// An append-only journal of one JSON line each, flushed to disk before the
-// next step: what a kill test reads back to know what was committed. A line
-// cut short by a kill is the last one and has no newline.
+// An append-only journal of one JSON line each, appended before the next
+// step: what a kill test reads back to know what was committed. A line cut
+// short by a kill is the last one and has no newline.
 class Journal {
  public:
-  static std::shared_ptr<Journal> Open(const std::filesystem::path& file, std::string* error) {
-    const int fd = OpenForAppend(file, error);
-    if (fd < 0) return nullptr;
-    return std::shared_ptr<Journal>(new Journal(fd));
+  // Null, with *error, when the file cannot be appended to.
+  static std::shared_ptr<Journal> Open(Files& files, const std::filesystem::path& file, std::string* error) {
+    if (!files.Append(file, "", error)) return nullptr;
+    return std::shared_ptr<Journal>(new Journal(files, file));
   }
-  ~Journal() { ::close(fd_); }
   Journal(const Journal&) = delete;
   Journal& operator=(const Journal&) = delete;
 
   void Write(const json& line) {
-    const std::string text = line.dump() + "\n";
-    std::size_t done = 0;
-    while (done < text.size()) {
-      const ssize_t n = ::write(fd_, text.data() + done, text.size() - done);
-      if (n <= 0) return;
-      done += static_cast<std::size_t>(n);
-    }
-    ::fsync(fd_);
+    std::string error;
+    if (!files_.Append(file_, line.dump() + "\n", &error)) tessoro::platform::log::Warn("bot: the journal: {}", error);
   }
 
  private:
-  explicit Journal(int fd) : fd_(fd) {}
-  int fd_;
+  Journal(Files& files, std::filesystem::path file) : files_(files), file_(std::move(file)) {}
+  Files& files_;
+  std::filesystem::path file_;
 };
 
 class Bot {
@@ -577,7 +572,7 @@ class Bot {
     SettingsStore& store = e_.store();
     nlohmann::json disk;
     std::string fault;
-    if (ReadJsonFile(store.File(), &disk, &fault) != ReadResult::Ok)
+    if (ReadJsonFile(e_.files(), store.File(), &disk, &fault) != ReadResult::Ok)
       Stop("disk equals memory", fmt::format("{} cannot be read: {}", store.File().string(), fault));
     return disk;
   }
@@ -705,7 +700,7 @@ json RunBot(const std::vector<std::string>& a, Engine& engine, const ConsoleLine
   std::shared_ptr<Journal> journal;
   if (a.size() == 5) {
     std::string error;
-    journal = Journal::Open(a[4], &error);
+    journal = Journal::Open(engine.files(), a[4], &error);
     if (!journal) return refuse(fmt::format("bot: cannot open the journal \"{}\": {}", a[4], error));
     // Every save from here on is journaled before it is written, also the
     // one at the way out after the run.

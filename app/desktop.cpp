@@ -34,6 +34,7 @@
 #include "platform/render/renderer.h"
 #include "platform/render/resources.h"
 #include "platform/render/sdl_render_backend.h"
+#include "platform/store/files.h"
 #include "platform/ui/input.h"
 #include "services/ads_manager.h"
 
@@ -57,11 +58,11 @@ ScreenRect FromSdl(const SDL_Rect& r) { return {r.x, r.y, r.w, r.h}; }
 // at the end.
 class WindowKeeper {
  public:
-  explicit WindowKeeper(std::filesystem::path dataDir) : dataDir_(std::move(dataDir)) {}
+  WindowKeeper(Files& files, std::filesystem::path dataDir) : files_(files), dataDir_(std::move(dataDir)) {}
 
   ScreenRect Choose() {
     WindowState saved;
-    restored_ = LoadWindowState(dataDir_, &saved, &canSave_);
+    restored_ = LoadWindowState(files_, dataDir_, &saved, &canSave_);
     if (restored_) {
       for (int i = 0; i < SDL_GetNumVideoDisplays(); ++i) {
         SDL_Rect u;
@@ -118,7 +119,7 @@ class WindowKeeper {
   void Save() {
     if (!canSave_) return;
     std::string error;
-    if (!SaveWindowState(dataDir_, state_, &error)) log::Warn("window: cannot save its size and place: {}", error);
+    if (!SaveWindowState(files_, dataDir_, state_, &error)) log::Warn("window: cannot save its size and place: {}", error);
   }
 
   // For the console's `window` line.
@@ -151,6 +152,7 @@ class WindowKeeper {
     state_.fullscreen = on;
   }
 
+  Files& files_;
   std::filesystem::path dataDir_;
   SDL_Window* window_ = nullptr;
   WindowState state_;
@@ -367,7 +369,7 @@ int RunDesktop(const Options& o) {
   if (!sdl.audioNote().empty()) log::Info("{}", sdl.audioNote());
   log::Info("video driver: {}", video);
   const Vec2 design = engine->screenSize();
-  WindowKeeper keeper(engine->config().dataDir);
+  WindowKeeper keeper(engine->files(), engine->config().dataDir);
   const ScreenRect at = keeper.Choose();
   // Setting a filter discards the events already queued, the window's first
   // ones among them: it is set before the window opens and aimed later.

@@ -9,33 +9,7 @@
 #include <string>
 
 #include "app/app_setup.h"
-
-namespace tessoro::platform {
-class Engine;
-class Renderer;
-class FrameDriver;
-}  // namespace tessoro::platform
-
-// The console's commands on a running game and its renderer: the headless
-// session's own, or the window's (--console).
-class ConsoleCommands {
- public:
-  ConsoleCommands(tessoro::platform::Engine& engine, tessoro::platform::Renderer& renderer,
-                  tessoro::platform::FrameDriver& driver);
-  ~ConsoleCommands();
-  ConsoleCommands(const ConsoleCommands&) = delete;
-  ConsoleCommands& operator=(const ConsoleCommands&) = delete;
-
-  // One console line → its reply; a refused command answers ok: false.
-  nlohmann::ordered_json Command(const std::string& line);
-  bool quitRequested() const;
-  // Runs frames until the home screen is up; false after a while without it.
-  bool WaitForGame();
-
- private:
-  struct Impl;
-  std::unique_ptr<Impl> impl_;
-};
+#include "app/console_commands.h"
 
 class HeadlessSession {
  public:

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <nlohmann/json.hpp>
 
-#include "platform/store/file_io.h"
+#include "platform/store/files.h"
 #include "platform/store/json_file.h"
 
 using namespace tessoro::platform;
@@ -36,12 +36,12 @@ bool FitsIn(const ScreenRect& c, const Borders& b, const ScreenRect& u) {
          c.x + c.w + b.right <= u.x + u.w && c.y + c.h + b.bottom <= u.y + u.h;
 }
 
-bool LoadWindowState(const std::filesystem::path& dataDir, WindowState* out, bool* canSave) {
+bool LoadWindowState(Files& files, const std::filesystem::path& dataDir, WindowState* out, bool* canSave) {
   *canSave = true;
   const std::filesystem::path file = dataDir / kFileName;
   nlohmann::json j;
   std::string fault;
-  const ReadResult read = ReadJsonFile(file, &j, &fault);
+  const ReadResult read = ReadJsonFile(files, file, &j, &fault);
   if (read == ReadResult::Missing) return false;
   WindowState s;
   if (read == ReadResult::Ok) {
@@ -73,11 +73,11 @@ bool LoadWindowState(const std::filesystem::path& dataDir, WindowState* out, boo
       }
     }
   }
-  *canSave = KeepAsideAndLog("window", file, fault, "opening the window at the size that fits").empty();
+  *canSave = KeepAsideAndLog(files, "window", file, fault, "opening the window at the size that fits").empty();
   return false;
 }
 
-bool SaveWindowState(const std::filesystem::path& dataDir, const WindowState& s, std::string* error) {
+bool SaveWindowState(Files& files, const std::filesystem::path& dataDir, const WindowState& s, std::string* error) {
   const nlohmann::json j{{"x", s.rect.x}, {"y", s.rect.y}, {"w", s.rect.w}, {"h", s.rect.h}, {"fullscreen", s.fullscreen}};
-  return WriteFileAtomically(dataDir / kFileName, j.dump() + "\n", error);
+  return files.WriteAtomically(dataDir / kFileName, j.dump() + "\n", error);
 }

@@ -7,6 +7,10 @@
 #include <filesystem>
 #include <string>
 
+namespace tessoro::platform {
+class Files;
+}
+
 struct ScreenRect {
   int x = 0, y = 0, w = 0, h = 0;
   bool operator==(const ScreenRect&) const = default;
@@ -36,7 +40,7 @@ inline constexpr int kMinWindowHeight = 480;
 // Reads window.json in dataDir. False when there is none or it cannot be
 // used; a file that cannot be used is kept aside with one log line and
 // *canSave turns false if it could not be moved.
-bool LoadWindowState(const std::filesystem::path& dataDir, WindowState* out, bool* canSave);
+bool LoadWindowState(tessoro::platform::Files& files, const std::filesystem::path& dataDir, WindowState* out, bool* canSave);
 
 // Replaces window.json atomically; false with the reason in *error.
-bool SaveWindowState(const std::filesystem::path& dataDir, const WindowState& s, std::string* error);
+bool SaveWindowState(tessoro::platform::Files& files, const std::filesystem::path& dataDir, const WindowState& s, std::string* error);

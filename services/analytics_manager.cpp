@@ -11,7 +11,7 @@
 
 void AnalyticsManager::GameSetup() {
   PersistentSingleton::GameSetup();
-  service_ = std::make_unique<tessoro::platform::FileAnalytics>(engine().config().dataDir / "analytics.jsonl",
+  service_ = std::make_unique<tessoro::platform::FileAnalytics>(engine().files(), engine().config().dataDir / "analytics.jsonl",
                                                                  services::ServiceSettings::Of(engine()).analyticsGameKey);
   service_->Initialize();
 }

@@ -58,13 +58,13 @@ bool IsHttpsAddress(std::string_view s) {
 
 ServiceSettings& ServiceSettings::Of(tessoro::platform::Engine& engine) { return engine.Owned<ServiceSettings>(); }
 
-int ServiceSettings::Load(const std::filesystem::path& file) {
+int ServiceSettings::Load(tessoro::platform::Files& files, const std::filesystem::path& file) {
   using tessoro::platform::log::Warn;
   ServiceSettings fresh;
   int faults = 0;
   nlohmann::json j;
   std::string error;
-  if (tessoro::platform::ReadJsonFile(file, &j, &error) != tessoro::platform::ReadResult::Ok) {
+  if (tessoro::platform::ReadJsonFile(files, file, &j, &error) != tessoro::platform::ReadResult::Ok) {
     Warn("service settings: {}: {}; the outside services stay off", file.string(), error.empty() ? "missing" : error);
     *this = fresh;
     return 1;

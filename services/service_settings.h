@@ -10,6 +10,7 @@
 
 namespace tessoro::platform {
 class Engine;
+class Files;
 }
 
 namespace services {
@@ -28,7 +29,7 @@ struct ServiceSettings {
 
   // Reads and checks the file into these settings (all empty when it cannot
   // be read); every fault is logged. Returns the number of faults.
-  int Load(const std::filesystem::path& file);
+  int Load(tessoro::platform::Files& files, const std::filesystem::path& file);
   // The settings the engine runs with (empty until loaded).
   static ServiceSettings& Of(tessoro::platform::Engine& engine);
 };

@@ -6,12 +6,16 @@
 - No raw owning `new` or `delete` but the ones listed there.
 - No mutable static (namespace scope, class static, function-local) but
   the ones listed there.
+- A private header is included only by the files listed with it.
+- Every "only" line (a file built for one platform alone) names a known
+  platform and patterns that match a file of a layer.
 
 Usage: check_layers.py [--root DIR] [--layers FILE]. Prints one line per
 fault (file:line: what) and exits 1 when there is any.
 """
 
 import argparse
+import fnmatch
 import os
 import re
 import sys
@@ -31,6 +35,11 @@ class Rules:
     allowed: dict = field(default_factory=dict)  # (kind, file, what) -> reason
     faults: list = field(default_factory=list)   # faults of the rules file itself
     used: set = field(default_factory=set)       # the allowed entries something needed
+    private: dict = field(default_factory=dict)  # header -> the files that may include it
+    only: list = field(default_factory=list)     # (where, pattern) of files built for one platform
+
+
+PLATFORMS = ("desktop", "web")
 
 
 def read_rules(path):
@@ -45,8 +54,15 @@ def read_rules(path):
                 rules.layers[words[1]] = Layer(words[1], words[2].rstrip("/"), words[3:])
             elif words[0] in ("new", "delete", "static") and len(words) >= 4:
                 rules.allowed[(words[0], words[1], words[2])] = " ".join(words[3:])
+            elif words[0] == "private" and ":" in words[3:-1]:
+                rules.private[words[1]] = set(words[2:words.index(":")])
             elif words[0] in ("new", "delete", "static"):
                 rules.faults.append(f"{where}: an allowed {words[0]} needs a file, what it is and a reason")
+            elif words[0] == "only" and len(words) >= 3 and words[1] in PLATFORMS:
+                rules.only.extend((where, pattern) for pattern in words[2:])
+            elif words[0] == "only":
+                rules.faults.append(f"{where}: an only line needs a platform ({' or '.join(PLATFORMS)}) "
+                                    "and the files built for it alone")
             else:
                 rules.faults.append(f"{where}: not a layer or allowlist line: {line.strip()}")
     # Lowest first, each linking only layers above it in the file: so no
@@ -151,7 +167,10 @@ def check_includes(rules, layer, rel, lines, faults):
         if m.group(1) == "<" and header.split("/")[0] not in folders:
             continue  # a system or library header
         target = layer_of(rules, header)
-        if target is None:
+        if header in rules.private and rel not in rules.private[header]:
+            faults.append(f'{rel}:{number}: includes "{header}", which only '
+                          f'{", ".join(sorted(rules.private[header]))} may include (tools/layers.txt)')
+        elif target is None:
             faults.append(f'{rel}:{number}: includes "{header}", which is in no layer of tools/layers.txt')
         elif target.name != layer.name and target.name not in reachable:
             faults.append(f'{rel}:{number}: includes "{header}": the arrow {layer.folder} -> {target.folder} '
@@ -209,16 +228,87 @@ SKIP_FIRST = {"using", "typedef", "friend", "static_assert", "namespace", "retur
               "break", "continue", "case", "default"}
 
 
+# Words that qualify a declaration without being its type or its name.
+QUALIFIERS = {"static", "inline", "extern", "thread_local", "explicit", "virtual", "constexpr", "constinit",
+              "consteval", "mutable", "friend", "volatile", "const", "struct", "class", "enum", "typename"}
+# Types spelled in lower case that may stand alone as an unnamed parameter.
+LOWER_TYPES = {"void", "bool", "char", "short", "int", "long", "float", "double", "signed", "unsigned", "auto",
+               "string", "string_view", "path", "function", "vector", "map", "set", "optional", "span", "mutex"}
+VALUES = {"nullptr", "true", "false", "this", "new", "sizeof", "alignof", "noexcept"}
+QUALIFIED = re.compile(r"~?[A-Za-z_][\w]*(?:::~?[A-Za-z_]\w*)*")
+
+
+def without_templates(text):
+    """Template arguments taken out, so that `std::function<void(int)>` has
+    no parentheses of its own."""
+    while True:
+        shorter = re.sub(r"<[^<>;{}]*>", "", text)
+        if shorter == text:
+            return text
+        text = shorter
+
+
+def split_top(text):
+    """text split at its commas outside brackets."""
+    items, depth, item = [], 0, []
+    for c in text:
+        if c in "([{":
+            depth += 1
+        elif c in ")]}":
+            depth -= 1
+        if c == "," and depth == 0:
+            items.append("".join(item))
+            item = []
+        else:
+            item.append(c)
+    items.append("".join(item))
+    return items
+
+
+def is_parameter(item):
+    """Whether one item between a declaration's parentheses reads as a
+    parameter (`int`, `Bar b`, `const Bar& b = {}`) rather than a value
+    (`1`, `"x"`, `kMax`, `std::move(y)`)."""
+    item = item.split("=")[0].strip()
+    if item == "..." or re.search(r"\(\s*[*&]", item):
+        return True  # a variadic or a function pointer
+    if not item or item[0] in "&*!-+~\"'(" or item[0].isdigit() or re.search(r"[\"'(.+\-/%?|^]", item):
+        return False
+    names = [n for n in QUALIFIED.findall(item) if n not in QUALIFIERS]
+    if not names or any(n in VALUES for n in names):
+        return False
+    if len(names) >= 2 or re.search(r"[*&]\s*$", item):
+        return True  # a type and a name, or a pointer or reference type
+    last = names[0].split("::")[-1]
+    return last in LOWER_TYPES or last.endswith("_t") or (last[0].isupper() and not re.match(r"k[A-Z]", last))
+
+
 def is_variable(text):
-    """Whether a namespace- or class-scope statement declares an object."""
+    """Whether a namespace- or class-scope statement declares an object:
+    also one built with parentheses (`Foo x(1);`), told apart from a
+    function declaration (`Foo f(int);`, `Foo f();`) by what stands between
+    them."""
     text = re.sub(r"^\s*\[\[[^\]]*\]\]\s*", "", text)
     words = WORD.findall(text)
     if len(words) < 2 or words[0] in SKIP_FIRST or "operator" in words:
         return False
-    head = text.split("=")[0]
-    if "(" in head:
-        return False  # a function (an object built with parentheses is not told apart)
-    return True
+    text = without_templates(text)
+    paren = text.find("(")
+    if paren < 0 or "=" in text[:paren]:
+        return True
+    declared = [n for n in QUALIFIED.findall(text[:paren]) if n not in QUALIFIERS]
+    if len(declared) < 2:
+        return False  # a constructor, or a macro's use
+    depth, end = 0, len(text)
+    for i in range(paren, len(text)):
+        depth += {"(": 1, ")": -1}.get(text[i], 0)
+        if depth == 0:
+            end = i
+            break
+    inner = text[paren + 1:end].strip()
+    if not inner:
+        return False  # `Foo f();` declares a function
+    return not is_parameter(split_top(inner)[0])
 
 
 def is_const(text):
@@ -232,8 +322,8 @@ def leading_static(text):
 
 
 def declared_name(text):
-    head = text.split("=")[0]
-    head = re.split(r"\[", head)[0]
+    head = without_templates(text).split("=")[0]
+    head = re.split(r"[\[({]", head)[0]
     names = WORD.findall(head)
     return names[-1] if names else "?"
 
@@ -287,6 +377,7 @@ def check_new_delete(rules, rel, code, faults):
 def check(root, layers_file):
     rules = read_rules(layers_file)
     faults = list(rules.faults)
+    sources = []
     for layer in rules.layers.values():
         folder = os.path.join(root, layer.folder)
         if not os.path.isdir(folder):
@@ -296,12 +387,16 @@ def check(root, layers_file):
             if not name.endswith((".h", ".cpp")):
                 continue
             rel = f"{layer.folder}/{name}"
+            sources.append(rel)
             with open(os.path.join(folder, name), encoding="utf-8") as f:
                 text = f.read()
             code = blank_directives(strip_code(text))
             check_includes(rules, layer, rel, text.split("\n"), faults)
             check_statics(rules, rel, code, faults)
             check_new_delete(rules, rel, code, faults)
+    for where, pattern in rules.only:
+        if not any(fnmatch.fnmatchcase(rel, pattern) for rel in sources):
+            faults.append(f"{where}: only {pattern} matches no file of a layer")
     # A list that outlives what it excuses would excuse the next one.
     for kind, rel, what in sorted(set(rules.allowed) - rules.used):
         faults.append(f"tools/layers.txt: {kind} {rel} {what} is allowed, but nothing there needs it: "

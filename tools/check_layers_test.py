@@ -100,6 +100,25 @@ class PlantedInclude(unittest.TestCase):
                     self.assertTrue(found[0].startswith(f"{rel}:2: includes"), found)
 
 
+class PrivateHeader(unittest.TestCase):
+    def test_a_private_header_is_included_only_by_its_files(self):
+        rule = "private platform/store/file_io.h platform/store/posix_files.cpp : the helpers beneath the disk\n"
+        include = '#include "platform/store/file_io.h"\n'
+        cases = [
+            ("platform/store/posix_files.cpp", []),
+            ("platform/store/null_files.cpp", ["platform/store/null_files.cpp:1: includes"]),
+            ("platform/services/ad_sandbox.cpp", ["platform/services/ad_sandbox.cpp:1: includes"]),
+        ]
+        for rel, wanted in cases:
+            with self.subTest(file=rel):
+                found = faults_of({rel: include}, rule)
+                self.assertEqual([f.split(' "')[0] for f in found], wanted)
+                if found:
+                    self.assertIn("which only platform/store/posix_files.cpp may include", found[0])
+        found = faults_of({}, "private platform/store/file_io.h platform/store/posix_files.cpp\n")
+        self.assertTrue(any("not a layer or allowlist line" in f for f in found), found)
+
+
 class Statics(unittest.TestCase):
     def flagged(self, code, extra_rules=""):
         found = faults_of({"game/a.cpp": code}, extra_rules)
@@ -120,6 +139,18 @@ class Statics(unittest.TestCase):
             ("A* A::current = nullptr;", ["current"]),
             ("struct S { int field = 0; };\nint Twice(int x);\nusing Ints = std::vector<int>;\nclass C;", []),
             ("enum class E { One = 1, Two };\nextern int gElsewhere;", []),
+            # Built with parentheses or braces, told apart from a function's declaration.
+            ("Foo gFoo(1);", ["gFoo"]),
+            ("namespace {\nstd::string gName(\"x\");\nFoo gOther{2};\n}", ["gName", "gOther"]),
+            ("Foo gA(kMax), gB(2);", ["gA"]),
+            ("Foo gMoved(std::move(other));\nstd::vector<int> gSizes(3, 0);\nFoo gLast(-1);", ["gMoved", "gSizes", "gLast"]),
+            ("std::function<void(int)> gHook;\nstd::function<void()> gDone(nullptr);", ["gHook", "gDone"]),
+            ("A::Registry A::registry(Make());\nstd::unique_ptr<Foo> gOwned(new Foo);", ["registry", "gOwned"]),
+            ("class A {\n  static inline Foo made(1);\n  static Foo Make(Bar b);\n  explicit A(Bar b);\n};", ["made"]),
+            ("Foo F(int);\nFoo G(int a, const Bar& b = {});\nFoo H();\nFoo I(Bar);\nFoo J(std::size_t);", []),
+            ("Foo K(Bar*);\nFoo L(void (*done)(int));\nint M(int) noexcept;\nFoo N(int) = delete;", []),
+            ("const Foo kFoo(1);\nconstexpr Foo kBar{2};\nstatic const std::string kName(\"x\");", []),
+            ("Engine::Engine(Config c) : a_(1), b_{2} {}\nTEST(Suite, Name) {\n  Foo local(1);\n}", []),
             ("// static int x;\n/* int y = 0; */\nconstexpr const char* kText = \"static int z;\";", []),
         ]
         for code, names in cases:
@@ -152,6 +183,21 @@ class Statics(unittest.TestCase):
                     tree.close()
                 self.assertEqual([f.split(": ", 1)[1] for f in found], wanted)
 
+    def test_only_lines_name_a_platform_and_files_that_are_there(self):
+        files = {"platform/render/sdl_a.cpp": "int A();\n", "platform/render/b.cpp": "int B();\n"}
+        cases = [
+            ("only desktop platform/render/sdl_*.cpp\n", []),
+            ("only web platform/render/b.cpp platform/render/sdl_a.cpp\n", []),
+            ("only desktop platform/render/posix_*.cpp\n", ["only platform/render/posix_*.cpp matches no file of a layer"]),
+            ("only phone platform/render/b.cpp\n",
+             ["an only line needs a platform (desktop or web) and the files built for it alone"]),
+            ("only web\n", ["an only line needs a platform (desktop or web) and the files built for it alone"]),
+        ]
+        for lines, wanted in cases:
+            with self.subTest(lines=lines):
+                found = faults_of(files, lines)
+                self.assertEqual([f.split(": ", 1)[1] for f in found], wanted)
+
     def test_an_entry_without_a_reason_is_refused(self):
         found = faults_of({"game/a.cpp": "int x = 0;\n"}, "static game/a.cpp x\n")
         self.assertTrue(any("needs a file, what it is and a reason" in f for f in found), found)
@@ -175,7 +221,8 @@ class NewAndDelete(unittest.TestCase):
                 self.assertEqual(got, what)
 
     def test_a_listed_new_passes(self):
-        found = faults_of({"game/a.cpp": "std::unique_ptr<Foo> f(new Foo);\n"},
+        # Inside a function: at namespace scope f would be a mutable static.
+        found = faults_of({"game/a.cpp": "void F() {\n  std::unique_ptr<Foo> f(new Foo);\n}\n"},
                           "new game/a.cpp Foo private constructor, straight into a unique_ptr\n")
         self.assertEqual(found, [])
 

@@ -6,7 +6,9 @@
 # and its libFuzzer runtime for `make fuzz` (the normal build and tests never
 # need them). desktop-file-utils and appstream validate the installed desktop
 # entry and metainfo in the suite; openbox is the window manager the suite's
-# fullscreen and work-area test runs the window under.
+# fullscreen and work-area test runs the window under. With "web", what
+# `make web` builds the page with (Emscripten, and stb for the decoders the
+# page compiles in) and the browser it is checked in.
 set -euo pipefail
 
 packages=(
@@ -20,6 +22,7 @@ packages=(
 if [ "${1:-}" = walkthrough ]; then packages+=(python3); fi
 if [ "${1:-}" = bench ]; then packages+=(python3 mesa-utils); fi
 if [ "${1:-}" = fuzz ]; then packages+=(clang-14 libclang-rt-14-dev); fi
+if [ "${1:-}" = web ]; then packages+=(emscripten libstb-dev chromium); fi
 
 missing=()
 for p in "${packages[@]}"; do

@@ -16,7 +16,7 @@
 
 #include "platform/app/application.h"
 #include "platform/core/log.h"
-#include "platform/store/file_io.h"
+#include "platform/store/posix_files.h"
 
 namespace tessoro::platform {
 namespace {
@@ -113,7 +113,8 @@ std::vector<std::string> DefaultRouteInterfaces(std::string_view table) {
 bool DeviceOnline() {
   std::string table;
   std::string why;
-  if (ReadWholeFile("/proc/net/route", &table, &why) != ReadResult::Ok) return true;
+  PosixFiles disk;
+  if (disk.Read("/proc/net/route", &table, &why, kDefaultMaxFileBytes) != ReadResult::Ok) return true;
   for (const auto& name : DefaultRouteInterfaces(table)) {
     if (InterfaceIsUp(name)) return true;
   }

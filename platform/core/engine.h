@@ -11,7 +11,6 @@
 #include <memory>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <typeindex>
 #include <unordered_map>
 #include <vector>
@@ -36,6 +35,7 @@ class ImageDecoder;
 class FontRasteriser;
 class Application;
 class CrashReporting;
+class BackgroundJobs;
 
 struct EngineConfig {
   std::filesystem::path assetDir;
@@ -47,10 +47,17 @@ struct EngineConfig {
   // Clips played as music: decoded once when they first play, not with the
   // effects at load.
   std::vector<std::string> musicClips{"bgmusic"};
-  // The data files' backend; empty: the disk.
+  // The data files' backend; empty: the platform's (the disk on the desktop).
   std::function<std::unique_ptr<Files>()> files;
-  // The sound's backend; empty: SDL_mixer.
+  // The shipped files (sprites, locale, service settings), only ever read;
+  // empty: the disk. Apart from the data files because a port keeps the two
+  // in different places (a page's packaged files, its local storage).
+  std::shared_ptr<Files> assets;
+  // The sound's backend; empty: the platform's (SDL_mixer on the desktop).
   std::function<std::unique_ptr<AudioBackend>()> audioBackend;
+  // Where a background scene load decodes; empty: the platform's (a few
+  // threads on the desktop).
+  std::function<std::unique_ptr<BackgroundJobs>()> jobs;
   // Seconds since the epoch, for what counts calendar time across runs (the
   // rating prompt); empty: the system clock.
   std::function<std::int64_t()> wallClock;
@@ -85,7 +92,6 @@ class SceneLoad {
   std::atomic<bool> done_{false};
   std::string error_;
   SceneData data;
-  std::thread worker;
 };
 
 class Engine {
@@ -104,6 +110,7 @@ class Engine {
   AudioSystem& audio() { return *audio_; }
   SettingsStore& store() { return *store_; }
   Files& files() { return *files_; }
+  Files& assets() { return *config_.assets; }
   ComponentRegistry& registry() { return registry_; }
   ActivityBridge& activity() { return *activity_; }
   // Another bridge in place of the desktop's (a test's, a port's).
@@ -188,6 +195,7 @@ class Engine {
   std::unique_ptr<ActivityBridge> activity_;
   std::unique_ptr<Application> app_;
   std::unique_ptr<CrashReporting> crashes_;
+  std::unique_ptr<BackgroundJobs> jobs_;
   RoutineId nextRoutineId_ = 1;
   ComponentRegistry registry_;
   std::unordered_map<std::type_index, std::shared_ptr<void>> owned_;  // outlives the scene

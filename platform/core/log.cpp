@@ -14,9 +14,8 @@ namespace tessoro::platform::log {
 namespace {
 
 struct Sink {
-  std::mutex mutex;  // guards file and the stderr/file writes
-  std::FILE* file = nullptr;
-  std::filesystem::path path;
+  std::mutex mutex;  // guards toFile and the stderr/file writes
+  std::function<void(std::string_view)> toFile;
   // A line said again and again (a check polled every frame) is written once
   // and counted; the count is written when a different line comes.
   std::string last;
@@ -64,23 +63,13 @@ std::string_view LevelTag(Level level) {
   return "?";
 }
 
-void SetFile(std::FILE* file, const std::filesystem::path& path) {
+void SetFile(std::function<void(std::string_view)> append) {
   Sink& sink = TheSink();
   std::lock_guard lock(sink.mutex);
-  if (sink.file != nullptr) std::fclose(sink.file);
-  sink.file = file;
-  sink.path = file != nullptr ? path : std::filesystem::path{};
+  sink.toFile = std::move(append);
 }
 
-void Close() {
-  Sink& sink = TheSink();
-  std::lock_guard lock(sink.mutex);
-  if (sink.file != nullptr) {
-    std::fclose(sink.file);
-    sink.file = nullptr;
-    sink.path.clear();
-  }
-}
+void Close() { SetFile(nullptr); }
 
 namespace {
 
@@ -100,13 +89,13 @@ void WriteTo(Level level, std::string_view message, bool toStderr) {
       if (sink.repeats > 0) {
         const std::string note = fmt::format("{} {} (the line before, {} times more)\n", Timestamp(), LevelTag(sink.lastLevel), sink.repeats);
         if (toStderr) WriteLine(stderr, note);
-        if (sink.file != nullptr) WriteLine(sink.file, note);
+        if (sink.toFile) sink.toFile(note);
       }
       sink.repeats = 0;
       sink.last.assign(message);
       sink.lastLevel = level;
       if (toStderr) WriteLine(stderr, line);
-      if (sink.file != nullptr) WriteLine(sink.file, line);
+      if (sink.toFile) sink.toFile(line);
     }
   }
   if (insideCapture) return;

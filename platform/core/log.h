@@ -17,10 +17,10 @@ enum class Level { Debug, Info, Warn, Error };
 // One letter per level, as written in the log ("D", "I", "W", "E").
 std::string_view LevelTag(Level level);
 
-// Takes the log file (null: stderr only), closing the one before. The file
-// is opened by log::OpenFile (platform/store/log_file.h), which knows how the
-// game's files are opened safely.
-void SetFile(std::FILE* file, const std::filesystem::path& path);
+// Where each whole line goes besides stderr, called under the log's lock
+// (empty: stderr only); it must not log. Set by log::OpenFile
+// (platform/store/log_file.h), which appends to the log file through Files.
+void SetFile(std::function<void(std::string_view)> append);
 void Close();
 
 // Writes one line. The text is passed through byte for byte (UTF-8 intact).

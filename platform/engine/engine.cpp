@@ -1,6 +1,5 @@
 #include "platform/core/engine.h"
 
-#include <SDL.h>
 #include <fmt/format.h>
 #include <algorithm>
 #include <chrono>
@@ -8,18 +7,18 @@
 #include <limits>
 
 #include "platform/audio/audio.h"
-#include "platform/audio/sdl_audio.h"
+#include "platform/core/background_jobs.h"
 #include "platform/core/log.h"
+#include "platform/engine/platform_backends.h"
 #include "platform/core/tween.h"
 #include "platform/render/drawable.h"
 #include "platform/render/camera.h"
 #include "platform/render/renderer.h"
 #include "platform/render/resources.h"
 #include "platform/app/application.h"
-#include "platform/app/posix_app_services.h"
 #include "platform/services/activity_bridge.h"
-#include "platform/services/posix_crash_reporting.h"
-#include "platform/store/posix_files.h"
+#include "platform/services/crash_reporting.h"
+#include "platform/store/files.h"
 #include "platform/store/settings_store.h"
 #include "platform/ui/canvas.h"
 #include "platform/ui/input.h"
@@ -28,18 +27,26 @@ namespace tessoro::platform {
 
 void RegisterBuiltinComponents(ComponentRegistry& reg);
 
+namespace {
+EngineConfig WithAssetFiles(EngineConfig config) {
+  if (!config.assets) config.assets = PlatformAssets();
+  return config;
+}
+}  // namespace
+
 Engine::Engine(EngineConfig config)
-    : config_(std::move(config)),
+    : config_(WithAssetFiles(std::move(config))),
       random_(config_.seed),
       input_(std::make_unique<Input>()),
-      resources_(std::make_unique<Resources>(config_.assetDir, config_.images, config_.fonts)),
-      audio_(std::make_unique<AudioSystem>(config_.audioBackend ? config_.audioBackend() : std::make_unique<SdlAudio>(),
+      resources_(std::make_unique<Resources>(config_.assetDir, config_.images, config_.fonts, config_.assets)),
+      audio_(std::make_unique<AudioSystem>(config_.audioBackend ? config_.audioBackend() : PlatformAudio(),
                                            config_.assetDir / "sounds", config_.musicClips)),
-      files_(config_.files ? config_.files() : std::make_unique<PosixFiles>()),
+      files_(config_.files ? config_.files() : PlatformFiles()),
       store_(std::make_unique<SettingsStore>(config_.dataDir / "settings.json", *files_)),
       activity_(std::make_unique<DesktopActivityBridge>([this](std::string_view url) { return app_->OpenUrl(url); })),
-      app_(std::make_unique<Application>(std::make_unique<PosixAppServices>())),
-      crashes_(std::make_unique<PosixCrashReporting>(config_.dataDir / "crashes", ApplicationInfo{}.version)) {
+      app_(std::make_unique<Application>(PlatformAppServices())),
+      crashes_(PlatformCrashReporting(*files_, config_.dataDir / "crashes", ApplicationInfo{}.version)) {
+  jobs_ = config_.jobs ? config_.jobs() : PlatformBackgroundJobs();
   RegisterBuiltinComponents(registry_);
   scene_ = std::make_unique<Scene>(*this, "empty");
   std::string error;
@@ -56,39 +63,10 @@ std::int64_t Engine::WallSeconds() const {
 }
 
 Engine::~Engine() {
-  if (loading_ && loading_->worker.joinable()) loading_->worker.join();
+  jobs_->Wait();
   scene_.reset();
   if (store_) store_->CommitIfDirty();
 }
-
-namespace {
-
-// SDL keeps error text per thread and frees it by itself only for threads it
-// made; the decoders set it on ours.
-struct ThreadDataCleanup {
-  ~ThreadDataCleanup() { SDL_TLSCleanup(); }
-};
-
-// Runs job(i) for every i below count on a few threads, the caller's among
-// them; returns how many threads there were.
-unsigned OnFewThreads(std::size_t count, const std::function<void(std::size_t)>& job) {
-  const unsigned threads = std::clamp(std::thread::hardware_concurrency(), 1u, 4u);
-  std::atomic<std::size_t> next{0};
-  auto work = [&] {
-    for (std::size_t i; (i = next++) < count;) job(i);
-  };
-  std::vector<std::thread> helpers;
-  for (unsigned t = 1; t < threads && t < count; ++t)
-    helpers.emplace_back([&] {
-      const ThreadDataCleanup cleanup;
-      work();
-    });
-  work();
-  for (auto& t : helpers) t.join();
-  return threads;
-}
-
-}  // namespace
 
 bool Engine::LoadScene(int buildIndex, std::string* error, const std::function<void(Color)>& shown) {
   const auto started = std::chrono::steady_clock::now();
@@ -123,51 +101,62 @@ std::shared_ptr<SceneLoad> Engine::LoadSceneAsync(int buildIndex) {
     return load;
   }
   const auto file = config_.assetDir / "scenes" / config_.buildScenes[buildIndex];
-  if (loading_ && loading_->worker.joinable()) loading_->worker.join();
+  jobs_->Wait();
   loading_ = load;
   const std::string manifestError = resources_->manifestError();
-  // The worker reads the scene and has a few threads decode every image and
-  // sound; textures and objects are made on the main thread when activation
-  // is allowed. A fault ends the load at once, with the bar where it was.
-  load->worker = std::thread([this, load, file, manifestError] {
-    const ThreadDataCleanup cleanup;
-    const auto started = std::chrono::steady_clock::now();
+  // The scene is read first, then every image and sound is decoded as jobs
+  // of their own (in parallel where there are threads); textures and
+  // objects are made on the main thread when activation is allowed. A fault
+  // ends the load at once, with the bar where it was.
+  struct Work {
+    std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();
+    std::vector<std::string> sprites, clips;
+    std::size_t total = 1;
+    std::atomic<std::size_t> done{1};
+    std::atomic<int> spritesDecoded{0}, clipsDecoded{0};
+  };
+  auto work = std::make_shared<Work>();
+  work->sprites = resources_->SpriteNames();
+  work->clips = audio_->ClipNames();
+  work->total = work->sprites.size() + work->clips.size() + 1;
+  auto publish = [load, work](std::size_t d) {
+    // Jobs finish out of order; the bar only moves forward.
+    const float p = 0.9f * static_cast<float>(d) / static_cast<float>(work->total);
+    float cur = load->progress_.load();
+    while (cur < p && !load->progress_.compare_exchange_weak(cur, p)) {
+    }
+  };
+  JobBatch batch;
+  batch.first = [load, file, manifestError, publish] {
     std::string error;
     if (!manifestError.empty() || !SceneLoader::Parse(file, load->data, &error)) {
       load->error_ = manifestError.empty() ? error : manifestError;
       load->ready_ = true;
-      return;
+      return false;
     }
-    const auto sprites = resources_->SpriteNames();
-    const auto clips = audio_->ClipNames();
-    const std::size_t jobs = sprites.size() + clips.size(), total = jobs + 1;
-    std::atomic<std::size_t> done{1};
-    std::atomic<int> spritesDecoded{0}, clipsDecoded{0};
-    auto publish = [&](std::size_t d) {
-      // Threads finish out of order; the bar only moves forward.
-      const float p = 0.9f * static_cast<float>(d) / static_cast<float>(total);
-      float cur = load->progress_.load();
-      while (cur < p && !load->progress_.compare_exchange_weak(cur, p)) {
-      }
-    };
     publish(1);
-    const unsigned threads = OnFewThreads(jobs, [&](std::size_t i) {
-      bool decoded = false;
-      if (i < sprites.size()) {
-        std::string e;
-        if (!resources_->Decode(sprites[i], &e, &decoded)) log::Error("{}", e);
-        spritesDecoded += decoded;
-      } else {
-        audio_->Preload(clips[i - sprites.size()], &decoded);
-        clipsDecoded += decoded;
-      }
-      publish(++done);
-    });
-    load->stats_ = {spritesDecoded.load(), clipsDecoded.load(), static_cast<int>(threads),
-                    std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count()};
+    return true;
+  };
+  batch.count = work->total - 1;
+  batch.job = [this, work, publish](std::size_t i) {
+    bool decoded = false;
+    if (i < work->sprites.size()) {
+      std::string e;
+      if (!resources_->Decode(work->sprites[i], &e, &decoded)) log::Error("{}", e);
+      work->spritesDecoded += decoded;
+    } else {
+      audio_->Preload(work->clips[i - work->sprites.size()], &decoded);
+      work->clipsDecoded += decoded;
+    }
+    publish(++work->done);
+  };
+  batch.last = [load, work](unsigned threads) {
+    load->stats_ = {work->spritesDecoded.load(), work->clipsDecoded.load(), static_cast<int>(threads),
+                    std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - work->started).count()};
     load->progress_ = 0.9f;
     load->ready_ = true;
-  });
+  };
+  jobs_->Start(std::move(batch));
   return load;
 }
 
@@ -175,7 +164,7 @@ void Engine::FinishLoad() {
   if (!loading_ || !loading_->ready_ || loading_->done_) return;
   const bool failed = !loading_->error_.empty();
   if (!failed && !loading_->allowSceneActivation) return;
-  if (loading_->worker.joinable()) loading_->worker.join();
+  jobs_->Wait();
   auto load = loading_;
   loading_.reset();
   if (failed) {
@@ -230,6 +219,7 @@ void Engine::Frame(double realDt, double gameDt) {
   scene_->FlushDestroyed(clock_.gameTime);
   input_->Settle(*scene_, *this);
   input_->EndFrame();
+  jobs_->Pump();
   FinishLoad();
   if (quit_) SendQuit();
 }

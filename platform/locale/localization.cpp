@@ -8,7 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/core/log.h"
-#include "platform/store/file_io.h"
+#include "platform/store/posix_files.h"
 #include "platform/store/json_file.h"
 
 namespace tessoro::platform {
@@ -21,6 +21,7 @@ struct State {
   std::map<std::string, TextTable, std::less<>> texts;  // language -> key -> text
   std::string current;
   std::filesystem::path choiceFile;
+  std::shared_ptr<Files> choiceFiles;
   uint64_t revision = 0;
   // "<language>\n<key>" of each missing text already logged.
   std::set<std::string, std::less<>> reported;
@@ -31,9 +32,9 @@ State& S() {
   return state;
 }
 
-bool ParseJsonFile(const std::filesystem::path& file, nlohmann::json* out, std::string* error) {
+bool ParseJsonFile(Files& files, const std::filesystem::path& file, nlohmann::json* out, std::string* error) {
   std::string fault;
-  switch (ReadJsonFile(file, out, &fault)) {
+  switch (ReadJsonFile(files, file, out, &fault)) {
     case ReadResult::Missing: *error = fmt::format("{}: file not found", file.string()); return false;
     case ReadResult::Failed: *error = fmt::format("{}: {}", file.string(), fault); return false;
     case ReadResult::Ok: break;
@@ -41,9 +42,9 @@ bool ParseJsonFile(const std::filesystem::path& file, nlohmann::json* out, std::
   return true;
 }
 
-bool LoadTable(const std::filesystem::path& file, TextTable* table, std::string* error) {
+bool LoadTable(Files& files, const std::filesystem::path& file, TextTable* table, std::string* error) {
   nlohmann::json root;
-  if (!ParseJsonFile(file, &root, error)) return false;
+  if (!ParseJsonFile(files, file, &root, error)) return false;
   if (!root.is_object()) {
     *error = fmt::format("{}: expected a JSON object of key -> text, found a {}", file.string(),
                          root.type_name());
@@ -69,14 +70,14 @@ bool Usable(const State& s, std::string_view name) {
 }
 
 // The remembered choice, or "" when there is none.
-std::string ReadChoice(const std::filesystem::path& file) {
+std::string ReadChoice(Files& files, const std::filesystem::path& file) {
   if (file.empty()) return {};
   std::string text;
   std::string why;
   // A language name is a few bytes; anything much longer is not a choice.
-  const ReadResult result = ReadWholeFile(file, &text, &why, 4096);
+  const ReadResult result = files.Read(file, &text, &why, 4096);
   if (result == ReadResult::Failed) {
-    KeepAsideAndLog("locale: the language choice", file, why, "using no remembered choice");
+    KeepAsideAndLog(files, "locale: the language choice", file, why, "using no remembered choice");
   }
   if (result != ReadResult::Ok) return {};
   const size_t end = text.find_last_not_of(" \t\r\n");
@@ -89,14 +90,15 @@ std::string ReadChoice(const std::filesystem::path& file) {
 void WriteChoice(const State& s) {
   if (s.choiceFile.empty()) return;
   std::string why;
-  if (!WriteFileAtomically(s.choiceFile, s.current + "\n", &why)) {
+  if (!s.choiceFiles->WriteAtomically(s.choiceFile, s.current + "\n", &why)) {
     log::Warn("locale: cannot remember the language choice in {}: {}", s.choiceFile.string(), why);
   }
 }
 
 // Applies the remembered choice when it names a usable language.
 bool ApplyChoice(State& s) {
-  const std::string choice = ReadChoice(s.choiceFile);
+  if (s.choiceFile.empty()) return false;
+  const std::string choice = ReadChoice(*s.choiceFiles, s.choiceFile);
   if (choice.empty()) return false;
   if (!Usable(s, choice)) {
     log::Warn("locale: the remembered language \"{}\" in {} is not available; ignoring it", Shorten(choice),
@@ -165,7 +167,9 @@ std::string SubstituteImpl(std::string_view pattern, const std::string* args, si
 
 }  // namespace
 
-bool Localization::Load(const std::filesystem::path& localeDir, std::string* error) {
+bool Localization::Load(const std::filesystem::path& localeDir, std::string* error, Files* assets) {
+  PosixFiles disk;
+  Files& files = assets != nullptr ? *assets : disk;
   std::string why;
   auto fail = [&]() {
     if (error != nullptr) *error = why;
@@ -174,7 +178,7 @@ bool Localization::Load(const std::filesystem::path& localeDir, std::string* err
 
   const std::filesystem::path listFile = localeDir / "languages.json";
   nlohmann::json root;
-  if (!ParseJsonFile(listFile, &root, &why)) return fail();
+  if (!ParseJsonFile(files, listFile, &root, &why)) return fail();
   const auto list = root.is_object() ? root.find("languages") : root.end();
   if (!root.is_object() || list == root.end() || !list->is_array()) {
     why = fmt::format("{}: expected an object with a \"languages\" array", listFile.string());
@@ -210,7 +214,7 @@ bool Localization::Load(const std::filesystem::path& localeDir, std::string* err
       return fail();
     }
     TextTable table;
-    if (!LoadTable(localeDir / relative, &table, &why)) return fail();
+    if (!LoadTable(files, localeDir / relative, &table, &why)) return fail();
     supported.push_back(n);
     texts.emplace(n, std::move(table));
     ++index;
@@ -224,9 +228,10 @@ bool Localization::Load(const std::filesystem::path& localeDir, std::string* err
   return true;
 }
 
-void Localization::SetChoiceFile(std::filesystem::path file) {
+void Localization::SetChoiceFile(std::filesystem::path file, std::shared_ptr<Files> files) {
   State& s = S();
   s.choiceFile = std::move(file);
+  s.choiceFiles = files ? std::move(files) : std::make_shared<PosixFiles>();
   if (!s.supported.empty()) ApplyChoice(s);
 }
 

@@ -11,11 +11,14 @@
 #include <cstdint>
 #include <filesystem>
 #include <initializer_list>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace tessoro::platform {
+
+class Files;
 
 class Localization {
  public:
@@ -26,11 +29,14 @@ class Localization {
   // and the service keeps what it had. On success the current language stays
   // if the new data still has it; otherwise the remembered choice is used
   // when it is usable, else the first language.
-  static bool Load(const std::filesystem::path& localeDir, std::string* error);
+  // The files are read through assets, the disk when none is given.
+  static bool Load(const std::filesystem::path& localeDir, std::string* error, Files* assets = nullptr);
 
   // The small file in which the service remembers the chosen language. When
   // data is loaded and the file names a usable language, it becomes current.
-  static void SetChoiceFile(std::filesystem::path file);
+  // It is read and written through files (kept for as long as the file is
+  // the choice's), the disk when none is given.
+  static void SetChoiceFile(std::filesystem::path file, std::shared_ptr<Files> files = nullptr);
 
   // Language names in the order of languages.json.
   static const std::vector<std::string>& SupportedLanguages();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace tessoro::platform {
 
@@ -11,6 +12,23 @@ void ReducedSize(int w, int h, double factor, int* outW, int* outH) {
   const bool smaller = rw < w && rh < h;
   *outW = smaller ? rw : w;
   *outH = smaller ? rh : h;
+}
+
+bool FinishDecode(Pixels argb, double factor, DecodedImage* out, std::string* error) {
+  out->fileWidth = argb.width;
+  out->fileHeight = argb.height;
+  int w = 0, h = 0;
+  ReducedSize(argb.width, argb.height, factor, &w, &h);
+  if (w == argb.width && h == argb.height) {
+    out->pixels = std::move(argb);
+    return true;
+  }
+  out->pixels = ReduceImage(argb, w, h);
+  if (out->pixels.empty()) {
+    if (error) *error = "cannot be reduced";
+    return false;
+  }
+  return true;
 }
 
 }  // namespace tessoro::platform

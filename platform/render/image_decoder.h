@@ -25,6 +25,10 @@ class ImageDecoder {
                       std::string* error) const = 0;
 };
 
+// A decoder's last step: `argb`, the whole file decoded, into *out, reduced
+// by `factor` as Decode promises. False with *error when it cannot be.
+bool FinishDecode(Pixels argb, double factor, DecodedImage* out, std::string* error);
+
 // The size an image of w × h is shown at, scaled by `factor`: at least one
 // pixel, and w × h itself where it would not shrink both ways.
 void ReducedSize(int w, int h, double factor, int* outW, int* outH);

@@ -93,11 +93,13 @@ Pixels ReduceImage(const Pixels& src, int w, int h) {
 Pixels Pixels::Allocate(int w, int h) {
   Pixels p;
   if (w < 1 || h < 1) return p;
-  auto buffer = std::make_shared<std::uint32_t[]>(static_cast<std::size_t>(w) * h);
+  // A vector, not make_shared of an array: the browser build's C++ library
+  // has no such overload.
+  auto buffer = std::make_shared<std::vector<std::uint32_t>>(static_cast<std::size_t>(w) * h);
   p.width = w;
   p.height = h;
   p.pitch = w * 4;
-  p.data = buffer.get();
+  p.data = buffer->data();
   p.owner = std::move(buffer);
   return p;
 }

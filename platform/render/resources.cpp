@@ -4,19 +4,19 @@
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
 #include <nlohmann/json.hpp>
 
 #include "platform/core/log.h"
 #include "platform/render/null_font_rasteriser.h"
 #include "platform/render/null_image_decoder.h"
-#include "platform/store/file_io.h"
+#include "platform/store/posix_files.h"
 
 namespace tessoro::platform {
 
 Resources::Resources(std::filesystem::path assetDir, std::shared_ptr<const ImageDecoder> images,
-                     std::shared_ptr<FontRasteriser> fonts)
-    : assetDir_(std::move(assetDir)), images_(std::move(images)), fonts_(std::move(fonts)) {
+                     std::shared_ptr<FontRasteriser> fonts, std::shared_ptr<Files> assets)
+    : assetDir_(std::move(assetDir)), assets_(std::move(assets)), images_(std::move(images)), fonts_(std::move(fonts)) {
+  if (!assets_) assets_ = std::make_shared<PosixFiles>();
   if (!images_) images_ = std::make_shared<NullImageDecoder>();
   if (!fonts_) fonts_ = std::make_shared<NullFontRasteriser>();
 }
@@ -30,11 +30,11 @@ bool Resources::LoadManifest(std::string* error) {
     if (error) *error = manifestError_;
     return false;
   };
-  std::ifstream in(file);
-  if (!in) return fail("cannot be opened");
+  std::string text, why;
+  if (assets_->Read(file, &text, &why, kDefaultMaxFileBytes) != ReadResult::Ok) return fail("cannot be opened");
   nlohmann::json j;
   try {
-    j = nlohmann::json::parse(in);
+    j = nlohmann::json::parse(text);
   } catch (const std::exception& e) {
     return fail(fmt::format("not valid JSON: {}", e.what()));
   }
@@ -94,7 +94,7 @@ bool Resources::Load(const Entry& e, float scale, DecodedImage* out, std::string
   std::string bytes, why;
   // The largest picture the game ships is well under this.
   constexpr std::size_t kMaxImageBytes = std::size_t{32} << 20;
-  switch (ReadWholeFile(path, &bytes, &why, kMaxImageBytes)) {
+  switch (assets_->Read(path, &bytes, &why, kMaxImageBytes)) {
     case ReadResult::Ok: break;
     case ReadResult::Missing:
       if (error) *error = fmt::format("{}: cannot be decoded: no such file", path.string());

@@ -21,6 +21,8 @@
 
 namespace tessoro::platform {
 
+class Files;
+
 struct Sprite {
   std::string name;
   Pixels pixels;                   // decoded until the texture is made
@@ -40,9 +42,10 @@ struct Sprite {
 class Resources {
  public:
   // Images decoded by `images`, text drawn by `fonts`; the null ones where
-  // not given.
+  // not given. The manifest and the pictures are read through `assets`, the
+  // disk where not given.
   explicit Resources(std::filesystem::path assetDir, std::shared_ptr<const ImageDecoder> images = nullptr,
-                     std::shared_ptr<FontRasteriser> fonts = nullptr);
+                     std::shared_ptr<FontRasteriser> fonts = nullptr, std::shared_ptr<Files> assets = nullptr);
   ~Resources();
   Resources(const Resources&) = delete;
   Resources& operator=(const Resources&) = delete;
@@ -92,6 +95,7 @@ class Resources {
   bool Load(const Entry& e, float scale, DecodedImage* out, std::string* error) const;
 
   std::filesystem::path assetDir_;
+  std::shared_ptr<Files> assets_;
   mutable std::mutex mutex_;
   std::map<std::string, std::unique_ptr<Sprite>, std::less<>> sprites_;
   std::map<std::string, Entry, std::less<>> entries_;

@@ -24,20 +24,7 @@ bool SdlImageDecoder::Decode(std::span<const std::byte> file, double factor, Dec
     if (error) *error = SDL_GetError();
     return false;
   }
-  out->fileWidth = argb.width;
-  out->fileHeight = argb.height;
-  int w = 0, h = 0;
-  ReducedSize(argb.width, argb.height, factor, &w, &h);
-  if (w == argb.width && h == argb.height) {
-    out->pixels = std::move(argb);
-    return true;
-  }
-  out->pixels = ReduceImage(argb, w, h);
-  if (out->pixels.empty()) {
-    if (error) *error = "cannot be reduced";
-    return false;
-  }
-  return true;
+  return FinishDecode(std::move(argb), factor, out, error);
 }
 
 }  // namespace tessoro::platform

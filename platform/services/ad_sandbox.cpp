@@ -12,7 +12,7 @@
 #include "platform/locale/localization.h"
 #include "platform/ui/localized_text.h"
 #include "platform/services/rating_state.h"
-#include "platform/store/file_io.h"
+#include "platform/store/files.h"
 #include "platform/ui/text.h"
 #include "platform/ui/input.h"
 
@@ -400,12 +400,13 @@ void AdSandbox::ShowRatingDialog() {
   // time; its own small file remembers the first run.
   const auto file = engine().config().dataDir / "rating_prompt.json";
   const std::int64_t nowSec = engine().WallSeconds();
-  RatingState read = ReadRatingState(file, nowSec);
+  Files& files = engine().files();
+  RatingState read = ReadRatingState(files, file, nowSec);
   nlohmann::json& state = read.values;
-  auto save = [file, canSave = read.canSave](const nlohmann::json& s) {
+  auto save = [&files, file, canSave = read.canSave](const nlohmann::json& s) {
     if (!canSave) return;
     std::string e;
-    if (!WriteFileAtomically(file, s.dump(), &e)) log::Warn("{}", e);
+    if (!files.WriteAtomically(file, s.dump(), &e)) log::Warn("{}", e);
   };
   if (!state.contains("firstRun") || !state["firstRun"].is_number_integer()) {
     state["firstRun"] = nowSec;

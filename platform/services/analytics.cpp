@@ -1,18 +1,13 @@
 #include "platform/services/analytics.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <chrono>
-#include <system_error>
 #include <random>
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
 #include "platform/core/log.h"
-#include "platform/store/file_io.h"
+#include "platform/store/files.h"
 
 namespace tessoro::platform {
 
@@ -24,6 +19,7 @@ long long NowMs() {
 }  // namespace
 
 void FileAnalytics::Initialize() {
+  keeping_ = false;
   if (gameKey_.empty()) {
     log::Warn("analytics stays off: no game key is set");
     return;
@@ -32,46 +28,29 @@ void FileAnalytics::Initialize() {
   std::random_device rd;
   session_ = fmt::format("{:08x}{:08x}", rd(), rd());
   std::string error;
-  if (fd_ >= 0) ::close(fd_);
-  fd_ = OpenForAppend(file_, &error, /*readToo=*/true);
-  if (fd_ < 0) {
+  if (!files_.Append(file_, "", &error)) {
     log::Warn("analytics: {}; events are not kept", error);
     return;
   }
+  keeping_ = true;
   // A run killed mid-line leaves it without its newline: the next event
   // starts a line of its own instead of gluing onto the broken one.
-  struct stat info {};
-  char last = '\n';
-  if (::fstat(fd_, &info) == 0 && info.st_size > 0 && ::pread(fd_, &last, 1, info.st_size - 1) == 1 &&
-      last != '\n') {
-    WriteAll("\n");
-  }
+  std::string last;
+  if (files_.ReadTail(file_, 1, &last, &error) == ReadResult::Ok && !last.empty() && last != "\n") Append("\n");
 }
 
-FileAnalytics::~FileAnalytics() {
-  if (fd_ >= 0) ::close(fd_);
-}
-
-void FileAnalytics::WriteAll(std::string_view text) {
-  while (!text.empty()) {
-    const ssize_t n = ::write(fd_, text.data(), text.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      log::Warn("analytics: cannot write to {}: {}", file_.string(),
-                std::error_code(errno, std::generic_category()).message());
-      return;
-    }
-    text.remove_prefix(static_cast<std::size_t>(n));
-  }
+void FileAnalytics::Append(std::string_view text) {
+  std::string error;
+  if (!files_.Append(file_, text, &error)) log::Warn("analytics: {}", error);
 }
 
 void FileAnalytics::Write(const char* kind, nlohmann::json fields) {
-  if (fd_ < 0) return;
+  if (!keeping_) return;
   fields["t"] = NowMs();
   fields["game"] = gameKey_;
   fields["session"] = session_;
   fields["kind"] = kind;
-  WriteAll(fields.dump() + '\n');
+  Append(fields.dump() + '\n');
 }
 
 void FileAnalytics::DesignEvent(const std::string& eventId) { Write("design", {{"id", eventId}}); }

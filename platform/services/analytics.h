@@ -11,6 +11,8 @@
 
 namespace tessoro::platform {
 
+class Files;
+
 class AnalyticsService {
  public:
   virtual ~AnalyticsService() = default;
@@ -22,9 +24,8 @@ class AnalyticsService {
 
 class FileAnalytics : public AnalyticsService {
  public:
-  FileAnalytics(std::filesystem::path file, std::string gameKey)
-      : file_(std::move(file)), gameKey_(std::move(gameKey)) {}
-  ~FileAnalytics() override;
+  FileAnalytics(Files& files, std::filesystem::path file, std::string gameKey)
+      : files_(files), file_(std::move(file)), gameKey_(std::move(gameKey)) {}
   FileAnalytics(const FileAnalytics&) = delete;
   FileAnalytics& operator=(const FileAnalytics&) = delete;
   void Initialize() override;
@@ -35,10 +36,11 @@ class FileAnalytics : public AnalyticsService {
  private:
   // One line: the fields plus the time, game key, session and kind.
   void Write(const char* kind, nlohmann::json fields);
-  void WriteAll(std::string_view text);
+  void Append(std::string_view text);
+  Files& files_;
   std::filesystem::path file_;
   std::string gameKey_;
-  int fd_ = -1;  // the log, opened for appending
+  bool keeping_ = false;  // the log could be opened for appending
   std::string session_;
 };
 

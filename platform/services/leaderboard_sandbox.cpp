@@ -9,7 +9,7 @@
 #include "platform/core/fields.h"
 #include "platform/core/log.h"
 #include "platform/locale/localization.h"
-#include "platform/store/file_io.h"
+#include "platform/store/files.h"
 #include "platform/store/json_file.h"
 #include "platform/ui/text.h"
 #include "platform/ui/input.h"
@@ -120,7 +120,7 @@ void LeaderboardSandbox::Load() {
   saveBlocked_.clear();
   nlohmann::json j;
   std::string fault;
-  ReadResult read = ReadJsonFile(file, &j, &fault);
+  ReadResult read = ReadJsonFile(engine().files(), file, &j, &fault);
   if (read == ReadResult::Ok) {
     boards_ = ParseBoards(j, &fault);
     if (!fault.empty()) read = ReadResult::Failed;
@@ -128,7 +128,7 @@ void LeaderboardSandbox::Load() {
   // The scores in a file that cannot be read are not thrown away: the file
   // is kept under a new name, and if it cannot be moved no post replaces it.
   if (read == ReadResult::Failed)
-    saveBlocked_ = KeepAsideAndLog("leaderboard", file, fault, "starting with no scores");
+    saveBlocked_ = KeepAsideAndLog(engine().files(), "leaderboard", file, fault, "starting with no scores");
 }
 
 void LeaderboardSandbox::Save() const {
@@ -140,7 +140,7 @@ void LeaderboardSandbox::Save() const {
   nlohmann::json j;
   j["boards"] = boards_;
   std::string error;
-  if (!WriteFileAtomically(file, j.dump(1), &error)) log::Warn("leaderboard: cannot save: {}", error);
+  if (!engine().files().WriteAtomically(file, j.dump(1), &error)) log::Warn("leaderboard: cannot save: {}", error);
 }
 
 // The service's own screen answers the back key, as on a phone.

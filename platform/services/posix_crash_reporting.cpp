@@ -14,7 +14,7 @@
 
 #include "platform/core/log.h"
 #include "platform/store/data_dir.h"
-#include "platform/store/file_io.h"
+#include "platform/store/files.h"
 
 namespace tessoro::platform {
 
@@ -84,27 +84,26 @@ void OnSignal(int sig) {
 
 }  // namespace
 
-PosixCrashReporting::PosixCrashReporting(std::filesystem::path folder, std::string version)
-    : folder_(std::move(folder)), version_(std::move(version)) {}
+PosixCrashReporting::PosixCrashReporting(Files& files, std::filesystem::path folder, std::string version)
+    : files_(files), folder_(std::move(folder)), version_(std::move(version)) {}
 
 void PosixCrashReporting::Initialize(const std::string& appId) {
   appId_ = appId;
-  std::error_code ec;
-  for (auto& entry : std::filesystem::directory_iterator(folder_, ec)) {
-    const auto name = entry.path().filename().string();
-    if (name.starts_with("crash-") && entry.path().extension() == ".txt") {
-      waiting_.push_back(entry.path());
+  for (const std::string& name : files_.List(folder_)) {
+    const std::filesystem::path report = folder_ / name;
+    if (name.starts_with("crash-") && report.extension() == ".txt") {
+      waiting_.push_back(report);
       // Logged once: the report is kept, under a name that says so and that
       // no earlier report has (replacing one would lose it, failing to
       // rename would report this one again at every launch).
       std::string why;
-      const auto stem = (folder_ / entry.path().stem()).string();
-      const auto seen = MoveToFreeName(entry.path(), stem, ".seen", &why);
+      const auto stem = (folder_ / report.stem()).string();
+      const auto seen = MoveToFreeName(files_, report, stem, ".seen", &why);
       if (seen.empty()) {
         log::Warn("a crash report from an earlier run is waiting: {} (cannot mark it as seen: {})",
-                  entry.path().string(), why);
+                  report.string(), why);
       } else {
-        log::Warn("a crash report from an earlier run is waiting: {} (kept as {})", entry.path().string(),
+        log::Warn("a crash report from an earlier run is waiting: {} (kept as {})", report.string(),
                   seen.filename().string());
       }
     }

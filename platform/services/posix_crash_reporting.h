@@ -15,9 +15,13 @@
 
 namespace tessoro::platform {
 
+class Files;
+
 class PosixCrashReporting : public CrashReporting {
  public:
-  PosixCrashReporting(std::filesystem::path folder, std::string version);
+  // The reports earlier runs left are found and renamed through files; the
+  // handler itself writes to the disk.
+  PosixCrashReporting(Files& files, std::filesystem::path folder, std::string version);
   void SetDebugMode(bool on) override { debug_ = on; }
   // Also logs the reports earlier runs left, once each.
   void Initialize(const std::string& appId) override;
@@ -27,6 +31,7 @@ class PosixCrashReporting : public CrashReporting {
   const std::vector<std::filesystem::path>& waiting() const { return waiting_; }
 
  private:
+  Files& files_;
   std::filesystem::path folder_;
   std::string version_;
   std::string appId_;

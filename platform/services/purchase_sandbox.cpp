@@ -10,7 +10,7 @@
 #include "platform/core/fields.h"
 #include "platform/core/log.h"
 #include "platform/locale/localization.h"
-#include "platform/store/file_io.h"
+#include "platform/store/files.h"
 #include "platform/store/json_file.h"
 #include "platform/ui/text.h"
 #include "platform/ui/input.h"
@@ -51,7 +51,7 @@ void PurchaseSandbox::LoadUnfinished() {
   const auto file = PendingFile();
   nlohmann::json root;
   std::string fault;
-  if (ReadJsonFile(file, &root, &fault) == ReadResult::Missing) return;
+  if (ReadJsonFile(engine().files(), file, &root, &fault) == ReadResult::Missing) return;
   std::vector<Unfinished> found;
   long long next = 1;
   if (fault.empty()) {
@@ -73,7 +73,7 @@ void PurchaseSandbox::LoadUnfinished() {
   }
   if (!fault.empty()) {
     // Kept aside, never overwritten: it may name a purchase the player paid for.
-    saveBlocked_ = KeepAsideAndLog("purchases", file, fault, "starting with no unfinished purchases");
+    saveBlocked_ = KeepAsideAndLog(engine().files(), "purchases", file, fault, "starting with no unfinished purchases");
     return;
   }
   unfinished_ = std::move(found);
@@ -89,7 +89,7 @@ bool PurchaseSandbox::SaveUnfinished() {
   for (const auto& u : unfinished_) list.push_back({{"product", u.productId}, {"transaction", u.transactionId}});
   const nlohmann::json root = {{"nextTransaction", nextTransaction_}, {"unfinished", list}};
   std::string error;
-  if (WriteFileAtomically(PendingFile(), root.dump(2) + "\n", &error)) return true;
+  if (engine().files().WriteAtomically(PendingFile(), root.dump(2) + "\n", &error)) return true;
   log::Error("purchases: cannot save {}: {}", PendingFile().string(), error);
   return false;
 }

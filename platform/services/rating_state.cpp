@@ -4,7 +4,7 @@
 
 #include <fmt/format.h>
 
-#include "platform/store/file_io.h"
+#include "platform/store/files.h"
 #include "platform/store/json_file.h"
 
 namespace tessoro::platform {
@@ -28,11 +28,11 @@ std::string Fault(const nlohmann::json& state, int64_t nowSec) {
 
 }  // namespace
 
-RatingState ReadRatingState(const std::filesystem::path& file, int64_t nowSec) {
+RatingState ReadRatingState(Files& files, const std::filesystem::path& file, int64_t nowSec) {
   RatingState read;
   nlohmann::json state;
   std::string fault;
-  switch (ReadJsonFile(file, &state, &fault)) {
+  switch (ReadJsonFile(files, file, &state, &fault)) {
     case ReadResult::Missing: return read;
     case ReadResult::Ok: fault = Fault(state, nowSec); break;
     case ReadResult::Failed: break;
@@ -41,7 +41,7 @@ RatingState ReadRatingState(const std::filesystem::path& file, int64_t nowSec) {
     read.values = std::move(state);
     return read;
   }
-  read.canSave = KeepAsideAndLog("rating prompt", file, fault, "starting over").empty();
+  read.canSave = KeepAsideAndLog(files, "rating prompt", file, fault, "starting over").empty();
   return read;
 }
 

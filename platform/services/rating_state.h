@@ -9,6 +9,8 @@
 
 namespace tessoro::platform {
 
+class Files;
+
 struct RatingState {
   // An object whose "firstRun", when present, is a whole number of seconds
   // no later than a day after now, and whose "rated", when present, is true
@@ -21,6 +23,6 @@ struct RatingState {
 // The file's content, checked. A file not of that form is kept aside under
 // a new name (one log line) and the prompt starts over with no values; a
 // missing file has no values either.
-RatingState ReadRatingState(const std::filesystem::path& file, int64_t nowSec);
+RatingState ReadRatingState(Files& files, const std::filesystem::path& file, int64_t nowSec);
 
 }  // namespace tessoro::platform

@@ -35,20 +35,24 @@ bool WriteFileAtomically(const std::filesystem::path& file, std::string_view con
 // descriptor (close-on-exec), or -1 with the reason in *error.
 int OpenForAppend(const std::filesystem::path& file, std::string* error, bool readToo = false);
 
-// Moves from to "<base><suffix>", or to "<base>-N<suffix>" for the smallest
-// N >= 1 while that name is taken: nothing already there is replaced.
-// Returns the new name, or "" with the reason in *error.
-std::filesystem::path MoveToFreeName(const std::filesystem::path& from, const std::string& base,
-                                     const std::string& suffix, std::string* error);
+// The last `bytes` bytes of the file (all of it when shorter), opened and
+// checked as ReadWholeFile does.
+ReadResult ReadFileTail(const std::filesystem::path& file, std::size_t bytes, std::string* content,
+                        std::string* error);
+
+// Appends content through OpenForAppend; false with *error naming the step.
+// What was in the file stays.
+bool AppendToFile(const std::filesystem::path& file, std::string_view content, std::string* error);
+
+// Renames from to to unless something already has that name (Taken).
+// Failed: *error holds the OS error alone.
+RenameResult RenameWithoutReplacing(const std::filesystem::path& from, const std::filesystem::path& to,
+                                    std::string* error);
 
 // Moves a file the game cannot use to "<file>.corrupt-<YYYYmmdd-HHMMSS>"
 // (with "-N" added while that name is taken), so that nothing in it is lost
 // and it is never saved over. Returns the new name, or "" with the reason in
 // *error when the file stays where it is.
 std::filesystem::path KeepAside(const std::filesystem::path& file, std::string* error);
-
-// KeepAsideAndLog on the disk (PosixFiles).
-std::string KeepAsideAndLog(std::string_view who, const std::filesystem::path& file,
-                            std::string_view fault, std::string_view goingOn);
 
 }  // namespace tessoro::platform

@@ -6,6 +6,20 @@
 
 namespace tessoro::platform {
 
+std::filesystem::path MoveToFreeName(Files& files, const std::filesystem::path& from, const std::string& base,
+                                     const std::string& suffix, std::string* error) {
+  for (int n = 0; n < 10000; ++n) {
+    const std::filesystem::path target = n == 0 ? base + suffix : fmt::format("{}-{}{}", base, n, suffix);
+    switch (files.Rename(from, target, error)) {
+      case RenameResult::Ok: return target;
+      case RenameResult::Taken: continue;
+      case RenameResult::Failed: return {};
+    }
+  }
+  if (error) *error = "every free name is taken";
+  return {};
+}
+
 std::string KeepAsideAndLog(Files& files, std::string_view who, const std::filesystem::path& file,
                             std::string_view fault, std::string_view goingOn) {
   std::string why;

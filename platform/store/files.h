@@ -1,5 +1,6 @@
 // The player's data files as the game keeps them: read whole, replaced
-// atomically, listed, removed, and moved aside when they cannot be used.
+// atomically, appended to, listed, renamed, removed, and moved aside when
+// they cannot be used.
 // One implementation per platform (posix_files.h), one in memory
 // (null_files.h); the settings store sees only this.
 #pragma once
@@ -13,6 +14,8 @@
 namespace tessoro::platform {
 
 enum class ReadResult { Ok, Missing, Failed };
+// Taken: something (a file or a folder) already has the new name.
+enum class RenameResult { Ok, Taken, Failed };
 
 // Larger than any file the game writes or ships, small enough to read at once.
 inline constexpr std::size_t kDefaultMaxFileBytes = std::size_t{4} << 20;
@@ -27,15 +30,32 @@ class Files {
   // Replaces the file's content so that a crash leaves the old or the new,
   // never a mix; false, with *error naming the step, and the old one kept.
   virtual bool WriteAtomically(const std::filesystem::path& file, std::string_view content, std::string* error) = 0;
+  // The last `bytes` bytes of the file (all of it when it is shorter), for a
+  // log that may have grown past what is read whole. Missing and Failed as
+  // for Read.
+  virtual ReadResult ReadTail(const std::filesystem::path& file, std::size_t bytes, std::string* content,
+                              std::string* error) = 0;
+  // Adds content at the end of the file, creating it when missing; false,
+  // with *error naming the step, and nothing lost of what was there.
+  virtual bool Append(const std::filesystem::path& file, std::string_view content, std::string* error) = 0;
   // The names of the files directly in dir, sorted; none when it is missing.
   virtual std::vector<std::string> List(const std::filesystem::path& dir) = 0;
   // False, with *error, when the file is there and stays.
   virtual bool Remove(const std::filesystem::path& file, std::string* error) = 0;
+  // Moves from to to, replacing nothing; from stays where it is unless Ok,
+  // and *error says why when Failed (Taken writes nothing to it).
+  virtual RenameResult Rename(const std::filesystem::path& from, const std::filesystem::path& to, std::string* error) = 0;
   // Moves a file the game cannot use to "<file>.corrupt-<stamp>" (with
   // "-N" added while that name is taken), replacing nothing; the new name,
   // or "" with *error when the file stays where it is.
   virtual std::filesystem::path KeepAside(const std::filesystem::path& file, std::string* error) = 0;
 };
+
+// Renames from to "<base><suffix>", or to "<base>-N<suffix>" for the
+// smallest N >= 1 while that name is taken: nothing already there is
+// replaced. The new name, or "" with the reason in *error.
+std::filesystem::path MoveToFreeName(Files& files, const std::filesystem::path& from, const std::string& base,
+                                     const std::string& suffix, std::string* error);
 
 // KeepAside for a reader that found fault in file, with one error line
 // "<who>: <file> <fault>; moved it to <name> and <goingOn>". Returns "" when

@@ -25,9 +25,6 @@ struct JsonLimits {
 // "is a FIFO, not a regular file", ...).
 ReadResult ReadJsonFile(Files& files, const std::filesystem::path& file, nlohmann::json* out, std::string* fault,
                         const JsonLimits& limits = {});
-// The same on the disk (PosixFiles).
-ReadResult ReadJsonFile(const std::filesystem::path& file, nlohmann::json* out, std::string* fault,
-                        const JsonLimits& limits = {});
 
 // The same checks for text already in memory.
 bool ParseJsonText(std::string_view text, nlohmann::json* out, std::string* fault,

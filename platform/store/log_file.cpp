@@ -1,34 +1,27 @@
 #include "platform/store/log_file.h"
 
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstdio>
 #include <string>
-#include <system_error>
-
-#include <fmt/format.h>
+#include <utility>
 
 #include "platform/core/log.h"
-#include "platform/store/file_io.h"
+#include "platform/store/posix_files.h"
 
 namespace tessoro::platform::log {
 
-void OpenFile(const std::filesystem::path& file) {
-  SetFile(nullptr, {});
+void OpenFile(const std::filesystem::path& file, std::shared_ptr<Files> files) {
+  SetFile(nullptr);
+  if (!files) files = std::make_shared<PosixFiles>();
   std::string failure;
-  // Never through a planted link, never a FIFO that would block; the
-  // descriptor is close-on-exec so the log does not leak into children
-  // such as xdg-open.
-  const int fd = OpenForAppend(file, &failure);
-  if (fd >= 0) {
-    if (std::FILE* out = ::fdopen(fd, "a")) {
-      SetFile(out, file);
-      return;
-    }
-    failure = fmt::format("cannot open {}: {}", file.string(),
-                          std::error_code(errno, std::generic_category()).message());
-    ::close(fd);
+  // Never through a planted link, never a FIFO that would block, and no
+  // descriptor held open to leak into children such as xdg-open.
+  if (files->Append(file, "", &failure)) {
+    // A line that cannot be written is lost to the file alone: saying so
+    // would log from inside the log.
+    SetFile([files = std::move(files), file](std::string_view line) {
+      std::string ignored;
+      files->Append(file, line, &ignored);
+    });
+    return;
   }
   Write(Level::Warn, fmt::format("log: {}; logging to stderr only", failure));
 }

@@ -1,12 +1,19 @@
 #pragma once
-// The log's file, opened the way every file the game writes is opened.
+// The log's file, appended to the way every file the game writes is.
 
 #include <filesystem>
+#include <memory>
+
+namespace tessoro::platform {
+class Files;
+}
 
 namespace tessoro::platform::log {
 
-// Opens (creating or appending to) the log file. On failure the log keeps
-// going to stderr only and says why. Opening another file closes the first.
-void OpenFile(const std::filesystem::path& file);
+// Sends the log's lines to file (created when missing, else appended to)
+// through files, the disk when none is given; the log keeps files for as
+// long as it writes there. When the file cannot be written the log keeps
+// going to stderr only and says why. Opening another file ends the first.
+void OpenFile(const std::filesystem::path& file, std::shared_ptr<Files> files = nullptr);
 
 }  // namespace tessoro::platform::log

@@ -1,5 +1,7 @@
 #include "platform/store/null_files.h"
 
+#include <algorithm>
+
 #include <fmt/format.h>
 
 namespace tessoro::platform {
@@ -26,6 +28,22 @@ bool NullFiles::WriteAtomically(const std::filesystem::path& file, std::string_v
   return true;
 }
 
+ReadResult NullFiles::ReadTail(const std::filesystem::path& file, std::size_t bytes, std::string* content,
+                               std::string* error) {
+  const ReadResult read = Read(file, content, error, std::string::npos);
+  if (content->size() > bytes) content->erase(0, content->size() - bytes);
+  return read;
+}
+
+bool NullFiles::Append(const std::filesystem::path& file, std::string_view content, std::string* error) {
+  if (failWrites) {
+    if (error) *error = fmt::format("cannot write to {}: writes are refused here", file.string());
+    return false;
+  }
+  files[file] += content;
+  return true;
+}
+
 std::vector<std::string> NullFiles::List(const std::filesystem::path& dir) {
   std::vector<std::string> names;
   for (const auto& [path, content] : files)
@@ -36,6 +54,22 @@ std::vector<std::string> NullFiles::List(const std::filesystem::path& dir) {
 bool NullFiles::Remove(const std::filesystem::path& file, std::string*) {
   files.erase(file);
   return true;
+}
+
+RenameResult NullFiles::Rename(const std::filesystem::path& from, const std::filesystem::path& to,
+                               std::string* error) {
+  const auto it = files.find(from);
+  if (it == files.end()) {
+    if (error) *error = "No such file or directory";
+    return RenameResult::Failed;
+  }
+  // A name is taken by a file or by a folder, which here is any file's parent.
+  for (const auto& [path, content] : files) {
+    if (std::mismatch(to.begin(), to.end(), path.begin(), path.end()).first == to.end()) return RenameResult::Taken;
+  }
+  files[to] = std::move(it->second);
+  files.erase(it);
+  return RenameResult::Ok;
 }
 
 std::filesystem::path NullFiles::KeepAside(const std::filesystem::path& file, std::string* error) {

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <ctime>
 #include <system_error>
@@ -64,14 +65,12 @@ std::string NowStamp() {
                      local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
 }
 
-}  // namespace
-
-ReadResult ReadWholeFile(const std::filesystem::path& file, std::string* content,
-                         std::string* error, std::size_t maxBytes) {
-  content->clear();
+// Opens file for reading without blocking and checks that it is a regular
+// file; Ok leaves the descriptor in *fd and its size in *size.
+ReadResult OpenForReading(const std::filesystem::path& file, Fd* fd, off_t* size, std::string* error) {
   // O_NONBLOCK: opening a FIFO for reading would otherwise wait for a writer.
-  Fd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
-  if (fd.fd < 0) {
+  fd->fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (fd->fd < 0) {
     const int code = errno;
     // ENOTDIR: a parent is a plain file, so the file cannot exist either.
     if (code == ENOENT || code == ENOTDIR) return ReadResult::Missing;
@@ -79,7 +78,7 @@ ReadResult ReadWholeFile(const std::filesystem::path& file, std::string* content
     return ReadResult::Failed;
   }
   struct stat info {};
-  if (::fstat(fd.fd, &info) != 0) {
+  if (::fstat(fd->fd, &info) != 0) {
     SetError(error, fmt::format("cannot be examined: {}", Errno(errno)));
     return ReadResult::Failed;
   }
@@ -87,12 +86,24 @@ ReadResult ReadWholeFile(const std::filesystem::path& file, std::string* content
     SetError(error, NotRegular(info.st_mode));
     return ReadResult::Failed;
   }
+  *size = info.st_size;
+  return ReadResult::Ok;
+}
+
+}  // namespace
+
+ReadResult ReadWholeFile(const std::filesystem::path& file, std::string* content,
+                         std::string* error, std::size_t maxBytes) {
+  content->clear();
+  Fd fd(-1);
+  off_t size = 0;
+  if (const ReadResult opened = OpenForReading(file, &fd, &size, error); opened != ReadResult::Ok) return opened;
   auto tooLarge = [&] {
     SetError(error, fmt::format("is larger than {} bytes", maxBytes));
     content->clear();
     return ReadResult::Failed;
   };
-  if (static_cast<std::size_t>(info.st_size) > maxBytes) return tooLarge();
+  if (static_cast<std::size_t>(size) > maxBytes) return tooLarge();
   char buffer[16384];
   for (;;) {
     const ssize_t n = ::read(fd.fd, buffer, sizeof buffer);
@@ -198,34 +209,67 @@ int OpenForAppend(const std::filesystem::path& file, std::string* error, bool re
   return fd.Release();
 }
 
-std::filesystem::path MoveToFreeName(const std::filesystem::path& from, const std::string& base,
-                                     const std::string& suffix, std::string* error) {
-  for (int n = 0; n < 10000; ++n) {
-    const std::filesystem::path target = n == 0 ? base + suffix : fmt::format("{}-{}{}", base, n, suffix);
-    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) return target;
-    const int code = errno;
-    if (code == EEXIST) continue;
-    if (code == EINVAL || code == ENOSYS) {
-      // A file system without RENAME_NOREPLACE: test first, then rename.
-      std::error_code ec;
-      if (std::filesystem::exists(std::filesystem::symlink_status(target, ec))) continue;
-      if (::rename(from.c_str(), target.c_str()) == 0) return target;
+ReadResult ReadFileTail(const std::filesystem::path& file, std::size_t bytes, std::string* content,
+                        std::string* error) {
+  content->clear();
+  Fd fd(-1);
+  off_t size = 0;
+  if (const ReadResult opened = OpenForReading(file, &fd, &size, error); opened != ReadResult::Ok) return opened;
+  const auto want = std::min(static_cast<std::size_t>(size), bytes);
+  content->resize(want);
+  std::size_t got = 0;
+  while (got < want) {
+    const ssize_t n = ::pread(fd.fd, content->data() + got, want - got,
+                              size - static_cast<off_t>(want) + static_cast<off_t>(got));
+    if (n == 0) break;  // shrunk since fstat
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      SetError(error, fmt::format("cannot be read: {}", Errno(errno)));
+      content->clear();
+      return ReadResult::Failed;
     }
-    SetError(error, Errno(errno));
-    return {};
+    got += static_cast<std::size_t>(n);
   }
-  SetError(error, "every free name is taken");
-  return {};
+  content->resize(got);
+  return ReadResult::Ok;
+}
+
+bool AppendToFile(const std::filesystem::path& file, std::string_view content, std::string* error) {
+  Fd fd(OpenForAppend(file, error));
+  if (fd.fd < 0) return false;
+  while (!content.empty()) {
+    const ssize_t n = ::write(fd.fd, content.data(), content.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      SetError(error, fmt::format("cannot write to {}: {}", file.string(), Errno(n < 0 ? errno : ENOSPC)));
+      return false;
+    }
+    content.remove_prefix(static_cast<std::size_t>(n));
+  }
+  if (::close(fd.Release()) != 0) {
+    SetError(error, fmt::format("cannot close {}: {}", file.string(), Errno(errno)));
+    return false;
+  }
+  return true;
+}
+
+RenameResult RenameWithoutReplacing(const std::filesystem::path& from, const std::filesystem::path& to,
+                                    std::string* error) {
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return RenameResult::Ok;
+  if (errno == EEXIST) return RenameResult::Taken;
+  if (errno == EINVAL || errno == ENOSYS) {
+    // A file system without RENAME_NOREPLACE: test first, then rename.
+    std::error_code ec;
+    if (std::filesystem::exists(std::filesystem::symlink_status(to, ec))) return RenameResult::Taken;
+    if (::rename(from.c_str(), to.c_str()) == 0) return RenameResult::Ok;
+  }
+  SetError(error, Errno(errno));
+  return RenameResult::Failed;
 }
 
 std::filesystem::path KeepAside(const std::filesystem::path& file, std::string* error) {
-  return MoveToFreeName(file, file.string() + ".corrupt-" + NowStamp(), "", error);
-}
-
-std::string KeepAsideAndLog(std::string_view who, const std::filesystem::path& file,
-                            std::string_view fault, std::string_view goingOn) {
   PosixFiles disk;
-  return KeepAsideAndLog(disk, who, file, fault, goingOn);
+  return MoveToFreeName(disk, file, file.string() + ".corrupt-" + NowStamp(), "", error);
 }
 
 }  // namespace tessoro::platform

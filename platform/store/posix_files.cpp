@@ -7,7 +7,6 @@
 #include <system_error>
 
 #include "platform/store/file_io.h"
-#include "platform/store/json_file.h"
 
 namespace tessoro::platform {
 
@@ -18,6 +17,15 @@ ReadResult PosixFiles::Read(const std::filesystem::path& file, std::string* cont
 
 bool PosixFiles::WriteAtomically(const std::filesystem::path& file, std::string_view content, std::string* error) {
   return WriteFileAtomically(file, content, error);
+}
+
+ReadResult PosixFiles::ReadTail(const std::filesystem::path& file, std::size_t bytes, std::string* content,
+                                std::string* error) {
+  return ReadFileTail(file, bytes, content, error);
+}
+
+bool PosixFiles::Append(const std::filesystem::path& file, std::string_view content, std::string* error) {
+  return AppendToFile(file, content, error);
 }
 
 std::vector<std::string> PosixFiles::List(const std::filesystem::path& dir) {
@@ -35,14 +43,13 @@ bool PosixFiles::Remove(const std::filesystem::path& file, std::string* error) {
   return false;
 }
 
-std::filesystem::path PosixFiles::KeepAside(const std::filesystem::path& file, std::string* error) {
-  return platform::KeepAside(file, error);
+RenameResult PosixFiles::Rename(const std::filesystem::path& from, const std::filesystem::path& to,
+                                std::string* error) {
+  return RenameWithoutReplacing(from, to, error);
 }
 
-ReadResult ReadJsonFile(const std::filesystem::path& file, nlohmann::json* out, std::string* fault,
-                        const JsonLimits& limits) {
-  PosixFiles disk;
-  return ReadJsonFile(disk, file, out, fault, limits);
+std::filesystem::path PosixFiles::KeepAside(const std::filesystem::path& file, std::string* error) {
+  return platform::KeepAside(file, error);
 }
 
 }  // namespace tessoro::platform

@@ -16,6 +16,8 @@
 #include "app/sdl_session.h"
 #include "console_fixture.h"
 #include "game/loading_scene_manager.h"
+#include "platform/audio/audio.h"
+#include "platform/core/background_jobs.h"
 #include "platform/render/resources.h"
 #include "platform/ui/text.h"
 
@@ -44,8 +46,7 @@ struct Boot {
   SdlSession sdl;
   ScratchDir data;
   std::unique_ptr<Engine> engine;
-  explicit Boot(const fs::path& assets = {}) {
-    Options o;
+  explicit Boot(const fs::path& assets = {}, Options o = {}) {
     o.assetDir = assets;
     o.dataDir = data.path();
     o.seed = 3;
@@ -106,6 +107,40 @@ TEST(Loading, TheGameSceneLoadsWithTheBarOnlyMovingForwardAndStartUpIsLoggedOnce
     EXPECT_GT(std::stod(m[1]), std::stod(m[2])) << t;
   }
   EXPECT_EQ(lines, 1) << "start-up is logged once";
+}
+
+TEST(Loading, WithoutThreadsTheGameLoadsAJobAFrameUnderTheSameLoadingScreen) {
+  // The browser's loader: no threads, the jobs run inside the frames. A
+  // clock that moves a second at every look, against a slice of half a
+  // second, makes it one job a frame.
+  double now = 0;
+  Options o;
+  o.jobs = [&now] { return std::make_unique<tessoro::platform::CooperativeJobs>([&now] { return now += 1; }, 0.5); };
+  LogCapture log;
+  Boot boot({}, o);
+  LoadingSceneManager* loader = boot.Loader();
+  ASSERT_NE(loader, nullptr);
+  boot.engine->Frame(1.0 / 60);
+  auto load = loader->async;
+  ASSERT_NE(load, nullptr);
+  const std::size_t jobs = boot.engine->resources().SpriteNames().size() + boot.engine->audio().ClipNames().size();
+  std::vector<float> seen{load->progress()};
+  std::size_t frames = 0;
+  const bool done = boot.RunUntil([&] { return load->isDone(); }, [&] {
+    seen.push_back(load->progress());
+    ++frames;
+  });
+  ASSERT_TRUE(done) << "the game scene never came up";
+  EXPECT_EQ(load->error(), "");
+  EXPECT_EQ(boot.engine->scene().name(), "game");
+  for (std::size_t i = 1; i < seen.size(); ++i) ASSERT_GE(seen[i], seen[i - 1]) << "the bar went back at sample " << i;
+  // Every job took a frame of its own, and the loading screen's own waits
+  // (the full bar shown before activation) came after them.
+  EXPECT_GT(frames, jobs) << "the decoding did not wait for the frames";
+  EXPECT_NE(std::find(seen.begin(), seen.end(), 0.9f), seen.end()) << "the load never reported ready at 0.9";
+  int lines = 0;
+  for (const std::string& t : log.Texts()) lines += t.find("1 workers decoded") != std::string::npos;
+  EXPECT_EQ(lines, 1) << "start-up is logged once, with the main loop as its one worker";
 }
 
 TEST(Loading, ARefusedGameSceneIsShownOnTheLoadingScreenAndLogged) {

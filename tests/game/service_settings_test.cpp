@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/core/log.h"
+#include "platform/store/posix_files.h"
 #include "services/service_settings.h"
 
 namespace {
@@ -32,7 +33,7 @@ class ServiceSettingsFile : public ::testing::Test {
   }
   int LoadText(const std::string& text) {
     std::ofstream(dir_ / "services.json") << text;
-    return settings_.Load(dir_ / "services.json");
+    return settings_.Load(disk_, dir_ / "services.json");
   }
   static nlohmann::json Shipped() {
     std::ifstream in(TESSORO_ASSET_DIR "/config/services.json");
@@ -40,11 +41,12 @@ class ServiceSettingsFile : public ::testing::Test {
   }
   fs::path dir_;
   std::vector<std::string> lines_;
+  tessoro::platform::PosixFiles disk_;
   ServiceSettings settings_;
 };
 
 TEST_F(ServiceSettingsFile, TheShippedFileIsComplete) {
-  EXPECT_EQ(settings_.Load(TESSORO_ASSET_DIR "/config/services.json"), 0);
+  EXPECT_EQ(settings_.Load(disk_, TESSORO_ASSET_DIR "/config/services.json"), 0);
   const auto& s = settings_;
   EXPECT_GT(s.exitPlacementId, 0);
   EXPECT_FALSE(s.leaderboardId.empty());

@@ -1,6 +1,7 @@
 // Where the desktop window opens, and the small file that remembers it.
 #include "app/window_state.h"
 #include "console_fixture.h"
+#include "platform/store/posix_files.h"
 
 namespace tessoro_test {
 namespace {
@@ -55,6 +56,7 @@ TEST(WindowFitsIn, AFrameOverAnyEdgeOrASizeBelowTheMinimumDoesNotFit) {
 class WindowStateFile : public ::testing::Test {
  protected:
   ScratchDir dir;
+  tessoro::platform::PosixFiles disk;
   fs::path File() const { return dir.path() / "window.json"; }
   std::vector<fs::path> KeptAside() const {
     std::vector<fs::path> out;
@@ -67,13 +69,13 @@ class WindowStateFile : public ::testing::Test {
 TEST_F(WindowStateFile, WhatIsSavedIsReadBack) {
   WindowState none;
   bool canSave = false;
-  EXPECT_FALSE(LoadWindowState(dir.path(), &none, &canSave)) << "no file yet";
+  EXPECT_FALSE(LoadWindowState(disk, dir.path(), &none, &canSave)) << "no file yet";
   EXPECT_TRUE(canSave);
   for (const WindowState s : {WindowState{{-1200, 40, 360, 640}, false}, WindowState{{10, 20, 432, 768}, true}}) {
     std::string error;
-    ASSERT_TRUE(SaveWindowState(dir.path(), s, &error)) << error;
+    ASSERT_TRUE(SaveWindowState(disk, dir.path(), s, &error)) << error;
     WindowState back;
-    ASSERT_TRUE(LoadWindowState(dir.path(), &back, &canSave));
+    ASSERT_TRUE(LoadWindowState(disk, dir.path(), &back, &canSave));
     EXPECT_EQ(back.rect, s.rect);
     EXPECT_EQ(back.fullscreen, s.fullscreen);
   }
@@ -97,7 +99,7 @@ TEST_F(WindowStateFile, AFileThatCannotBeUsedIsKeptAsideWholeAndNamedInTheLog) {
     tessoro::platform::testing::LogCapture logs;
     WindowState s;
     bool canSave = false;
-    EXPECT_FALSE(LoadWindowState(dir.path(), &s, &canSave));
+    EXPECT_FALSE(LoadWindowState(disk, dir.path(), &s, &canSave));
     EXPECT_TRUE(canSave);
     EXPECT_FALSE(fs::exists(File()));
     const auto aside = KeptAside();

@@ -1,6 +1,7 @@
 // The analytics stand-in: each event is one JSON line tagged with the game
 // key and the run's session; without a key nothing is kept.
 #include "platform/services/analytics.h"
+#include "platform/store/posix_files.h"
 
 #include "service_test_support.h"
 
@@ -11,11 +12,13 @@ using testing::LogCapture;
 using testing::ReadJsonLines;
 using testing::ScratchDir;
 
+PosixFiles disk;
+
 TEST(FileAnalytics, EachRunAppendsItsEventsUnderOneSession) {
   ScratchDir dir;
   const auto file = dir / "analytics.jsonl";
   for (int run = 0; run < 2; ++run) {
-    FileAnalytics a(file, "0123456789abcdef0123456789abcdef");
+    FileAnalytics a(disk, file, "0123456789abcdef0123456789abcdef");
     a.Initialize();
     a.DesignEvent("run" + std::to_string(run));
     a.BusinessEvent("EUR", 99, "Consumable", "pack", "1800coins");
@@ -33,7 +36,7 @@ TEST(FileAnalytics, EachRunAppendsItsEventsUnderOneSession) {
 TEST(FileAnalytics, WithoutAGameKeyItStaysOffAndSaysSo) {
   ScratchDir dir;
   LogCapture log;
-  FileAnalytics a(dir / "analytics.jsonl", "");
+  FileAnalytics a(disk, dir / "analytics.jsonl", "");
   a.Initialize();
   a.DesignEvent("beginview:mode:normal");
   EXPECT_FALSE(std::filesystem::exists(dir / "analytics.jsonl"));
@@ -46,7 +49,7 @@ TEST(FileAnalytics, ALineLeftUnfinishedByAKillIsNotGluedToTheNextEvent) {
   const std::string before = "{\"kind\":\"design\",\"id\":\"ok\"}\n{\"kind\":\"des";
   testing::WriteFile(file, before);
   {
-    FileAnalytics a(file, "0123456789abcdef0123456789abcdef");
+    FileAnalytics a(disk, file, "0123456789abcdef0123456789abcdef");
     a.Initialize();
     a.DesignEvent("after");
   }
@@ -60,7 +63,7 @@ TEST(FileAnalytics, ALinkPlantedAsTheLogIsNotFollowed) {
   testing::WriteFile(dir / "victim", "not yours");
   std::filesystem::create_symlink(dir / "victim", dir / "analytics.jsonl");
   LogCapture log;
-  FileAnalytics a(dir / "analytics.jsonl", "0123456789abcdef0123456789abcdef");
+  FileAnalytics a(disk, dir / "analytics.jsonl", "0123456789abcdef0123456789abcdef");
   a.Initialize();
   a.DesignEvent("beginview:mode:normal");
   EXPECT_EQ(testing::ReadFile(dir / "victim"), "not yours");

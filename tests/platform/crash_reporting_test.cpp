@@ -9,6 +9,7 @@
 
 #include <cstdlib>
 
+#include "platform/store/posix_files.h"
 #include "service_test_support.h"
 
 namespace tessoro::platform {
@@ -18,6 +19,8 @@ using testing::LogCapture;
 using testing::ReadFile;
 using testing::ScratchDir;
 using testing::WriteFile;
+
+PosixFiles disk;
 
 TEST(CrashReports, AWaitingReportIsNamedOnceWhenItsSeenNameIsTaken) {
   struct Case {
@@ -35,11 +38,11 @@ TEST(CrashReports, AWaitingReportIsNamedOnceWhenItsSeenNameIsTaken) {
     }
     LogCapture log;
     {
-      PosixCrashReporting first(dir.path(), "1.0");
+      PosixCrashReporting first(disk, dir.path(), "1.0");
       first.Initialize("0123456789");
       EXPECT_EQ(first.waiting().size(), 1u);
     }
-    PosixCrashReporting second(dir.path(), "1.0");
+    PosixCrashReporting second(disk, dir.path(), "1.0");
     second.Initialize("0123456789");
     EXPECT_TRUE(second.waiting().empty()) << "reported again at the next launch";
     EXPECT_EQ(ReadFile(dir / "crash-7-1.seen"), "fault: new");
@@ -61,7 +64,7 @@ TEST(CrashReports, AReportIsNeverWrittenThroughALinkAtItsName) {
     // The child arms the reporter, finds a link planted where its report
     // goes, and dies of an abort.
     LogCapture log;
-    PosixCrashReporting reporting(folder, "1.0");
+    PosixCrashReporting reporting(disk, folder, "1.0");
     reporting.SetDebugMode(true);
     reporting.Initialize("0123456789");
     reporting.EnableUncaughtExceptionHandler();

@@ -174,12 +174,12 @@ TEST(KeepAside, AFileIsMovedToAFreeNameAndNothingIsReplaced) {
   WriteFile(dir / "crash-1.seen", "older report");
   std::filesystem::create_directory(dir / "crash-1-1.seen");
   std::string error;
-  const auto moved = MoveToFreeName(dir / "crash-1.txt", (dir / "crash-1").string(), ".seen", &error);
+  const auto moved = MoveToFreeName(disk, dir / "crash-1.txt", (dir / "crash-1").string(), ".seen", &error);
   EXPECT_EQ(moved, dir / "crash-1-2.seen") << error;
   EXPECT_EQ(ReadFile(dir / "crash-1-2.seen"), "report");
   EXPECT_EQ(ReadFile(dir / "crash-1.seen"), "older report");
   EXPECT_TRUE(std::filesystem::is_directory(dir / "crash-1-1.seen"));
-  EXPECT_EQ(MoveToFreeName(dir / "gone", (dir / "x").string(), "", &error), std::filesystem::path());
+  EXPECT_EQ(MoveToFreeName(disk, dir / "gone", (dir / "x").string(), "", &error), std::filesystem::path());
   EXPECT_NE(error.find("No such file"), std::string::npos) << error;
 }
 
@@ -192,7 +192,10 @@ namespace {
 // The disk and the memory keep the same contract: what was written reads
 // back, a listing names the files directly in a folder, sorted, and a
 // removed file is missing (removing it again is no fault).
-TEST(FilesBackends, WriteReadListAndRemoveAgreeOnDiskAndInMemory) {
+// Runs check on the disk and in memory, each with a folder of its own that
+// holds an empty folder "sub".
+template <class Check>
+void OnDiskAndInMemory(Check check) {
   ScratchDir dir;
   PosixFiles disk;
   NullFiles memory;
@@ -200,7 +203,14 @@ TEST(FilesBackends, WriteReadListAndRemoveAgreeOnDiskAndInMemory) {
   for (const auto& [name, files] : backends) {
     SCOPED_TRACE(name);
     const auto folder = dir.path() / name;
-    std::filesystem::create_directories(folder);
+    std::filesystem::create_directories(folder / "sub");
+    check(*files, folder);
+  }
+}
+
+TEST(FilesBackends, WriteReadListAndRemoveAgreeOnDiskAndInMemory) {
+  OnDiskAndInMemory([](Files& f, const std::filesystem::path& folder) {
+    Files* files = &f;
     std::string error;
     ASSERT_TRUE(files->WriteAtomically(folder / "b.json", "{\"b\": 2}\n", &error)) << error;
     ASSERT_TRUE(files->WriteAtomically(folder / "a.json", "{}", &error)) << error;
@@ -214,7 +224,63 @@ TEST(FilesBackends, WriteReadListAndRemoveAgreeOnDiskAndInMemory) {
     EXPECT_EQ(files->Read(folder / "a.json", &content, &error, kDefaultMaxFileBytes), ReadResult::Missing);
     EXPECT_EQ(files->List(folder), (std::vector<std::string>{"b.json"}));
     EXPECT_TRUE(files->List(folder / "none").empty());
-  }
+  });
+}
+
+// Appending creates a missing file and keeps what was there; the tail of a
+// file is its last bytes, or all of it; a rename replaces nothing, not even
+// a folder, and a refused one leaves both names as they were.
+TEST(FilesBackends, AppendTailAndRenameAgreeOnDiskAndInMemory) {
+  OnDiskAndInMemory([](Files& f, const std::filesystem::path& folder) {
+    Files* files = &f;
+    std::string error, content;
+    ASSERT_TRUE(files->Append(folder / "log", "one\n", &error)) << error;
+    ASSERT_TRUE(files->Append(folder / "log", "", &error)) << error;
+    ASSERT_TRUE(files->Append(folder / "log", "two", &error)) << error;
+    ASSERT_EQ(files->Read(folder / "log", &content, &error, kDefaultMaxFileBytes), ReadResult::Ok) << error;
+    EXPECT_EQ(content, "one\ntwo");
+    ASSERT_EQ(files->ReadTail(folder / "log", 4, &content, &error), ReadResult::Ok) << error;
+    EXPECT_EQ(content, "\ntwo");
+    ASSERT_EQ(files->ReadTail(folder / "log", 100, &content, &error), ReadResult::Ok) << error;
+    EXPECT_EQ(content, "one\ntwo");
+    EXPECT_EQ(files->ReadTail(folder / "none", 4, &content, &error), ReadResult::Missing);
+
+    ASSERT_TRUE(files->WriteAtomically(folder / "kept", "kept", &error)) << error;
+    ASSERT_TRUE(files->WriteAtomically(folder / "sub" / "inner", "inner", &error)) << error;
+    EXPECT_EQ(files->Rename(folder / "log", folder / "kept", &error), RenameResult::Taken);
+    EXPECT_EQ(files->Rename(folder / "log", folder / "sub", &error), RenameResult::Taken);
+    EXPECT_EQ(files->Rename(folder / "none", folder / "new", &error), RenameResult::Failed);
+    EXPECT_NE(error.find("No such file"), std::string::npos) << error;
+    ASSERT_EQ(files->Read(folder / "kept", &content, &error, kDefaultMaxFileBytes), ReadResult::Ok);
+    EXPECT_EQ(content, "kept");
+    EXPECT_EQ(MoveToFreeName(*files, folder / "log", (folder / "kept").string(), "", &error), folder / "kept-1")
+        << error;
+    ASSERT_EQ(files->Read(folder / "kept-1", &content, &error, kDefaultMaxFileBytes), ReadResult::Ok);
+    EXPECT_EQ(content, "one\ntwo");
+    EXPECT_EQ(files->Read(folder / "log", &content, &error, kDefaultMaxFileBytes), ReadResult::Missing);
+  });
+}
+
+// An append that cannot be made says which file and why, and loses nothing.
+TEST(FilesBackends, ARefusedAppendIsNamedAndKeepsTheFile) {
+  ScratchDir dir;
+  PosixFiles disk;
+  std::string error;
+  std::filesystem::create_directory(dir / "folder.log");
+  EXPECT_FALSE(disk.Append(dir / "folder.log", "x", &error));
+  EXPECT_NE(error.find("folder.log"), std::string::npos) << error;
+  WriteFile(dir / "victim", "not yours");
+  std::filesystem::create_symlink(dir / "victim", dir / "link.log");
+  EXPECT_FALSE(disk.Append(dir / "link.log", "x", &error));
+  EXPECT_NE(error.find("symbolic link"), std::string::npos) << error;
+  EXPECT_EQ(ReadFile(dir / "victim"), "not yours");
+
+  NullFiles memory;
+  ASSERT_TRUE(memory.Append("/d/log", "kept", &error));
+  memory.failWrites = true;
+  EXPECT_FALSE(memory.Append("/d/log", "x", &error));
+  EXPECT_NE(error.find("/d/log"), std::string::npos) << error;
+  EXPECT_EQ(memory.files["/d/log"], "kept");
 }
 
 }  // namespace

@@ -1,0 +1,62 @@
+#include "platform/web/web_loop.h"
+
+#include <emscripten.h>
+
+#include "platform/core/engine.h"
+#include "platform/engine/frame_driver.h"
+#include "platform/store/settings_store.h"
+#include "platform/web/web_input.h"
+#include "platform/web/webgl_render_backend.h"
+
+namespace tessoro::platform {
+
+namespace {
+
+// clang-format off
+EM_JS(void, tessoro_on_pagehide, (int fn, void* data), {
+  const call = (typeof getWasmTableEntry !== "undefined") ? getWasmTableEntry(fn) : wasmTable.get(fn);
+  window.addEventListener("pagehide", () => call(data));
+});
+// clang-format on
+
+void Hidden(void* loop) { static_cast<WebLoop*>(loop)->PageHidden(); }
+
+}  // namespace
+
+WebLoop::WebLoop(Engine& engine, FrameDriver& driver, WebGlRenderBackend& canvas, std::function<void()> eachFrame)
+    : engine_(engine), driver_(driver), canvas_(canvas), eachFrame_(std::move(eachFrame)) {
+  emscripten_set_visibilitychange_callback(this, true, OnVisibility);
+  tessoro_on_pagehide(FunctionIndex(Hidden), this);
+}
+
+WebLoop::~WebLoop() {
+  emscripten_set_visibilitychange_callback(nullptr, true, nullptr);
+  emscripten_cancel_main_loop();
+}
+
+void WebLoop::Start() { emscripten_set_main_loop_arg(Tick, this, 0, false); }
+
+void WebLoop::Tick(void* self) {
+  auto& loop = *static_cast<WebLoop*>(self);
+  if (loop.canvas_.FitToPage()) loop.driver_.Invalidate();
+  // A drawing buffer is not kept: whatever ticked or not, a frame the
+  // browser shows is one drawn in this callback, or the last one kept.
+  if (loop.manual_) loop.driver_.Present();
+  else loop.driver_.Pump();
+  if (loop.eachFrame_) loop.eachFrame_();
+}
+
+void WebLoop::PageHidden() { engine_.store().CommitIfDirty(); }
+
+EM_BOOL WebLoop::OnVisibility(int, const EmscriptenVisibilityChangeEvent* e, void* self) {
+  auto& loop = *static_cast<WebLoop*>(self);
+  const bool hidden = e->hidden != 0;
+  if (hidden == loop.paused_) return EM_FALSE;
+  loop.paused_ = hidden;
+  loop.engine_.SendPause(hidden);
+  if (hidden) loop.PageHidden();
+  else loop.driver_.Invalidate();
+  return EM_FALSE;
+}
+
+}  // namespace tessoro::platform
