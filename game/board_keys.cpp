@@ -1,6 +1,7 @@
 #include "game/board_keys.h"
 
 #include <algorithm>
+#include <iterator>
 #include <utility>
 
 #include "game/cube.h"
@@ -94,6 +95,15 @@ void BoardKeys::LateUpdate() {
     pointerSeen_ = in.pointerEvents();
     used_ = false;
     enterPending_ = false;
+  }
+  // Until a board key is used the target stays hidden whatever lies over
+  // the board, so the hit test below is left for frames that need it (a
+  // chain runs sixty a second).
+  constexpr Key kBoardKeys[] = {Key::Left, Key::Right, Key::Up, Key::Down, Key::Space, Key::Enter, Key::D, Key::B};
+  const bool keyed = std::any_of(std::begin(kBoardKeys), std::end(kBoardKeys), [&](Key k) { return in.keyDown(k); });
+  if (!used_ && !enterPending_ && !keyed) {
+    Show(false);
+    return;
   }
   GameMng* g = GameMng::instance.get();
   const bool board = g && g->InPlay() && g->cubeList.size() == 25 && !in.pointerHeld();

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstring>
 #include <map>
+#include <optional>
 #include <vector>
 
 #include "platform/render/draw_libraries.h"
@@ -57,9 +58,18 @@ class ScaledImages {
     }
     SDL_Texture* t = Make(r, key);
     const bool kept = t != nullptr;
-    if (!kept && !(t = Scratch(r, w, h))) return {};
     const SDL_Rect part{0, 0, w, h};
-    Fill(r, from, t, tint, kept, [&] { SDL_RenderCopy(r, from, &fromPart, &part); });
+    if (kept && scratchKey_ == key) {
+      // A twin drawn just before (the bursts of one explosion, cells that
+      // pop together) left this very copy in the scratch texture: it is
+      // copied pixel for pixel rather than resampled again.
+      SDL_Texture* scratch = scratch_.get();
+      Fill(r, scratch, t, kWhite, false, [&] { SDL_RenderCopy(r, scratch, &part, &part); });
+    } else {
+      if (!kept && !(t = Scratch(r, w, h))) return {};
+      Fill(r, from, t, tint, kept, [&] { SDL_RenderCopy(r, from, &fromPart, &part); });
+      if (!kept) scratchKey_ = key;
+    }
     SDL_BlendMode mode = SDL_BLENDMODE_BLEND;
     SDL_GetTextureBlendMode(texture, &mode);
     SDL_SetTextureBlendMode(t, mode == SDL_BLENDMODE_NONE && tint.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
@@ -138,6 +148,7 @@ class ScaledImages {
   // The texture a copy drawn once is made in; grown as needed, never past
   // the size of the largest copy kept.
   SDL_Texture* Scratch(SDL_Renderer* r, int w, int h) {
+    scratchKey_.reset();
     if (static_cast<long long>(w) * h > kBudget / 4) return nullptr;
     if (scratch_ && w <= scratchW_ && h <= scratchH_) return scratch_.get();
     scratch_.reset();
@@ -250,6 +261,7 @@ class ScaledImages {
   std::uint64_t frame_ = 0;
   TexturePtr scratch_;
   int scratchW_ = 0, scratchH_ = 0;
+  std::optional<Key> scratchKey_;  // the copy the scratch holds, if it holds one
 };
 
 class SdlTexture final : public Texture {
@@ -457,7 +469,11 @@ void SdlRenderBackend::Clear(Rgba8 c) {
 void SdlRenderBackend::FillRect(const Rect& area, Rgba8 c) {
   SDL_SetRenderDrawColor(r_, c.r, c.g, c.b, c.a);
   const SDL_FRect r{area.x, area.y, area.w, area.h};
+  // SDL's software renderer blends a fill pixel by pixel even when it is
+  // opaque; unblended it is a plain fill, with the same pixels.
+  if (c.a == 255) SDL_SetRenderDrawBlendMode(r_, SDL_BLENDMODE_NONE);
   SDL_RenderFillRectF(r_, &r);
+  if (c.a == 255) SDL_SetRenderDrawBlendMode(r_, SDL_BLENDMODE_BLEND);
 }
 
 void SdlRenderBackend::DrawQuad(Texture* t, const Vertex* quad, const QuadPlacement& p) {

@@ -4,6 +4,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -145,6 +146,45 @@ TEST(NullRenderBackend, FramesDrawTheQuadsAndAreasTheSoftwareRendererDraws) {
   // regions, not one that draws everything every frame.
   EXPECT_FALSE(software.back().drew) << "a frame like the one before draws nothing";
   EXPECT_LT(software[20].area, 540.0 * 960 / 4) << "a frame after the box stopped draws a part";
+}
+
+// The renderer fills the background of every changed region opaque; SDL's
+// software renderer does that as a plain fill. Only the clip is filled, and
+// a see-through fill or quad after it still blends.
+TEST(SdlRenderBackend, OpaqueFillsStayInTheClipAndLeaveBlendingOn) {
+  SurfacePtr surface(SDL_CreateRGBSurfaceWithFormat(0, 64, 64, 32, SDL_PIXELFORMAT_ARGB8888));
+  SdlRendererPtr sdl(surface ? SDL_CreateSoftwareRenderer(surface.get()) : nullptr);
+  ASSERT_NE(sdl, nullptr) << SDL_GetError();
+  SdlRenderBackend b(sdl.get(), {64, 64});
+  auto at = [&](int x, int y) {
+    SDL_RenderFlush(sdl.get());
+    return static_cast<const std::uint32_t*>(surface->pixels)[y * 64 + x];
+  };
+  b.FillRect({0, 0, 64, 64}, {10, 20, 30, 255});
+  const PixelRect clip{8, 8, 16, 16};
+  b.SetClip(&clip);
+  b.FillRect({0, 0, 64, 64}, {200, 100, 50, 255});
+  b.SetClip(nullptr);
+  EXPECT_EQ(at(8, 8), 0xffc86432u);
+  EXPECT_EQ(at(23, 23), 0xffc86432u);
+  EXPECT_EQ(at(24, 23), 0xff0a141eu) << "the fill reached past its clip";
+  EXPECT_EQ(at(7, 8), 0xff0a141eu) << "the fill reached past its clip";
+
+  // Half of white over the dark background, as a fill and as a quad.
+  b.FillRect({32, 0, 8, 8}, {255, 255, 255, 128});
+  const Vertex quad[4] = {{{40, 0}, {255, 255, 255, 128}, {0, 0}},
+                          {{48, 0}, {255, 255, 255, 128}, {1, 0}},
+                          {{48, 8}, {255, 255, 255, 128}, {1, 1}},
+                          {{40, 8}, {255, 255, 255, 128}, {0, 1}}};
+  b.DrawQuad(nullptr, quad, {});
+  for (int x : {33, 44}) {
+    SCOPED_TRACE(x == 33 ? "fill" : "quad");
+    const std::uint32_t p = at(x, 4);
+    const int r = (p >> 16) & 255, g = (p >> 8) & 255, bl = p & 255;
+    EXPECT_NEAR(r, (10 + 255) / 2, 2);
+    EXPECT_NEAR(g, (20 + 255) / 2, 2);
+    EXPECT_NEAR(bl, (30 + 255) / 2, 2);
+  }
 }
 
 }  // namespace

@@ -176,6 +176,14 @@ struct PixelRig : Rig {
     const auto* p = static_cast<const std::uint32_t*>(surface->pixels);
     return {p, p + 540 * 960};
   }
+  // A sprite of the game's on `canvas`, drawn over `rect`.
+  Picture& MakePicture(Object& canvas, const char* sprite, Rect rect) {
+    Picture& p = engine.scene().CreateObject(sprite, &canvas).AddComponent<Picture>();
+    p.sprite = engine.resources().GetSprite(sprite);
+    EXPECT_NE(p.sprite, nullptr) << sprite;
+    p.rect = rect;
+    return p;
+  }
   // A canvas to draw in; null (with a failed assertion) without a renderer.
   Object& MakeCanvas() {
     EXPECT_NE(sdl, nullptr) << SDL_GetError();
@@ -577,13 +585,7 @@ TEST(FrameDriver, SpritesThatScaleAndFadeEveryFrameMatchAWholeRedraw) {
   PixelRig rig;
   ASSERT_NE(rig.sdl, nullptr) << SDL_GetError();
   Object& canvas = rig.MakeCanvas();
-  auto make = [&](const char* sprite, Rect rect) -> Picture& {
-    Picture& p = rig.engine.scene().CreateObject(sprite, &canvas).AddComponent<Picture>();
-    p.sprite = rig.engine.resources().GetSprite(sprite);
-    EXPECT_NE(p.sprite, nullptr) << sprite;
-    p.rect = rect;
-    return p;
-  };
+  auto make = [&](const char* sprite, Rect rect) -> Picture& { return rig.MakePicture(canvas, sprite, rect); };
   make("bg", {0, 0, 540, 960});
   make("cell_2", {180, 440, 90, 90});
   make("cell_4", {270, 440, 90, 90});
@@ -603,6 +605,48 @@ TEST(FrameDriver, SpritesThatScaleAndFadeEveryFrameMatchAWholeRedraw) {
     rig.driver.Invalidate();
     rig.Nudge();
     EXPECT_EQ(rig.Pixels(), partial) << "a whole redraw differs from the changed regions drawn";
+  }
+}
+
+// The bursts of one explosion grow together: each frame the first of them
+// is resampled and the others take its copy. Every burst looks like the
+// first, with another sprite drawn between them, in every frame.
+TEST(FrameDriver, TwinSpritesScaledInOneFrameLookAlike) {
+  PixelRig rig;
+  ASSERT_NE(rig.sdl, nullptr) << SDL_GetError();
+  Object& canvas = rig.MakeCanvas();
+  auto make = [&](const char* sprite, Rect rect) -> Picture& { return rig.MakePicture(canvas, sprite, rect); };
+  const Rect burst{-90, -90, 180, 180};
+  // Centres in design pixels, whole pixels apart.
+  const Vec2 at[] = {{100, 200}, {300, 200}, {100, 650}};
+  Picture& first = make("explode_3", burst);
+  Picture& second = make("explode_3", burst);
+  Picture& between = make("connector_two", {-30, -235, 60, 470});
+  Picture& third = make("explode_3", burst);
+  ASSERT_FALSE(HasFailure());
+  for (int i = 0; i < 12; ++i) {
+    SCOPED_TRACE(::testing::Message() << "frame " << i);
+    const float s = 0.72f + 0.031f * i;
+    first.turn = Affine::Trs(at[0], 0, {s, s});
+    second.turn = Affine::Trs(at[1], 0, {s, s});
+    between.turn = Affine::Trs({400, 900}, 90, {0.5f + 0.02f * i, 0.5f + 0.02f * i});
+    between.tint = {1, 1, 1, 0.3f + 0.05f * i};
+    third.turn = Affine::Trs(at[2], 0, {s, s});
+    rig.Nudge();
+    const auto drawn = rig.Pixels();
+    auto px = [&](Vec2 c, int dx, int dy) {
+      return drawn[static_cast<std::size_t>(960 - static_cast<int>(c.y) + dy) * 540 + static_cast<int>(c.x) + dx];
+    };
+    int differ = 0, lit = 0;
+    for (int dy = -99; dy < 99; ++dy)
+      for (int dx = -99; dx < 99; ++dx) {
+        const std::uint32_t a = px(at[0], dx, dy);
+        lit += (a & 0xffffff) != 0;
+        differ += a != px(at[1], dx, dy);
+        differ += a != px(at[2], dx, dy);
+      }
+    EXPECT_GT(lit, 1000) << "the burst is not drawn: the test shows nothing";
+    EXPECT_EQ(differ, 0) << "a twin differs from the first burst";
   }
 }
 
