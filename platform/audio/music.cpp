@@ -127,18 +127,21 @@ MusicPlayer::MusicPlayer(SDL_AudioFormat format, int channels, int rate)
 void MusicPlayer::Play(MusicTrack& track, bool loop, int volume) {
   track.StartDecoding();
   std::lock_guard lock(mutex_);
-  if (convert_ && (track_ == nullptr || track_->channels() != track.channels() || track_->rate() != track.rate())) {
+  const bool direct = format_ == AUDIO_S16SYS && track.rate() == rate_ &&
+                      (track.channels() == 1 || track.channels() == channels_);
+  if (convert_ && (direct || track_ == nullptr || track_->channels() != track.channels() ||
+                   track_->rate() != track.rate())) {
     convert_.reset();
   }
-  if (!convert_)
+  if (!direct && !convert_)
     convert_.reset(SDL_NewAudioStream(AUDIO_S16SYS, static_cast<Uint8>(track.channels()), track.rate(), format_,
                                       static_cast<Uint8>(channels_), rate_));
-  if (!convert_) {
+  if (!direct && !convert_) {
     log::Warn("audio: the music cannot be converted to the device's format: {}", SDL_GetError());
     track_ = nullptr;
     return;
   }
-  SDL_AudioStreamClear(convert_.get());
+  if (convert_) SDL_AudioStreamClear(convert_.get());
   track_ = &track;
   position_ = 0;
   loop_ = loop;
@@ -169,6 +172,43 @@ bool MusicPlayer::playing() const {
 void MusicPlayer::Mix(Uint8* stream, int len) {
   std::lock_guard lock(mutex_);
   if (!track_ || len <= 0) return;
+  if (convert_) MixConverted(stream, len);
+  else MixDirect(stream, len);
+}
+
+void MusicPlayer::MixDirect(Uint8* stream, int len) {
+  const MusicTrack& t = *track_;
+  const int in = t.channels();
+  auto* out = reinterpret_cast<std::int16_t*>(stream);
+  const std::size_t frames = static_cast<std::size_t>(len) / (sizeof(std::int16_t) * channels_);
+  std::size_t done = 0;
+  while (done < frames) {
+    const std::size_t total = t.frames();
+    if (position_ >= total) {
+      if (!loop_ || total == 0) {
+        track_ = nullptr;
+        return;
+      }
+      position_ = 0;  // the end runs on into the start in the same buffer
+    }
+    const std::size_t ready = std::min(t.decodedFrames(), total);
+    // The decoder is behind (it never is for long): silence until it is not.
+    if (position_ >= ready) return;
+    const std::size_t n = std::min(ready - position_, frames - done);
+    const std::int16_t* from = t.samples() + position_ * in;
+    std::int16_t* to = out + done * channels_;
+    for (std::size_t f = 0; f < n; ++f)
+      for (int c = 0; c < channels_; ++c) {
+        const int s = from[f * in + (in == 1 ? 0 : c)] * volume_ / MIX_MAX_VOLUME + to[f * channels_ + c];
+        to[f * channels_ + c] = static_cast<std::int16_t>(std::clamp(s, -32768, 32767));
+      }
+    done += n;
+    position_ += n;
+  }
+  if (!loop_ && position_ >= t.frames()) track_ = nullptr;
+}
+
+void MusicPlayer::MixConverted(Uint8* stream, int len) {
   const MusicTrack& t = *track_;
   const int ch = t.channels();
   // The converter is fed a device buffer's worth at a time; a loop runs

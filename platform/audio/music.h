@@ -62,7 +62,9 @@ class MusicTrack {
 
 // Mixes one track into the device's buffers: SDL_mixer calls Mix from its
 // audio callback in place of its own music (Mix_HookMusic). Play, Stop and
-// SetVolume come from the main thread.
+// SetVolume come from the main thread. A 16-bit track at the device's rate
+// is added to the buffer as it is, each channel (or the one) to its own;
+// only another rate or format goes through SDL's converter.
 class MusicPlayer {
  public:
   struct StreamFree {
@@ -84,11 +86,14 @@ class MusicPlayer {
   static void SDLCALL Hook(void* player, Uint8* stream, int len);
 
  private:
+  void MixDirect(Uint8* stream, int len);
+  void MixConverted(Uint8* stream, int len);
+
   SDL_AudioFormat format_;
   int channels_, rate_;
   mutable std::mutex mutex_;
   MusicTrack* track_ = nullptr;
-  std::unique_ptr<SDL_AudioStream, StreamFree> convert_;
+  std::unique_ptr<SDL_AudioStream, StreamFree> convert_;  // null: mixed directly
   std::size_t position_ = 0;  // the next frame to convert
   bool loop_ = false;
   bool ending_ = false;  // the last frame is in the converter

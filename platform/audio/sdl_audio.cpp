@@ -4,11 +4,19 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+#include <cmath>
+
 #include "platform/core/log.h"
 
 namespace tessoro::platform {
 
 namespace {
+// Frames per device buffer. The audio thread wakes once a buffer whatever
+// plays, and a wake-up costs far more than mixing one: 2048 frames (46 ms)
+// halve the cost of 1024, and an effect starts at most a buffer late.
+constexpr int kDeviceFrames = 2048;
+
 int MixVolume(float volume) { return static_cast<int>(volume * MIX_MAX_VOLUME); }
 }  // namespace
 
@@ -21,7 +29,14 @@ void DeviceClose::operator()(const MixerLibrary* mix) const {
   mix->CloseAudio();
 }
 
-SdlAudio::~SdlAudio() = default;
+SdlAudio::~SdlAudio() {
+  {
+    std::lock_guard lock(idleMutex_);
+    stopping_ = true;
+  }
+  idle_.notify_one();
+  if (closer_.joinable()) closer_.join();
+}
 
 bool SdlAudio::Open() {
   std::call_once(opening_, [this] {
@@ -31,22 +46,101 @@ bool SdlAudio::Open() {
       log::Warn("audio: {}; the game runs silent", why);
     } else if (SDL_WasInit(SDL_INIT_AUDIO) == 0 && SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
       log::Warn("audio: no sound device ({}); the game runs silent", SDL_GetError());
-    } else if (mix->OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, 1024) != 0) {
+    } else if (mix->OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, kDeviceFrames) != 0) {
       log::Warn("audio: cannot open the sound device ({}); the game runs silent", SDL_GetError());
     } else {
       DevicePtr device(mix);
-      mix->AllocateChannels(32);
-      // Loads the Ogg decoder now, not racing on it from several loader threads.
-      mix->Init(MIX_INIT_OGG);
-      int freq = 0, channels = 0;
-      Uint16 format = 0;
-      mix->QuerySpec(&freq, &format, &channels);
-      music_ = std::make_unique<MusicPlayer>(format, channels, freq);
-      mix->HookMusic(&MusicPlayer::Hook, music_.get());
+      mix->QuerySpec(&spec_.freq, &spec_.format, &spec_.channels);
+      music_ = std::make_unique<MusicPlayer>(spec_.format, spec_.channels, spec_.freq);
+      quietLimit_ = std::max(1, static_cast<int>(std::ceil(idleSeconds_ * spec_.freq / kDeviceFrames)));
+      Attach(*mix);
       device_ = std::move(device);
+      available_ = true;
+      closer_ = std::thread([this] { CloseWhenIdle(); });
     }
   });
-  return device_ != nullptr;
+  return available_;
+}
+
+void SdlAudio::Attach(const MixerLibrary& mix) {
+  mix.AllocateChannels(32);
+  // Loads the Ogg decoder now, not racing on it from several loader threads.
+  mix.Init(MIX_INIT_OGG);
+  quietBuffers_ = 0;
+  mix.HookMusic(&SdlAudio::Hook, this);
+}
+
+void SDLCALL SdlAudio::Hook(void* self, Uint8* stream, int len) {
+  auto& a = *static_cast<SdlAudio*>(self);
+  a.music_->Mix(stream, len);
+  // Called with the mixer's voices for this buffer settled.
+  if (a.music_->playing() || Mixer()->Playing(-1) > 0) {
+    a.quietBuffers_ = 0;
+    return;
+  }
+  if (++a.quietBuffers_ != a.quietLimit_) return;
+  {
+    std::lock_guard lock(a.idleMutex_);
+    a.closeAsked_ = true;
+  }
+  a.idle_.notify_one();
+}
+
+void SdlAudio::CloseWhenIdle() {
+  std::unique_lock lock(idleMutex_);
+  for (;;) {
+    idle_.wait(lock, [this] { return closeAsked_ || stopping_; });
+    if (stopping_) return;
+    closeAsked_ = false;
+    lock.unlock();
+    {
+      std::unique_lock device(deviceMutex_);
+      // A sound may have started since the audio thread asked.
+      if (device_ && quietBuffers_ >= quietLimit_ && !music_->playing() && device_->Playing(-1) == 0) {
+        device_.reset();
+        asleep_ = true;
+      }
+    }
+    lock.lock();
+  }
+}
+
+std::shared_lock<std::shared_mutex> SdlAudio::Awake() {
+  std::shared_lock shared(deviceMutex_);
+  if (!asleep_) return shared;
+  shared.unlock();
+  {
+    std::unique_lock alone(deviceMutex_);
+    if (asleep_) {
+      asleep_ = false;
+      const MixerLibrary& mix = *Mixer();
+      DeviceSpec now;
+      if (mix.OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, kDeviceFrames) != 0) {
+        log::Warn("audio: the sound device did not open again ({}); the game runs silent", SDL_GetError());
+        available_ = false;
+      } else {
+        DevicePtr device(&mix);
+        mix.QuerySpec(&now.freq, &now.format, &now.channels);
+        // The clips were decoded for the first device's format.
+        if (!(now == spec_)) {
+          log::Warn("audio: the sound device opened again at {} Hz and {} channels, not {} Hz and {}; the game runs "
+                    "silent", now.freq, now.channels, spec_.freq, spec_.channels);
+          available_ = false;
+        } else {
+          Attach(mix);
+          device_ = std::move(device);
+        }
+      }
+    }
+  }
+  // Closed again only after idleSeconds of buffers with nothing playing.
+  shared.lock();
+  return shared;
+}
+
+bool SdlAudio::asleep() const {
+  std::shared_lock lock(deviceMutex_);
+  return asleep_;
 }
 
 std::unique_ptr<ClipSound> SdlAudio::Decode(const std::filesystem::path& file, bool isMusic, double* seconds,
@@ -59,6 +153,7 @@ std::unique_ptr<ClipSound> SdlAudio::Decode(const std::filesystem::path& file, b
     *seconds = music->track->seconds();
     return music;
   }
+  const auto device = Awake();
   const MixerLibrary& mix = *Mixer();
   auto effect = std::make_unique<SdlEffect>();
   // Started side by side on a fresh device, SDL_mixer now and then fails
@@ -97,6 +192,7 @@ double SdlAudio::SilentLength(const std::filesystem::path& file) {
 
 int SdlAudio::PlayEffect(const ClipSound& sound, bool loop, float volume) {
   const auto* effect = dynamic_cast<const SdlEffect*>(&sound);
+  const auto device = Awake();
   if (!device_ || !effect) return -1;
   const int voice = device_->PlayChannelTimed(-1, effect->chunk.get(), loop ? -1 : 0, -1);
   if (voice >= 0) device_->Volume(voice, MixVolume(volume));
@@ -105,6 +201,7 @@ int SdlAudio::PlayEffect(const ClipSound& sound, bool loop, float volume) {
 
 void SdlAudio::StopEffect(int voice, const ClipSound& sound) {
   const auto* effect = dynamic_cast<const SdlEffect*>(&sound);
+  const std::shared_lock device(deviceMutex_);
   if (!device_ || !effect || voice < 0) return;
   // The voice may have finished and gone to another effect since.
   if (device_->GetChunk(voice) == effect->chunk.get() && device_->Playing(voice)) device_->HaltChannel(voice);
@@ -112,7 +209,8 @@ void SdlAudio::StopEffect(int voice, const ClipSound& sound) {
 
 void SdlAudio::PlayMusic(ClipSound& sound, bool loop, float volume) {
   auto* music = dynamic_cast<SdlMusic*>(&sound);
-  if (music_ && music) music_->Play(*music->track, loop, MixVolume(volume));
+  const auto device = Awake();
+  if (device_ && music) music_->Play(*music->track, loop, MixVolume(volume));
 }
 
 void SdlAudio::StopMusic() {

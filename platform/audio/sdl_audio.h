@@ -1,14 +1,21 @@
 // Audio on SDL_mixer: effects decoded whole into mixer chunks on 32 voices,
 // the music from memory on the one music player (music.h). The library is
-// loaded and the device opened at the first use of a clip. It does not:
+// loaded and the device opened at the first use of a clip. SDL's audio
+// thread wakes for every buffer even while the device is paused, so once
+// nothing has sounded for a while (the sound switched off) the device is
+// closed, and opened again before the next sound plays. It does not:
 // stream a clip from disk, mix more than 32 effects at once, follow a
 // device that is unplugged while the game runs, or pan and position sounds.
 #pragma once
 
+#include <atomic>
+#include <condition_variable>
 #include <filesystem>
 #include <memory>
 #include <mutex>
+#include <shared_mutex>
 #include <string>
+#include <thread>
 
 #include "platform/audio/audio.h"
 #include "platform/audio/mixer_library.h"
@@ -38,7 +45,8 @@ struct SdlMusic : ClipSound {
 
 class SdlAudio : public AudioBackend {
  public:
-  SdlAudio() = default;
+  // The device closes after idleSeconds with no voice and no music playing.
+  explicit SdlAudio(double idleSeconds = 1.0) : idleSeconds_(idleSeconds) {}
   ~SdlAudio() override;
   SdlAudio(const SdlAudio&) = delete;
   SdlAudio& operator=(const SdlAudio&) = delete;
@@ -54,13 +62,42 @@ class SdlAudio : public AudioBackend {
 
   // The music player; null without a sound device.
   MusicPlayer* music() { return music_.get(); }
+  // The device is closed for the silence; the next sound opens it.
+  bool asleep() const;
 
  private:
+  struct DeviceSpec {
+    int freq = 0, channels = 0;
+    Uint16 format = 0;
+    bool operator==(const DeviceSpec&) const = default;
+  };
+  // Channels, decoders and the music's hook on a freshly opened device.
+  void Attach(const MixerLibrary& mix);
+  // The device, opened again if it slept: held open while the lock lives.
+  std::shared_lock<std::shared_mutex> Awake();
+  void CloseWhenIdle();
+  static void SDLCALL Hook(void* self, Uint8* stream, int len);
+
+  const double idleSeconds_;
   std::once_flag opening_;
   std::once_flag firstDecode_;
+  std::atomic<bool> available_{false};
+  DeviceSpec spec_;
   // Made once, under opening_; the device closes before the player goes.
   std::unique_ptr<MusicPlayer> music_;
+  // Shared by whatever uses the device; taken alone to open or close it.
+  mutable std::shared_mutex deviceMutex_;
   DevicePtr device_;
+  bool asleep_ = false;
+  // Buffers mixed in a row with nothing playing (the audio thread's count).
+  std::atomic<int> quietBuffers_{0};
+  int quietLimit_ = 0;
+  // The device cannot be closed from its own thread: a thread of this
+  // backend closes it when the audio thread says all has been quiet.
+  std::mutex idleMutex_;
+  std::condition_variable idle_;
+  bool closeAsked_ = false, stopping_ = false;
+  std::thread closer_;
 };
 
 }  // namespace tessoro::platform

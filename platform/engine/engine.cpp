@@ -252,7 +252,9 @@ bool Engine::Render(bool full) {
     const Affine toScreen = cam->WorldToScreen();
     for (auto& [d, o] : world) d->Draw(*renderer_, toScreen);
   }
-  for (auto& [d, o] : ui) d->Draw(*renderer_, Affine{});
+  for (const bool top : {false, true})
+    for (auto& [d, o] : ui)
+      if (d->drawnOnTop() == top) d->Draw(*renderer_, Affine{});
   return renderer_->EndFrame(full);
 }
 

@@ -16,6 +16,10 @@ class Drawable {
   virtual int sortingOrder() const { return 0; }
   // Something is drawn at all (sprite set, not fully transparent, ...).
   virtual bool drawsSomething() const = 0;
+  // Drawn after every other UI element: a mark that comes and goes with the
+  // pointer or the keys (the hover glow, the focus ring) then lies under
+  // nothing, and what is under it stays in the renderer's still layer.
+  virtual bool drawnOnTop() const { return false; }
 };
 
 }  // namespace tessoro::platform

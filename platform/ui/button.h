@@ -35,11 +35,13 @@ class Button : public Component, public Drawable {
   bool focused() const { return focused_; }
   bool hovered() const { return hovered_; }
 
-  // The hover glow and the focus ring, drawn round the button over its own
-  // image. Neither changes its size: a button drawn once at a new size is
+  // The hover glow and the focus ring, drawn round the button over the
+  // whole UI, so that they come and go without redrawing what lies under
+  // them. Neither changes its size: a button drawn once at a new size is
   // not yet smooth on the software renderer.
   void Draw(Renderer& r, const Affine& toScreen) override;
   bool drawsSomething() const override { return focused_ || hovered_; }
+  bool drawnOnTop() const override { return true; }
 
   static constexpr float kHeldScale = 0.94f;
 

@@ -27,7 +27,9 @@
 #include "platform/render/renderer.h"
 #include "platform/render/resources.h"
 #include "platform/render/sdl_render_backend.h"
+#include "platform/ui/button.h"
 #include "platform/ui/canvas.h"
+#include "platform/ui/image.h"
 #include "platform/ui/input.h"
 
 namespace tessoro::platform {
@@ -388,6 +390,66 @@ TEST(FrameDriver, StillQuadsStayInTheLayerWhereverTheyComeInTheOrder) {
   for (int i = 0; i < 12; ++i) frame();
   EXPECT_EQ(rig.renderer->lastDrawnQuads(), 2u);
   EXPECT_EQ(rig.Pixels(), rig.DrawnAfresh()) << "the picture over the still layer differs";
+}
+
+// The hover glow comes and goes over a still screen: only the glow is drawn,
+// and the button's label, which lies over the button under the glow's
+// reach, stays in the still layer; a move over the same button draws
+// nothing at all.
+TEST(FrameDriver, AHoverGlowComingAndGoingDrawsTheGlowAlone) {
+  PixelRig rig;
+  ASSERT_NE(rig.sdl, nullptr) << SDL_GetError();
+  Object& canvas = rig.MakeCanvas();
+  auto element = [&](const char* name, Object& parent, Vec2 size, Color color) -> Object& {
+    Object& o = rig.engine.scene().CreateObject(name, &parent);
+    RectLayout l;
+    l.sizeDelta = size;
+    o.MakeUI(l);
+    o.AddComponent<Image>().color = color;
+    return o;
+  };
+  element("Back", canvas, {540, 960}, {0.3f, 0.2f, 0.6f, 1});
+  Object& face = element("Face", canvas, {200, 80}, {0.9f, 0.6f, 0.2f, 1});
+  face.AddComponent<Button>();
+  element("Label", face, {196, 40}, {1, 1, 1, 0.8f});
+  Object& moving = rig.engine.scene().CreateObject("Moving", &canvas);
+  moving.AddComponent<Box>();
+  // Something else moves for a while, so the still screen goes into the layer.
+  for (int i = 0; i < 12; ++i) {
+    moving.SetPosition({10.f + i, 10, 0});
+    rig.Nudge();
+  }
+  ASSERT_NE(rig.engine.resources().GetSprite(rig.engine.config().hoverGlowSprite), nullptr);
+  const Vec2 centre{270, 480}, away{20, 900};
+  const std::uint64_t before = rig.driver.presents();
+  ASSERT_TRUE(rig.engine.input().OfferHover(rig.engine.scene(), rig.engine, centre));
+  rig.driver.Pump();
+  ASSERT_TRUE(face.GetComponent<Button>()->hovered());
+  EXPECT_EQ(rig.driver.presents(), before + 1);
+  // The glow is nine-sliced: nine quads at the most, and nothing else.
+  EXPECT_LE(rig.renderer->lastDrawnQuads(), 9u) << "what lies under the glow was drawn again";
+  // A whole redraw gives the same picture (a renderer of its own cannot
+  // draw the glow: its pixels went once the first renderer had them).
+  const auto whole = [&] {
+    rig.driver.Invalidate();
+    rig.driver.Pump();
+    return rig.Pixels();
+  };
+  const auto glowing = rig.Pixels();
+  EXPECT_EQ(whole(), glowing) << "the glow drawn over the still layer differs from a whole redraw";
+  const std::uint64_t shown = rig.driver.presents();
+
+  EXPECT_FALSE(rig.engine.input().OfferHover(rig.engine.scene(), rig.engine, centre + Vec2{60, 10}));
+  rig.driver.Pump();
+  EXPECT_EQ(rig.driver.presents(), shown) << "a move over the same button drew a frame";
+
+  ASSERT_TRUE(rig.engine.input().OfferHover(rig.engine.scene(), rig.engine, away));
+  rig.driver.Pump();
+  EXPECT_EQ(rig.driver.presents(), shown + 1);
+  EXPECT_EQ(rig.renderer->lastDrawnQuads(), 0u) << "the glow's place comes from the still layer alone";
+  const auto plain = rig.Pixels();
+  EXPECT_NE(plain, glowing);
+  EXPECT_EQ(whole(), plain);
 }
 
 // A see-through sprite turned through the same few poses again and again

@@ -6,6 +6,9 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <tuple>
 #include <vector>
 
 #include "platform/audio/audio.h"
@@ -90,10 +93,69 @@ TEST(MusicPlayer, ConvertsTheTracksRateAndAddsToWhatTheEffectsMixed) {
   std::vector<std::int16_t> buf(512, 300);
   player.Mix(reinterpret_cast<Uint8*>(buf.data()), static_cast<int>(buf.size() * 2));
   for (std::int16_t s : buf) ASSERT_NEAR(s, 1300, 1);
+  // Loud effects and loud music together clip, not wrap round.
+  for (const auto& [effects, music, want] : {std::tuple{30000, 10000, 32767}, std::tuple{-30000, -10000, -32768}}) {
+    auto loud = MusicTrack::FromSamples(std::vector<std::int16_t>(1000, static_cast<std::int16_t>(music)), 1, 44100);
+    player.Play(*loud, true, MIX_MAX_VOLUME);
+    std::vector<std::int16_t> full(512, static_cast<std::int16_t>(effects));
+    player.Mix(reinterpret_cast<Uint8*>(full.data()), static_cast<int>(full.size() * 2));
+    for (std::int16_t s : full) ASSERT_EQ(s, want);
+  }
   player.Stop();
   std::vector<std::int16_t> quiet(512, 300);
   player.Mix(reinterpret_cast<Uint8*>(quiet.data()), static_cast<int>(quiet.size() * 2));
   for (std::int16_t s : quiet) ASSERT_EQ(s, 300) << "a stopped player mixes nothing";
+}
+
+// Waits, without timing anything, for up to ten seconds until `done`.
+template <class F>
+bool Eventually(F done) {
+  for (int i = 0; i < 1000 && !done(); ++i) SDL_Delay(10);
+  return done();
+}
+
+// SDL's audio thread wakes for every buffer even while its device is paused:
+// with nothing playing for the idle time the device closes, and the next
+// sound, effect or music, opens it again and is heard.
+TEST(SdlAudio, TheDeviceClosesInSilenceAndOpensAgainForTheNextSound) {
+  SdlAudio audio(0.05);
+  ASSERT_TRUE(audio.Open());
+  const std::filesystem::path sounds = std::filesystem::path(TESSORO_ASSET_DIR) / "sounds";
+  double seconds = 0;
+  std::string error;
+  auto click = audio.Decode(sounds / "click.ogg", false, &seconds, &error);
+  ASSERT_NE(click, nullptr) << error;
+  auto music = audio.Decode(sounds / "bgmusic.ogg", true, &seconds, &error);
+  ASSERT_NE(music, nullptr) << error;
+  const MixerLibrary& mix = *Mixer();
+
+  ASSERT_TRUE(Eventually([&] { return audio.asleep(); })) << "the device stayed open with nothing playing";
+  const int voice = audio.PlayEffect(*click, false, 1);
+  ASSERT_GE(voice, 0) << "the first sound after the silence was lost";
+  EXPECT_FALSE(audio.asleep());
+  EXPECT_TRUE(mix.Playing(voice));
+  int freq = 0, channels = 0;
+  Uint16 format = 0;
+  EXPECT_EQ(mix.QuerySpec(&freq, &format, &channels), 1) << "the device is not open";
+
+  // A looping effect or the music keeps it open; once they stop it closes.
+  const int loop = audio.PlayEffect(*click, true, 1);
+  ASSERT_GE(loop, 0);
+  SDL_Delay(200);
+  EXPECT_FALSE(audio.asleep()) << "closed under a looping effect";
+  audio.StopEffect(loop, *click);
+  ASSERT_TRUE(Eventually([&] { return audio.asleep(); }));
+  audio.PlayMusic(*music, true, 1);
+  EXPECT_FALSE(audio.asleep());
+  EXPECT_TRUE(audio.music()->playing());
+  SDL_Delay(200);
+  EXPECT_FALSE(audio.asleep()) << "closed under the music";
+  audio.StopMusic();
+  EXPECT_TRUE(Eventually([&] { return audio.asleep(); }));
+  // A clip decoded while it sleeps opens it too (the decoder needs its format).
+  auto drop = audio.Decode(sounds / "drop.ogg", false, &seconds, &error);
+  EXPECT_NE(drop, nullptr) << error;
+  EXPECT_GT(seconds, 0);
 }
 
 TEST(MusicTrack, IsDecodedOnlyWhenItPlaysAndSoundsAsSdlMixerDecodesIt) {
