@@ -11,15 +11,15 @@
 namespace tessoro::platform {
 
 AudioSystem::AudioSystem(std::unique_ptr<AudioBackend> backend, std::filesystem::path soundDir,
-                         std::vector<std::string> music)
+                         const std::vector<std::string>& files, std::vector<std::string> music)
     : dir_(std::move(soundDir)), backend_(std::move(backend)) {
-  std::error_code ec;
-  for (auto& entry : std::filesystem::directory_iterator(dir_, ec)) {
-    const auto ext = entry.path().extension().string();
+  for (const auto& name : files) {
+    const std::filesystem::path file = dir_ / name;
+    const auto ext = file.extension().string();
     if (ext != ".ogg" && ext != ".wav") continue;
     auto c = std::make_unique<AudioClip>();
-    c->name = entry.path().stem().string();
-    c->file = entry.path();
+    c->name = file.stem().string();
+    c->file = file;
     c->isMusic = std::find(music.begin(), music.end(), c->name) != music.end();
     clips_[c->name] = std::move(c);
   }

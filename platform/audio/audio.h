@@ -62,9 +62,10 @@ class AudioSource;
 
 class AudioSystem {
  public:
-  // Clips named in music play on the music player.
+  // The clips are the .ogg and .wav among `files` (names in soundDir, as
+  // the assets list them); those named in music play on the music player.
   AudioSystem(std::unique_ptr<AudioBackend> backend, std::filesystem::path soundDir,
-              std::vector<std::string> music = {});
+              const std::vector<std::string>& files, std::vector<std::string> music = {});
   ~AudioSystem();
   AudioSystem(const AudioSystem&) = delete;
   AudioSystem& operator=(const AudioSystem&) = delete;

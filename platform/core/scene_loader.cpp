@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 #include <fstream>
+#include <iterator>
 
 #include "platform/core/fields.h"
 #include "platform/core/log.h"
@@ -17,13 +18,19 @@ std::unique_ptr<Component> ComponentRegistry::Create(std::string_view name) cons
 }
 
 bool SceneLoader::Parse(const std::filesystem::path& file, SceneData& out, std::string* error) {
-  std::ifstream in(file);
+  std::ifstream in(file, std::ios::binary);
   if (!in) {
     if (error) *error = fmt::format("{}: cannot be opened", file.string());
     return false;
   }
+  const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  return ParseText(file, text, out, error);
+}
+
+bool SceneLoader::ParseText(const std::filesystem::path& file, std::string_view text, SceneData& out,
+                            std::string* error) {
   try {
-    out.json = nlohmann::json::parse(in);
+    out.json = nlohmann::json::parse(text);
   } catch (const std::exception& e) {
     if (error) *error = fmt::format("{}: not valid JSON: {}", file.string(), e.what());
     return false;

@@ -11,6 +11,7 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <string_view>
 
 #include "platform/core/object.h"
 
@@ -59,6 +60,10 @@ struct SceneData {
 class SceneLoader {
  public:
   static bool Parse(const std::filesystem::path& file, SceneData& out, std::string* error);
+  // The same for a scene file's text read by the caller (through the
+  // engine's assets); `file` names it in messages and gives the default name.
+  static bool ParseText(const std::filesystem::path& file, std::string_view text, SceneData& out,
+                        std::string* error);
   // The background colour of the first camera in the scene data, if any: what
   // the window can show before the scene's images are decoded.
   static std::optional<Color> CameraBackground(const SceneData& data);

@@ -32,6 +32,27 @@ EngineConfig WithAssetFiles(EngineConfig config) {
   if (!config.assets) config.assets = PlatformAssets();
   return config;
 }
+
+// A shipped scene file's text, through the assets' backend.
+bool ReadSceneText(Files& assets, const std::filesystem::path& file, std::string* text, std::string* error) {
+  std::string why;
+  switch (assets.Read(file, text, &why, kDefaultMaxFileBytes)) {
+    case ReadResult::Ok:
+      return true;
+    case ReadResult::Missing:
+      if (error) *error = fmt::format("{}: cannot be opened", file.string());
+      return false;
+    case ReadResult::Failed:
+      break;
+  }
+  if (error) *error = fmt::format("{}: cannot be opened: {}", file.string(), why);
+  return false;
+}
+
+bool ReadScene(Files& assets, const std::filesystem::path& file, SceneData& data, std::string* error) {
+  std::string text;
+  return ReadSceneText(assets, file, &text, error) && SceneLoader::ParseText(file, text, data, error);
+}
 }  // namespace
 
 Engine::Engine(EngineConfig config)
@@ -40,7 +61,8 @@ Engine::Engine(EngineConfig config)
       input_(std::make_unique<Input>()),
       resources_(std::make_unique<Resources>(config_.assetDir, config_.images, config_.fonts, config_.assets)),
       audio_(std::make_unique<AudioSystem>(config_.audioBackend ? config_.audioBackend() : PlatformAudio(),
-                                           config_.assetDir / "sounds", config_.musicClips)),
+                                           config_.assetDir / "sounds",
+                                           config_.assets->List(config_.assetDir / "sounds"), config_.musicClips)),
       files_(config_.files ? config_.files() : PlatformFiles()),
       store_(std::make_unique<SettingsStore>(config_.dataDir / "settings.json", *files_)),
       activity_(std::make_unique<DesktopActivityBridge>([this](std::string_view url) { return app_->OpenUrl(url); })),
@@ -80,7 +102,7 @@ bool Engine::LoadScene(int buildIndex, std::string* error, const std::function<v
     return false;
   }
   SceneData data;
-  if (!SceneLoader::Parse(config_.assetDir / "scenes" / config_.buildScenes[buildIndex], data, error)) return false;
+  if (!ReadScene(*config_.assets, config_.assetDir / "scenes" / config_.buildScenes[buildIndex], data, error)) return false;
   if (shown)
     if (const auto colour = SceneLoader::CameraBackground(data)) shown(*colour);
   auto next = std::make_unique<Scene>(*this, data.name);
@@ -127,9 +149,13 @@ std::shared_ptr<SceneLoad> Engine::LoadSceneAsync(int buildIndex) {
     }
   };
   JobBatch batch;
-  batch.first = [load, file, manifestError, publish] {
-    std::string error;
-    if (!manifestError.empty() || !SceneLoader::Parse(file, load->data, &error)) {
+  // Read here, parsed on a worker: the assets' backend need not be shared between threads.
+  std::string sceneText, readError;
+  const bool sceneRead = ReadSceneText(*config_.assets, file, &sceneText, &readError);
+  batch.first = [load, file, manifestError, publish, sceneRead, text = std::move(sceneText),
+                 readError = std::move(readError)] {
+    std::string error = readError;
+    if (!manifestError.empty() || !sceneRead || !SceneLoader::ParseText(file, text, load->data, &error)) {
       load->error_ = manifestError.empty() ? error : manifestError;
       load->ready_ = true;
       return false;

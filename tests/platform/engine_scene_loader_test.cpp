@@ -17,6 +17,9 @@
 #include "platform/core/fields.h"
 #include "platform/core/scene.h"
 #include "platform/core/scene_loader.h"
+#include "platform/audio/null_audio.h"
+#include "platform/core/background_jobs.h"
+#include "platform/store/null_files.h"
 
 namespace tessoro::platform {
 namespace {
@@ -363,6 +366,40 @@ TEST(EngineSceneLoader, ParseRefusesFilesThatAreNotSceneDataNamingTheFile) {
     EXPECT_NE(error.find(file.string()), std::string::npos) << error;
     EXPECT_NE(error.find(c.mention), std::string::npos) << error;
   }
+}
+
+
+// Shipped scenes and clips are found through the engine's assets, so a
+// platform that keeps them elsewhere than the disk (the page's packed
+// files) loads the same game.
+TEST(EngineAssets, ScenesAndClipsAreFoundThroughTheAssetsBackend) {
+  auto assets = std::make_shared<NullFiles>();
+  const std::filesystem::path dir = "/no/such/assets";
+  std::string error;
+  ASSERT_TRUE(assets->WriteAtomically(dir / "sprites" / "sprites.json", "{}", &error)) << error;
+  ASSERT_TRUE(assets->WriteAtomically(dir / "scenes" / "tiny.json", R"({"name":"Tiny","objects":[]})", &error));
+  ASSERT_TRUE(assets->WriteAtomically(dir / "sounds" / "click.ogg", "not decoded here", &error));
+  ASSERT_TRUE(assets->WriteAtomically(dir / "sounds" / "readme.txt", "not a clip", &error));
+  ScratchDir data;
+  EngineConfig config = Config(data.path());
+  config.assetDir = dir;
+  config.assets = assets;
+  config.buildScenes = {"tiny.json", "gone.json"};
+  config.audioBackend = [] { return std::make_unique<NullAudio>(); };
+  // The background load's steps run inside the frames, one a frame.
+  config.jobs = [] { return std::make_unique<CooperativeJobs>([] { return 0.0; }, 0.0); };
+  Engine engine{config};
+  ASSERT_TRUE(engine.LoadScene(0, &error)) << error;
+  EXPECT_EQ(engine.scene().name(), "Tiny");
+  EXPECT_EQ(engine.audio().ClipNames(), std::vector<std::string>{"click"});
+  EXPECT_FALSE(engine.LoadScene(1, &error));
+  EXPECT_NE(error.find("gone.json: cannot be opened"), std::string::npos) << error;
+  auto load = engine.LoadSceneAsync(0);
+  load->allowSceneActivation = true;
+  for (int i = 0; i < 10 && !load->isDone(); ++i) engine.Frame(1.0 / 60);
+  ASSERT_TRUE(load->isDone());
+  EXPECT_EQ(load->error(), "");
+  EXPECT_EQ(engine.scene().name(), "Tiny");
 }
 
 }  // namespace
