@@ -11,6 +11,10 @@
 #include <optional>
 #include <vector>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include "platform/render/draw_libraries.h"
 #include "platform/render/sdl_handles.h"
 
@@ -349,6 +353,50 @@ SDL_Texture* Sdl(Texture* t) { return t ? static_cast<SdlTexture*>(t)->sdl() : n
 
 constexpr int kIndices[6] = {0, 1, 2, 0, 2, 3};
 
+// One ARGB pixel blended over another with the very arithmetic of SDL's
+// blit (each channel's two parts cut to whole values before they are
+// added), so that a copy blended here and one SDL blends agree to the bit.
+std::uint32_t BlendPixel(std::uint32_t s, std::uint32_t d) {
+  const std::uint32_t a = s >> 24, ia = 255 - a;
+  if (a == 0) return d;
+  if (a == 255) return s;
+  std::uint32_t out = ((255 * a >> 8) + ((d >> 24) * ia >> 8)) << 24;
+  for (int shift = 0; shift < 24; shift += 8)
+    out |= ((((s >> shift) & 255) * a >> 8) + (((d >> shift) & 255) * ia >> 8)) << shift;
+  return out;
+}
+
+// A row of n pixels blended over another; four at a time where SSE2 is.
+void BlendRow(const std::uint32_t* s, std::uint32_t* d, int n) {
+  int i = 0;
+#ifdef __SSE2__
+  const __m128i zero = _mm_setzero_si128(), full = _mm_set1_epi16(255);
+  const __m128i alphaLane = _mm_set1_epi32(static_cast<int>(0xff000000u)), opaque = _mm_set1_epi32(255);
+  for (; i + 4 <= n; i += 4) {
+    const __m128i sp = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+    const __m128i dp = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + i));
+    const __m128i a32 = _mm_srli_epi32(sp, 24);
+    // Each pixel's alpha in all four of its 16-bit channels.
+    const __m128i a16 = _mm_or_si128(a32, _mm_slli_epi32(a32, 16));
+    const __m128i aLo = _mm_unpacklo_epi32(a16, a16), aHi = _mm_unpackhi_epi32(a16, a16);
+    // The source's alpha channel counts as 255, as SDL has it.
+    const __m128i s255 = _mm_or_si128(sp, alphaLane);
+    auto mix = [&](__m128i sc, __m128i dc, __m128i a) {
+      return _mm_add_epi16(_mm_srli_epi16(_mm_mullo_epi16(sc, a), 8),
+                           _mm_srli_epi16(_mm_mullo_epi16(dc, _mm_sub_epi16(full, a)), 8));
+    };
+    __m128i r = _mm_packus_epi16(mix(_mm_unpacklo_epi8(s255, zero), _mm_unpacklo_epi8(dp, zero), aLo),
+                                 mix(_mm_unpackhi_epi8(s255, zero), _mm_unpackhi_epi8(dp, zero), aHi));
+    // Clear pixels keep what is there, opaque ones replace it.
+    const __m128i clear = _mm_cmpeq_epi32(a32, zero), solid = _mm_cmpeq_epi32(a32, opaque);
+    r = _mm_or_si128(_mm_andnot_si128(clear, r), _mm_and_si128(clear, dp));
+    r = _mm_or_si128(_mm_andnot_si128(solid, r), _mm_and_si128(solid, sp));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i), r);
+  }
+#endif
+  for (; i < n; ++i) d[i] = BlendPixel(s[i], d[i]);
+}
+
 // The copies drawn in place of quads, and where the output in hand starts
 // in output pixels, for Placed.
 struct QuadCopies {
@@ -357,8 +405,18 @@ struct QuadCopies {
   bool DrawQuad(SDL_Texture* texture, std::uint64_t serial, const SDL_Vertex* quad, float scale, float unit);
   // A rectangle of output pixels as the copy call takes it, in `unit`s.
   SDL_FRect Placed(const SDL_Rect& px, float unit) const;
+  // `part` of `t` (a texture written to directly, drawn unmodulated) onto
+  // output pixel (x, y) of `direct_`, blended or copied as `t` says; false
+  // where that cannot be, and SDL is to draw it.
+  bool Blit(SDL_Texture* t, const SDL_Rect& part, int x, int y);
 
   SDL_Renderer* r_;
+  // The output's pixels where a copy lands on them one to one (the design
+  // area at one output pixel per design pixel, drawing on the output), and
+  // the part of them drawn on; null otherwise. Blending a row here costs a
+  // fraction of SDL's blit.
+  SDL_Surface* direct_ = nullptr;
+  SDL_Rect directClip_{};
   ScaledImages scaled;
   struct Origin {
     int x = 0, y = 0;
@@ -425,6 +483,7 @@ bool QuadCopies::DrawAligned(SDL_Texture* texture, std::uint64_t serial, const S
       ((white && col.a == 255) || (mode == SDL_BLENDMODE_NONE && col.a == 255))) {
     // The image itself: as it is, or an opaque one tinted, which SDL copies
     // about as fast as it copies it plain.
+    if (white && Blit(texture, src, x, y)) return true;
     SDL_SetTextureColorMod(texture, col.r, col.g, col.b);
     SDL_RenderCopyF(r_, texture, &src, &to);
     SDL_SetTextureColorMod(texture, 255, 255, 255);
@@ -432,7 +491,36 @@ bool QuadCopies::DrawAligned(SDL_Texture* texture, std::uint64_t serial, const S
   }
   const ScaledImages::Copy copy = scaled.Get(r_, texture, serial, src, turn, w, h, col);
   if (!copy.texture) return false;
-  SDL_RenderCopyF(r_, copy.texture, &copy.part, &to);
+  if (!Blit(copy.texture, copy.part, x, y)) SDL_RenderCopyF(r_, copy.texture, &copy.part, &to);
+  return true;
+}
+
+bool QuadCopies::Blit(SDL_Texture* t, const SDL_Rect& part, int x, int y) {
+  if (!direct_) return false;
+  SDL_BlendMode mode = SDL_BLENDMODE_BLEND;
+  SDL_GetTextureBlendMode(t, &mode);
+  Uint8 r = 0, g = 0, b = 0, a = 0;
+  SDL_GetTextureColorMod(t, &r, &g, &b);
+  SDL_GetTextureAlphaMod(t, &a);
+  if ((mode != SDL_BLENDMODE_BLEND && mode != SDL_BLENDMODE_NONE) || (r & g & b & a) != 255) return false;
+  const SDL_Rect& c = directClip_;
+  const int x0 = std::max(x, c.x), y0 = std::max(y, c.y);
+  const int x1 = std::min(x + part.w, c.x + c.w), y1 = std::min(y + part.h, c.y + c.h);
+  if (x1 <= x0 || y1 <= y0) return true;
+  const SDL_Rect from{part.x + x0 - x, part.y + y0 - y, x1 - x0, y1 - y0};
+  void* pixels = nullptr;
+  int pitch = 0;
+  if (SDL_LockTexture(t, &from, &pixels, &pitch) != 0) return false;
+  SDL_UnlockTexture(t);
+  SDL_RenderFlush(r_);  // whatever SDL still has to draw lies underneath
+  for (int row = 0; row < from.h; ++row) {
+    const auto* in = reinterpret_cast<const std::uint32_t*>(static_cast<const char*>(pixels) +
+                                                             static_cast<std::ptrdiff_t>(row) * pitch);
+    auto* out = reinterpret_cast<std::uint32_t*>(static_cast<char*>(direct_->pixels) +
+                                                 static_cast<std::ptrdiff_t>(y0 + row) * direct_->pitch) + x0;
+    if (mode == SDL_BLENDMODE_NONE) std::memcpy(out, in, static_cast<std::size_t>(from.w) * 4);
+    else BlendRow(in, out, from.w);
+  }
   return true;
 }
 
@@ -560,6 +648,18 @@ void SdlRenderBackend::DrawQuad(Texture* t, const Vertex* quad, const QuadPlacem
             {quad[i].uv.x, quad[i].uv.y}};
   Copies& c = *copies_;
   c.origin_ = p.onTarget ? Copies::Origin{} : Copies::Origin{p.originX, p.originY};
+  c.direct_ = nullptr;
+  if (!p.onTarget && !target_ && p.scale == 1 && p.unit == 1 && p.originX == 0 && p.originY == 0) {
+    SDL_Surface* out = window_ ? SDL_GetWindowSurface(window_) : surface_;
+    const PixelRect size = OutputSize();
+    if (out && !SDL_MUSTLOCK(out) && out->w == size.w && out->h == size.h &&
+        (out->format->format == SDL_PIXELFORMAT_ARGB8888 || out->format->format == SDL_PIXELFORMAT_RGB888)) {
+      SDL_Rect all{0, 0, out->w, out->h}, clip{clip_.x, clip_.y, clip_.w, clip_.h};
+      if (clipped_ && !SDL_IntersectRect(&all, &clip, &all)) all = {0, 0, 0, 0};
+      c.direct_ = out;
+      c.directClip_ = all;
+    }
+  }
   const bool copied = p.scale > 0 && texture &&
                       (c.DrawAligned(texture, t->serial(), v, p.scale, p.unit) ||
                        c.DrawQuad(texture, t->serial(), v, p.scale, p.unit));
