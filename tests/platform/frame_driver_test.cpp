@@ -363,6 +363,29 @@ TEST(FrameDriver, TheStillLayerIsMadeAgainAfterTheScreenUnderTheMotionChanged) {
   }
 }
 
+// Once what lies in the still layer changes (in part, or all of it), the
+// regions copied back from it under the motion show the new picture.
+TEST(FrameDriver, TheStillLayerCopiedBackAfterItChangedGivesTheSamePicture) {
+  LayeredRig rig;
+  ASSERT_NE(rig.sdl, nullptr) << SDL_GetError();
+  const std::pair<const char*, std::function<void()>> cases[] = {
+      {"nothing yet", [] {}},
+      {"the still box moved", [&] { rig.still.SetPosition({260, 360, 0}); }},
+      {"the background's colour", [&] { rig.back.color = {0.6f, 0.2f, 0.3f, 1}; }},
+      {"the still box moved back", [&] { rig.still.SetPosition({200, 300, 0}); }},
+  };
+  for (const auto& [what, change] : cases) {
+    SCOPED_TRACE(what);
+    change();
+    // The moving box sweeps over where the still one was and is.
+    for (int i = 0; i < 24; ++i) {
+      rig.moving.SetPosition({150.f + 8 * i, 280.f + 6 * i, 0});
+      rig.Nudge();
+    }
+    EXPECT_EQ(rig.Pixels(), rig.DrawnAfresh()) << "the picture over the still layer differs";
+  }
+}
+
 // What is still stays in the still layer wherever it comes in the order:
 // after a quad that changes every frame, or above one that has just shown
 // lower down. Only what changes is drawn.
