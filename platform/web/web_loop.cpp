@@ -8,7 +8,7 @@
 #include "platform/render/resources.h"
 #include "platform/store/settings_store.h"
 #include "platform/web/web_input.h"
-#include "platform/web/webgl_render_backend.h"
+#include "platform/web/page_canvas.h"
 
 namespace tessoro::platform {
 
@@ -25,7 +25,7 @@ void Hidden(void* loop) { static_cast<WebLoop*>(loop)->PageHidden(); }
 
 }  // namespace
 
-WebLoop::WebLoop(Engine& engine, FrameDriver& driver, WebGlRenderBackend& canvas, std::function<void()> eachFrame)
+WebLoop::WebLoop(Engine& engine, FrameDriver& driver, PageCanvas& canvas, std::function<void()> eachFrame)
     : engine_(engine), driver_(driver), canvas_(canvas), eachFrame_(std::move(eachFrame)) {
   emscripten_set_visibilitychange_callback(this, true, OnVisibility);
   tessoro_on_pagehide(FunctionIndex(Hidden), this);

@@ -14,12 +14,12 @@ namespace tessoro::platform {
 
 class Engine;
 class FrameDriver;
-class WebGlRenderBackend;
+class PageCanvas;
 
 class WebLoop {
  public:
   // `eachFrame` runs after every animation frame.
-  WebLoop(Engine& engine, FrameDriver& driver, WebGlRenderBackend& canvas, std::function<void()> eachFrame);
+  WebLoop(Engine& engine, FrameDriver& driver, PageCanvas& canvas, std::function<void()> eachFrame);
   ~WebLoop();
   WebLoop(const WebLoop&) = delete;
   WebLoop& operator=(const WebLoop&) = delete;
@@ -37,7 +37,7 @@ class WebLoop {
 
   Engine& engine_;
   FrameDriver& driver_;
-  WebGlRenderBackend& canvas_;
+  PageCanvas& canvas_;
   bool manual_ = false;
   std::function<void()> eachFrame_;
   bool paused_ = false;

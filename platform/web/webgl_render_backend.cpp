@@ -9,9 +9,6 @@
 #include <cstdio>
 #include <vector>
 
-#define STB_IMAGE_WRITE_IMPLEMENTATION
-#define STBI_WRITE_NO_STDIO
-#include <stb/stb_image_write.h>
 
 namespace tessoro::platform {
 
@@ -24,9 +21,6 @@ namespace {
 
 // Quads in one draw call at most: their corners stay within 16-bit indices.
 constexpr std::size_t kBatchQuads = 4096;
-// The art is drawn at twice the design size: a denser backing store only
-// costs pixels.
-constexpr double kMaxScale = 2;
 
 class GlTexture final : public Texture {
  public:
@@ -226,22 +220,13 @@ EM_BOOL WebGlRenderBackend::Restored(int, const void*, void* self) {
 }
 
 bool WebGlRenderBackend::FitToPage() {
-  double cssW = 0, cssH = 0;
-  emscripten_get_element_css_size(canvas_.c_str(), &cssW, &cssH);
-  const double ratio = emscripten_get_device_pixel_ratio();
-  double w = cssW * ratio, h = cssH * ratio;
-  const double scale = std::min(w / design_.x, h / design_.y);
-  if (scale > kMaxScale) {
-    w *= kMaxScale / scale;
-    h *= kMaxScale / scale;
-  }
-  const int iw = std::max(1, static_cast<int>(std::lround(w)));
-  const int ih = std::max(1, static_cast<int>(std::lround(h)));
-  if (iw == width_ && ih == height_) return false;
+  int w = 1, h = 1;
+  BackingSize(canvas_, design_, &w, &h);
+  if (w == width_ && h == height_) return false;
   Flush();
-  width_ = iw;
-  height_ = ih;
-  emscripten_set_canvas_element_size(canvas_.c_str(), iw, ih);
+  width_ = w;
+  height_ = h;
+  emscripten_set_canvas_element_size(canvas_.c_str(), w, h);
   return true;
 }
 
@@ -477,22 +462,12 @@ bool WebGlRenderBackend::SavePng(const std::filesystem::path& file, std::string*
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
   glReadPixels(0, 0, width_, height_, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
   glBindFramebuffer(GL_FRAMEBUFFER, target_ ? Gl(*target_).framebuffer : 0);
-  std::string png;
-  auto append = [](void* to, void* data, int n) { static_cast<std::string*>(to)->append(static_cast<char*>(data), n); };
   // GL's rows run bottom up.
   const std::size_t stride = static_cast<std::size_t>(width_) * 4;
   std::vector<unsigned char> rows(rgba.size());
   for (int y = 0; y < height_; ++y)
     std::copy_n(rgba.data() + (height_ - 1 - y) * stride, stride, rows.data() + y * stride);
-  if (!stbi_write_png_to_func(append, &png, width_, height_, 4, rows.data(), static_cast<int>(stride))) {
-    if (error) *error = "cannot encode the picture";
-    return false;
-  }
-  std::FILE* f = std::fopen(file.string().c_str(), "wb");
-  const bool written = f && std::fwrite(png.data(), 1, png.size(), f) == png.size();
-  if (f) std::fclose(f);
-  if (!written && error) *error = "cannot write " + file.string();
-  return written;
+  return WritePng(file, rows.data(), width_, height_, error);
 }
 
 }  // namespace tessoro::platform

@@ -1,4 +1,5 @@
-// Drawing on the page's canvas with WebGL 1: textures, render targets as
+// Drawing on the page's canvas with WebGL 1 (on ?draw=webgl; Canvas 2D
+// costs less where the browser draws WebGL on the CPU): textures, render targets as
 // framebuffers, the design area scaled to the canvas and letterboxed.
 // Quads are gathered into one vertex buffer while they share a texture and
 // a blend, and drawn with one call per run. The drawing buffer is kept
@@ -19,11 +20,11 @@
 #include <vector>
 
 #include "platform/core/math.h"
-#include "platform/render/render_backend.h"
+#include "platform/web/page_canvas.h"
 
 namespace tessoro::platform {
 
-class WebGlRenderBackend final : public RenderBackend {
+class WebGlRenderBackend final : public PageCanvas {
  public:
   // On the canvas named by a CSS selector ("#canvas"); ok() says whether
   // WebGL was there, error() why not.
@@ -31,15 +32,9 @@ class WebGlRenderBackend final : public RenderBackend {
   ~WebGlRenderBackend() override;
   bool ok() const { return context_ > 0 && program_ != 0 && !lost_; }
   const std::string& error() const { return error_; }
-  // The canvas's drawing buffer follows its size on the page (CSS pixels
-  // times the device's pixel ratio, capped at twice the design); true when
-  // it changed.
-  bool FitToPage();
-  // The context is lost: nothing can be drawn until the browser restores it.
-  bool lost() const { return lost_; }
-  // Called when the context came back: every texture made before is gone
-  // and must be made again, and the picture drawn whole.
-  void OnRestored(std::function<void()> f) { onRestored_ = std::move(f); }
+  bool FitToPage() override;
+  bool lost() const override { return lost_; }
+  void OnRestored(std::function<void()> f) override { onRestored_ = std::move(f); }
   // Draw calls of the last drawn frame.
   std::size_t lastDrawCalls() const { return lastCalls_; }
 

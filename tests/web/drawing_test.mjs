@@ -1,8 +1,8 @@
-// The page's drawing in Chromium: a lost WebGL context stops the drawing
-// and, once the browser gives it back, the same picture comes back; a new
-// size or pixel ratio (a turned phone, a zoom) draws the picture again for
-// it, as a page opened at that size draws it; and a dense screen's canvas
-// holds no more pixels than the art has.
+// The page's drawing in Chromium: WebGL draws what Canvas 2D draws; a lost
+// WebGL context stops the drawing and, once the browser gives it back, the
+// same picture comes back; a new size or pixel ratio (a turned phone, a
+// zoom) draws the picture again for it, as a page opened at that size draws
+// it; and a dense screen's canvas holds no more pixels than the art has.
 import fs from "node:fs";
 import path from "node:path";
 import { DESIGN, Game, ROOT, boardLine, check, difference, launch, phone, run, serve } from "./browser.mjs";
@@ -12,8 +12,8 @@ const BOARD = ["52.71", "4.513", ".1..2", "23.3.", "1.24."];
 
 // A game on the seeded board, standing still: only the console's frames
 // move it, so nothing of the game changes between two pictures.
-async function seededBoard(g, url) {
-  await g.open(url + "?seed=7&frames=manual");
+async function seededBoard(g, url, query = "") {
+  await g.open(url + "?seed=7&frames=manual" + query);
   await g.cmd("press UIBeginViewStartGameAction 0");
   await g.cmd(boardLine(BOARD));
   await g.cmd("set piece single 4");
@@ -50,8 +50,15 @@ await run(async (keep) => {
     const page = await context.newPage();
     page.on("pageerror", (e) => faults.push(String(e)));
     const g = new Game(page);
-    await seededBoard(g, server.url);
+    await seededBoard(g, server.url, "&draw=webgl");
     const before = kept("lost-before.png", await page.locator("#canvas").screenshot());
+    // WebGL, which the page draws with on ?draw=webgl, draws what Canvas 2D draws.
+    const flat = await context.newPage();
+    await seededBoard(new Game(flat), server.url);
+    const d2 = await difference(page, before, kept("canvas-2d.png", await flat.locator("#canvas").screenshot()));
+    console.log(`# WebGL against Canvas 2D: ${figures(d2)}`);
+    check(d2.mean < 1 && d2.over < 0.003, "WebGL draws the board as Canvas 2D does");
+    await flat.close();
     await page.evaluate(() => new Promise((done) => {
       const c = document.getElementById("canvas");
       c.addEventListener("webglcontextlost", () => done(), { once: true });
