@@ -20,7 +20,7 @@ EM_JS(int, t2d_open, (const char* selector), {
   const g = c && c.getContext("2d", { alpha: false });
   if (!g) return 0;
   g.save();
-  Module.t2d = { list: [{ c: c, g: g, tints: new Map() }], free: [], target: 0, clip: null };
+  Module.t2d = { list: [{ c: c, g: g, tints: {}, tinted: 0 }], free: [], target: 0 };
   return 1;
 });
 
@@ -30,18 +30,27 @@ EM_JS(int, t2d_make, (int w, int h, const void* rgba), {
   c.width = w;
   c.height = h;
   const g = c.getContext("2d");
-  if (rgba) g.putImageData(new ImageData(new Uint8ClampedArray(HEAPU8.slice(rgba, rgba + w * h * 4).buffer), w, h), 0, 0);
-  else { g.fillStyle = "#000"; g.fillRect(0, 0, w, h); }
+  if (rgba) {
+    const image = g.createImageData(w, h);
+    image.data.set(HEAPU8.subarray(rgba, rgba + w * h * 4));
+    g.putImageData(image, 0, 0);
+  } else {
+    g.fillStyle = "#000";
+    g.fillRect(0, 0, w, h);
+  }
   g.save();
   const id = T.free.length ? T.free.pop() : T.list.length;
-  T.list[id] = { c: c, g: g, tints: new Map() };
+  T.list[id] = { c: c, g: g, tints: {}, tinted: 0 };
   return id;
 });
 
 EM_JS(void, t2d_update, (int id, int w, int h, const void* rgba), {
   const t = Module.t2d.list[id];
-  t.g.putImageData(new ImageData(new Uint8ClampedArray(HEAPU8.slice(rgba, rgba + w * h * 4).buffer), w, h), 0, 0);
-  t.tints.clear();
+  const image = t.g.createImageData(w, h);
+  image.data.set(HEAPU8.subarray(rgba, rgba + w * h * 4));
+  t.g.putImageData(image, 0, 0);
+  t.tints = {};
+  t.tinted = 0;
 });
 
 EM_JS(void, t2d_free, (int id), {
@@ -84,9 +93,12 @@ EM_JS(void, t2d_draw, (int id, float a, float b, float c, float d, float e, floa
   const src = T.list[id];
   let from = src.c;
   if (rgb !== 0xffffff) {
-    let tinted = src.tints.get(rgb);
+    let tinted = src.tints[rgb];
     if (!tinted) {
-      if (src.tints.size >= 8) src.tints.clear();
+      if (src.tinted >= 8) {
+        src.tints = {};
+        src.tinted = 0;
+      }
       tinted = document.createElement("canvas");
       tinted.width = src.c.width;
       tinted.height = src.c.height;
@@ -97,7 +109,8 @@ EM_JS(void, t2d_draw, (int id, float a, float b, float c, float d, float e, floa
       g.fillRect(0, 0, tinted.width, tinted.height);
       g.globalCompositeOperation = "destination-in";
       g.drawImage(src.c, 0, 0);
-      src.tints.set(rgb, tinted);
+      src.tints[rgb] = tinted;
+      src.tinted += 1;
     }
     from = tinted;
   }
