@@ -27,6 +27,16 @@ def shown(path):
     return np.concatenate([a[..., :3] * a[..., 3:] / 255, a[..., 3:]], axis=2)
 
 
+def assert_looks_the_same(test, original, shrunk, mean=3):
+    """Dithering moves single pixels by a few levels; on the whole the
+    picture stays put, and hardly a pixel moves by much."""
+    a, b = shown(original), shown(shrunk)
+    test.assertEqual(a.shape, b.shape)
+    d = np.abs(a - b).max(axis=2)
+    test.assertLess(d.mean(), mean, shrunk)
+    test.assertLess((d > 40).mean(), 0.01, shrunk)
+
+
 def samples(path):
     r = subprocess.run(["sox", "--i", "-s", str(path)], capture_output=True, text=True, check=True)
     return int(r.stdout)
@@ -84,12 +94,7 @@ class Stage(unittest.TestCase):
                 with Image.open(out) as im:
                     self.assertEqual(im.mode, "P", "not given a palette")
                 self.assertLess(out.stat().st_size, src.stat().st_size * 0.8)
-                a, b = shown(src), shown(out)
-                self.assertEqual(a.shape, b.shape)
-                d = np.abs(a - b).max(axis=2)
-                # Dithering moves single pixels; on the whole it stays put.
-                self.assertLess(d.mean(), 3)
-                self.assertLess((d > 40).mean(), 0.01)
+                assert_looks_the_same(self, src, out)
 
     def test_what_a_palette_cannot_keep_and_the_rest_are_copied_as_they_are(self):
         self.assertEqual(self.stage(), (0, ""))
@@ -103,9 +108,7 @@ class Stage(unittest.TestCase):
         sprites = self.dst / "sprites"
         self.assertFalse((sprites / "sky.png").exists())
         self.assertEqual((sprites / "sky.jpg").read_bytes()[:3], b"\xff\xd8\xff")
-        d = np.abs(shown(self.src / "sprites" / "sky.png") - shown(sprites / "sky.jpg")).max(axis=2)
-        self.assertLess(d.mean(), 2)
-        self.assertLess((d > 40).mean(), 0.01)
+        assert_looks_the_same(self, self.src / "sprites" / "sky.png", sprites / "sky.jpg", mean=2)
         manifest = json.loads((sprites / "sprites.json").read_text())
         self.assertEqual(manifest, {"logo": {"file": "logo.png", "ppu": 200},
                                     "sky": {"border": [1, 2, 3, 4], "file": "sky.jpg"}})
