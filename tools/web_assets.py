@@ -26,7 +26,10 @@ import subprocess
 import sys
 import tempfile
 
-from PIL import Image  # Debian's python3-pil
+try:
+    from PIL import Image  # Debian's python3-pil
+except ImportError:  # pragma: no cover - tools/install-deps.sh installs it
+    Image = None
 
 # pngquant's quality floor and ceiling (0-100): below the floor it keeps
 # the original, so a sprite with too many colours for a palette never
@@ -66,7 +69,7 @@ def run(cmd, what):
 
 def shrink_png(src, dst, pngquant):
     """Writes the palette copy of src to dst, or src itself when that is no
-    smaller or below the quality floor. Returns True for a palette copy."""
+    smaller or below the quality floor."""
     with tempfile.TemporaryDirectory() as tmp:
         out = pathlib.Path(tmp) / "out.png"
         r = subprocess.run([pngquant, "--quality", PNG_QUALITY, "--speed", "1", "--strip", "--skip-if-larger",
@@ -74,12 +77,11 @@ def shrink_png(src, dst, pngquant):
         # 98: not smaller; 99: below the quality floor.
         if r.returncode in (98, 99):
             shutil.copyfile(src, dst)
-            return False
+            return
         if r.returncode != 0:
             why = r.stderr.strip() or f"exit status {r.returncode}"
             raise Failure(f"{src} is not a PNG pngquant can read: {why}")
         shutil.copyfile(out, dst)
-        return True
 
 
 def opaque(path):
@@ -107,7 +109,10 @@ def try_jpeg(src, png):
 
 def shrink_sprite(src, dst, pngquant):
     shrink_png(src, dst, pngquant)
-    return try_jpeg(src, dst) if opaque(src) else dst.name
+    # A JPEG of the same name in the source keeps its own name.
+    if opaque(src) and not src.with_suffix(".jpg").exists():
+        return try_jpeg(src, dst)
+    return dst.name
 
 
 def rename_in_manifest(path, renamed):
@@ -135,6 +140,8 @@ def stage(src, dst):
         raise Failure(f"{src} has no sprites folder: it is not the game's assets")
     pngquant = need("pngquant", "pngquant")
     sox = need("sox", "sox")
+    if Image is None:
+        raise Failure("the Python module PIL is missing for /usr/bin/python3 (apt-get install python3-pil)")
     # Built beside DST and moved in whole, so a failed run leaves no half copy.
     work = dst.with_name(dst.name + ".part")
     if work.exists():
