@@ -1,7 +1,8 @@
 // The browser's entry point: the game on the page's canvas. The URL's query
 // stands for the desktop's command line (?seed=N, ?lang=English, ?ads=off,
-// ?system-language=zh-TW, and ?frames=manual, where the game moves only by
-// the console's frames once the home screen is up), and window.tessoro.command(line) answers the same
+// ?system-language=zh-TW, ?frames=manual, where the game moves only by
+// the console's frames once the home screen is up, and ?audio=fallback,
+// which plays the clips' MP3 copies as a browser without Ogg Vorbis does), and window.tessoro.command(line) answers the same
 // console lines as `tessoro --headless`, one JSON reply each.
 #include <emscripten.h>
 
@@ -16,6 +17,7 @@
 #include "platform/engine/frame_driver.h"
 #include "platform/render/renderer.h"
 #include "platform/render/resources.h"
+#include "platform/web/web_audio.h"
 #include "platform/web/web_input.h"
 #include "platform/web/web_loop.h"
 #include "platform/web/webgl_render_backend.h"
@@ -75,7 +77,8 @@ struct Page {
 // The one page: it lives until the tab closes, and the console's hook finds it here.
 Page* gPage = nullptr;
 
-// The query's words, minus ?frames=, which the command line does not know.
+// The query's words, minus ?frames= and ?audio=, which the command line
+// does not know.
 std::vector<std::string> QueryWords(bool* manual, std::string* error) {
   char* raw = tessoro_query_words();
   std::string all = raw;
@@ -95,6 +98,14 @@ std::vector<std::string> QueryWords(bool* manual, std::string* error) {
         return {};
       }
       *manual = words[i + 1] == "manual";
+      continue;
+    }
+    if (words[i] == "--audio") {
+      if (words[i + 1] != "fallback" && words[i + 1] != "auto") {
+        *error = "audio must be fallback or auto, not \"" + words[i + 1] + "\"";
+        return {};
+      }
+      if (words[i + 1] == "fallback") WebAudio::PreferFallback();
       continue;
     }
     out.push_back(words[i]);

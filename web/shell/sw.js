@@ -3,6 +3,8 @@
 // below; a new build is a new worker, whose cache replaces the old ones.
 const VERSION = "__VERSION__";
 const FILES = __FILES__;
+// Files under this folder are cached when first fetched instead.
+const LATER = __LATER__;
 const PREFIX = "tessoro-";
 const CACHE = PREFIX + VERSION;
 
@@ -34,6 +36,14 @@ self.addEventListener("fetch", (event) => {
     // The page is asked for with ?seed= and ?lang=; the file is the same.
     const hit = await cache.match(request, { ignoreSearch: true }) ||
                 (request.mode === "navigate" ? await cache.match("index.html") : undefined);
-    return hit || fetch(request);
+    if (hit) return hit;
+    const response = await fetch(request);
+    // The sounds' MP3 copies, which only a browser without Ogg Vorbis asks
+    // for: kept from their first fetch, so such a browser plays offline too.
+    const scope = new URL(self.registration.scope);
+    if (response.ok && new URL(request.url).pathname.startsWith(scope.pathname + LATER)) {
+      await cache.put(request, response.clone());
+    }
+    return response;
   })());
 });
