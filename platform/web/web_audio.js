@@ -16,15 +16,34 @@ mergeInto(LibraryManager.library, {
     const probe = document.createElement("audio");
     a.fallback = Module.tessoroAudioFallback === true ||
                  !(probe.canPlayType && probe.canPlayType('audio/ogg; codecs="vorbis"') !== "");
-    a.fallbackUrl = (name) => "sounds-fallback/" + name.replace(/\.ogg$/, "") + ".mp3";
-    a.decodeFallback = (clip) => {
-      const url = a.fallbackUrl(clip.name);
-      fetch(url).then((r) => {
+    a.fetchCopy = (name) => {
+      const url = "sounds-fallback/" + name.replace(/\.ogg$/, "") + ".mp3";
+      return fetch(url).then((r) => {
         if (!r.ok) throw new Error(url + ": HTTP " + r.status);
-        return r.arrayBuffer();
-      }).then((bytes) => a.ctx.decodeAudioData(bytes)).then(
+        // The page's worker keeps it for offline play, also on the visit
+        // that installed it (whose fetches it did not see).
+        if (navigator.serviceWorker) {
+          navigator.serviceWorker.ready.then((reg) => { if (reg.active) reg.active.postMessage({ keep: url }); },
+                                             () => {});
+        }
+        return r;
+      });
+    };
+    a.decodeFallback = (clip) => {
+      a.fetchCopy(clip.name).then((r) => r.arrayBuffer()).then((bytes) => a.ctx.decodeAudioData(bytes)).then(
           (buffer) => { clip.buffer = buffer; },
           (e) => { console.warn("audio: " + clip.name + " cannot be decoded, nor its copy: " + e); });
+    };
+    // The music's copy whole, as a blob the element plays: a media element
+    // asks a worker for ranges, which some browsers want answered in part.
+    a.streamFallback = (clip) => {
+      clip.copy = true;
+      a.fetchCopy(clip.name).then((r) => r.blob()).then((blob) => {
+        if (clip.freed) return;
+        clip.url = URL.createObjectURL(blob);
+        clip.el.src = clip.url;
+        if (a.music === clip) a.playMusic();
+      }, (e) => { console.warn("audio: " + clip.name + " cannot be played, nor its copy: " + e); });
     };
     // The music waits for the same gesture as the effects: until then the
     // context is locked, and an element that did start would be heard alone.
@@ -91,6 +110,7 @@ mergeInto(LibraryManager.library, {
     const a = Module.tessoroAudio;
     const clip = a && a.clips.get(id);
     if (!clip) return;
+    clip.freed = true;
     if (clip.el) {
       clip.el.pause();
       if (clip.url) URL.revokeObjectURL(clip.url);
@@ -134,15 +154,15 @@ mergeInto(LibraryManager.library, {
         clip.bytes = null;
         // An element that cannot play the Ogg after all takes the copy.
         clip.el.addEventListener("error", () => {
-          if (clip.el.src !== clip.url) return;
-          console.warn("audio: " + clip.name + " cannot be played; its MP3 copy is streamed");
+          if (clip.copy) return;
+          console.warn("audio: " + clip.name + " cannot be played; its MP3 copy is fetched");
           URL.revokeObjectURL(clip.url);
           clip.url = null;
-          clip.el.src = a.fallbackUrl(clip.name);
-          if (a.music === clip) a.playMusic();
+          a.streamFallback(clip);
         });
       } else {
-        clip.el = new Audio(a.fallbackUrl(clip.name));
+        clip.el = new Audio();
+        a.streamFallback(clip);
       }
     }
     clip.el.loop = loop !== 0;

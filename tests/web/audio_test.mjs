@@ -137,8 +137,8 @@ await run(async (keep) => {
   check(fbVoices.every((v) => v >= 0), "after the first touch every copy plays");
   await fb.waitForFunction(() => !Module.tessoroAudio.music.el.paused && Module.tessoroAudio.music.el.currentTime > 0,
                            null, { timeout: 5000 });
-  check(await fb.evaluate(() => Module.tessoroAudio.music.el.src.endsWith("sounds-fallback/bgmusic.mp3")),
-        "the music streams from its copy and plays");
+  check(fetched.has("bgmusic.mp3") && await fb.evaluate(() => Module.tessoroAudio.music.el.src.startsWith("blob:")),
+        "the music plays from its fetched copy");
   const fbRefused = fbLogs.filter((l) => l.includes("cannot be"));
   check(fbRefused.length === 0, `no copy was refused (${fbRefused})`);
 });

@@ -40,10 +40,23 @@ self.addEventListener("fetch", (event) => {
     const response = await fetch(request);
     // The sounds' MP3 copies, which only a browser without Ogg Vorbis asks
     // for: kept from their first fetch, so such a browser plays offline too.
-    const scope = new URL(self.registration.scope);
-    if (response.ok && new URL(request.url).pathname.startsWith(scope.pathname + LATER)) {
-      await cache.put(request, response.clone());
-    }
+    if (response.status === 200 && later(request.url)) await cache.put(request, response.clone());
     return response;
+  })());
+});
+
+function later(url) {
+  const u = new URL(url, self.registration.scope);
+  return u.origin === self.location.origin && u.pathname.startsWith(new URL(self.registration.scope).pathname + LATER);
+}
+
+// The page names each copy it fetched before this worker controlled it.
+self.addEventListener("message", (event) => {
+  const url = event.data && event.data.keep;
+  if (typeof url !== "string" || !later(url)) return;
+  const target = new URL(url, self.registration.scope).href;
+  event.waitUntil((async () => {
+    const cache = await caches.open(CACHE);
+    if (!(await cache.match(target))) await cache.add(target);
   })());
 });
