@@ -29,8 +29,14 @@ mergeInto(LibraryManager.library, {
         return r;
       });
     };
+    // The Safari that needs the copies knows only decodeAudioData's
+    // callbacks; later browsers return a promise as well.
+    a.decode = (bytes) => new Promise((done, failed) => {
+      const p = a.ctx.decodeAudioData(bytes, done, (e) => failed(e || new Error("no audio in it")));
+      if (p && p.then) p.then(done, failed);
+    });
     a.decodeFallback = (clip) => {
-      a.fetchCopy(clip.name).then((r) => r.arrayBuffer()).then((bytes) => a.ctx.decodeAudioData(bytes)).then(
+      a.fetchCopy(clip.name).then((r) => r.arrayBuffer()).then((bytes) => a.decode(bytes)).then(
           (buffer) => { clip.buffer = buffer; },
           (e) => { console.warn("audio: " + clip.name + " cannot be decoded, nor its copy: " + e); });
     };
@@ -90,7 +96,7 @@ mergeInto(LibraryManager.library, {
     }
     // decodeAudioData takes the buffer over: it gets a copy of the bytes.
     // A browser that says it plays Vorbis and then cannot gets the copy.
-    a.ctx.decodeAudioData(HEAPU8.slice(bytes, bytes + size).buffer).then(
+    a.decode(HEAPU8.slice(bytes, bytes + size).buffer).then(
         (buffer) => { clip.buffer = buffer; },
         (e) => {
           console.warn("audio: " + clip.name + " cannot be decoded (" + e + "); its MP3 copy is fetched");
