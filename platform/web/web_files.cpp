@@ -128,6 +128,10 @@ bool WebFiles::Store(const std::filesystem::path& file, std::string_view content
         kept = NewestLinesOf(kept, kept.size() / 2);
         stored = Set(file, kept, &why);
       }
+      if (stored) {
+        log::Warn("storage: the browser's storage for this site is full; {} dropped its older lines to take the new",
+                  file.string());
+      }
     } else {
       stored = MakeRoom(file, content, &why);
     }

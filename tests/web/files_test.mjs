@@ -56,6 +56,7 @@ await run(async (keep) => {
   check(answer === "" && (await value(LOG)).endsWith("old\nnewest\n") && (await value(LOG)).length < 20000,
         `a log appended to in a full storage drops its own older lines (${answer})`);
   check(await value(SETTINGS) === '{"coins": 10}' && (await value(OTHER)).length > 0, "and nothing else");
+  check(logs.some((l) => l.includes(`is full; ${LOG} dropped its older lines`)), "and says so");
 
   // Nothing left to give: the settings are refused, and say so.
   await page.evaluate(() => localStorage.removeItem("tessoro:data/analytics.jsonl"));
