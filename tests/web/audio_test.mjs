@@ -13,22 +13,33 @@ import os from "node:os";
 import path from "node:path";
 import { ROOT, check, emBuild, launch, phone, run, serve } from "./browser.mjs";
 
+// click.ogg cut to its first page and its last: the length reads as the
+// whole clip's, but without its setup header no browser decodes it.
+function undecodable(dir) {
+  const b = fs.readFileSync(path.join(ROOT, "assets", "sounds", "click.ogg"));
+  const second = b.indexOf("OggS", 4);
+  fs.mkdirSync(dir);
+  fs.writeFileSync(path.join(dir, "click.ogg"), Buffer.concat([b.subarray(0, second), b.subarray(b.lastIndexOf("OggS"))]));
+}
+
 function build(out) {
+  undecodable(path.join(out, "odd"));
   emBuild(out, ["tests/web/audio_harness.cpp", "platform/web/web_audio.cpp", "platform/audio/ogg_length.cpp"],
-          ["--embed-file", `${path.join(ROOT, "assets", "sounds")}@/sounds`,
+          ["--embed-file", `${path.join(ROOT, "assets", "sounds")}@/sounds`, "--embed-file", `${path.join(out, "odd")}@/odd`,
            "--js-library", path.join(ROOT, "platform", "web", "web_audio.js")]);
 }
 
-// Each clip handed to the backend: its number and the length it reports.
-function decodeAll(page, clips) {
-  return page.evaluate((files) => files.map((f) => {
+// Each clip handed to the backend (from /sounds unless a folder is given):
+// its number and the length it reports.
+function decodeAll(page, clips, folder = "/sounds/") {
+  return page.evaluate(([files, dir]) => files.map((f) => {
     const seconds = Module._malloc(8);
     const clip = Module.ccall("harness_decode", "number", ["string", "number", "number"],
-                              ["/sounds/" + f, f === "bgmusic.ogg" ? 1 : 0, seconds]);
+                              [dir + f, f === "bgmusic.ogg" ? 1 : 0, seconds]);
     const s = Module.getValue(seconds, "double");
     Module._free(seconds);
     return { file: f, clip, seconds: s };
-  }), clips);
+  }), [clips, folder]);
 }
 
 await run(async (keep) => {
@@ -103,6 +114,15 @@ await run(async (keep) => {
   const refused = logs.filter((l) => l.includes("cannot be decoded"));
   check(refused.length === 0, `no clip was refused (${refused})`);
   check(copiesAsked.length === 0, `a browser that plays Ogg fetches no MP3 copy (${copiesAsked})`);
+  // Unless a clip does not decode after all: then its copy is fetched.
+  const [odd] = await decodeAll(page, ["click.ogg"], "/odd/");
+  const click = decoded.find((d) => d.file === "click.ogg");
+  check(odd.clip >= 0 && odd.seconds === click.seconds, "a clip cut short still tells its length from its Ogg pages");
+  await page.waitForFunction(() => [...Module.tessoroAudio.clips.values()].filter((c) => c.name === "click.ogg" && c.buffer).length === 2,
+                             null, { timeout: 10000 });
+  check(copiesAsked.length === 1 && copiesAsked[0].endsWith("sounds-fallback/click.mp3") &&
+        logs.some((l) => l.includes("click.ogg cannot be decoded") && l.includes("its MP3 copy is fetched")),
+        "one the browser cannot decode is played from its fetched copy, and the log says so");
 
   // As a browser without Ogg Vorbis.
   const fb = await (await phone(browser)).newPage();
