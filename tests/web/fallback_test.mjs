@@ -2,7 +2,7 @@
 // (?audio=fallback): after the first touch every clip decodes from its MP3
 // copy and the music plays; the copies are kept by the page's worker from
 // that first visit, so the sound works offline too; a browser that plays
-// Ogg never asks for them.
+// Ogg never asks for them. A wrong ?audio= stops the start and says why.
 import path from "node:path";
 import { Game, ROOT, check, launch, phone, run, serve } from "./browser.mjs";
 
@@ -70,4 +70,11 @@ await run(async (keep) => {
   await context.setOffline(false);
   check(faults.length === 0, `no script error on the page (${faults})`);
   await context.close();
+
+  const bad = await (await phone(browser)).newPage();
+  bad.on("pageerror", () => {});  // the refused start is meant
+  await bad.goto(server.url + "?audio=loud");
+  await bad.waitForFunction(() => !document.getElementById("fault").hidden, null, { timeout: 15000 });
+  const said = await bad.textContent("#fault");
+  check(said.includes('audio must be fallback or auto, not "loud"'), `a wrong ?audio= is named on the page (${said})`);
 });
