@@ -166,6 +166,10 @@ class FallbackSounds(unittest.TestCase):
             head = p.read_bytes()[:3]
             # An ID3 tag or an MPEG audio frame's sync bits.
             self.assertTrue(head == b"ID3" or (head[0] == 0xFF and head[1] & 0xE0 == 0xE0), p.name)
+        # The same bytes again: a build that changed no clip keeps its cache version.
+        first = {p.name: p.read_bytes() for p in (self.root / "out").iterdir()}
+        self.assertEqual(make_fallback_sounds.main([str(self.root / "sounds"), str(self.root / "out")]), 0)
+        self.assertEqual({p.name: p.read_bytes() for p in (self.root / "out").iterdir()}, first)
 
     def test_a_clip_that_does_not_decode_is_named(self):
         (self.root / "sounds" / "broken.ogg").write_bytes(b"OggS not really")
