@@ -64,7 +64,9 @@ HeadlessSession::HeadlessSession(const Options& o) {
       error_ = fmt::format("cannot create the software renderer: {}", SDL_GetError());
       return;
     }
-    backend = std::make_unique<SdlRenderBackend>(impl_->sdlRenderer.get(), design);
+    auto sdl = std::make_unique<SdlRenderBackend>(impl_->sdlRenderer.get(), design);
+    sdl->SetOutputSurface(impl_->surface.get());
+    backend = std::move(sdl);
   }
   impl_->renderer = std::make_unique<Renderer>(std::move(backend), impl_->engine->resources(), design);
   impl_->engine->AttachRenderer(impl_->renderer.get());

@@ -11,6 +11,10 @@
 #include <optional>
 #include <vector>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include "platform/render/draw_libraries.h"
 #include "platform/render/sdl_handles.h"
 
@@ -28,7 +32,11 @@ namespace {
 // blends a plain image four times as fast as one it also modulates. A
 // size or tint drawn only once (a tween that scales or fades makes a new
 // one every frame) is made in a scratch texture instead, so it costs a
-// resample and a plain blit, never a texture of its own.
+// resample and a plain blit, never a texture of its own. Copies are
+// resampled straight from the image's pixels into theirs (streaming
+// textures, which the software renderer keeps in place), not drawn
+// through the renderer: that skips its target switches and the
+// intermediate surfaces it makes to scale and modulate in one pass.
 class ScaledImages {
  public:
   // A copy to draw from and the part of it that holds the picture.
@@ -56,24 +64,28 @@ class ScaledImages {
       fromPart = {0, 0, 0, 0};
       SDL_QueryTexture(from, nullptr, nullptr, &fromPart.w, &fromPart.h);
     }
-    SDL_Texture* t = Make(r, key);
+    SDL_Texture* t = Make(r, key, SDL_TEXTUREACCESS_STREAMING);
     const bool kept = t != nullptr;
-    const SDL_Rect part{0, 0, w, h};
+    bool made = false;
     if (kept && scratchKey_ == key) {
       // A twin drawn just before (the bursts of one explosion, cells that
-      // pop together) left this very copy in the scratch texture: it is
-      // copied pixel for pixel rather than resampled again.
-      SDL_Texture* scratch = scratch_.get();
-      Fill(r, scratch, t, kWhite, false, [&] { SDL_RenderCopy(r, scratch, &part, &part); });
+      // pop together) left this very copy in the scratch texture: its
+      // pixels are taken rather than resampled again.
+      made = CopyPixels(scratch_.get(), t, w, h);
     } else {
-      if (!kept && !(t = Scratch(r, w, h))) return {};
-      Fill(r, from, t, tint, kept, [&] { SDL_RenderCopy(r, from, &fromPart, &part); });
-      if (!kept) scratchKey_ = key;
+      if (!kept && !(t = Scratch(r, scratch_, scratchW_, scratchH_, w, h, SDL_TEXTUREACCESS_STREAMING))) return {};
+      scratchKey_.reset();
+      made = Stretch(from, fromPart, t, w, h, tint);
+      if (made && !kept) scratchKey_ = key;
+    }
+    if (!made) {
+      if (kept) Forget(key);
+      return {};
     }
     SDL_BlendMode mode = SDL_BLENDMODE_BLEND;
     SDL_GetTextureBlendMode(texture, &mode);
     SDL_SetTextureBlendMode(t, mode == SDL_BLENDMODE_NONE && tint.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
-    return {t, part};
+    return {t, {0, 0, w, h}};
   }
   // A quad at any angle (`quad`, four vertices placed in a w × h box of
   // output pixels, their colour included), drawn once into a copy of that
@@ -93,7 +105,9 @@ class ScaledImages {
     const SDL_Rect part{0, 0, w, h};
     SDL_Texture* t = Find(key);
     if (t) return {t, part};
-    if (!(t = Make(r, key, kKeepFrames)) && !(t = Scratch(r, w, h))) return {};
+    if (!(t = Make(r, key, SDL_TEXTUREACCESS_TARGET, kKeepFrames)) &&
+        !(t = Scratch(r, quadScratch_, quadScratchW_, quadScratchH_, w, h, SDL_TEXTUREACCESS_TARGET)))
+      return {};
     // The vertices' colour modulates as the quad is drawn.
     Fill(r, texture, t, kWhite, true, [&] {
       SDL_Vertex q[4];
@@ -130,12 +144,12 @@ class ScaledImages {
   // size drawn in the frame before too (a tween that scales makes a new size
   // every frame), or a pose drawn within the frames a copy is kept for (a
   // spin comes back to it a cycle later).
-  SDL_Texture* Make(SDL_Renderer* r, const Key& key, std::uint64_t within = 1) {
+  SDL_Texture* Make(SDL_Renderer* r, const Key& key, SDL_TextureAccess access, std::uint64_t within = 1) {
     auto [seen, fresh] = seen_.try_emplace(key, frame_);
     const bool again = !fresh && frame_ - seen->second <= within;
     seen->second = frame_;
     if (!again || static_cast<long long>(key.outW) * key.outH > kBudget / 4) return nullptr;
-    return Keep(r, key, SDL_TEXTUREACCESS_TARGET);
+    return Keep(r, key, access);
   }
   SDL_Texture* Keep(SDL_Renderer* r, const Key& key, SDL_TextureAccess access) {
     TexturePtr t(SDL_CreateTexture(r, SDL_PIXELFORMAT_ARGB8888, access, key.outW, key.outH));
@@ -145,18 +159,84 @@ class ScaledImages {
     pixels_ += static_cast<long long>(key.outW) * key.outH;
     return kept;
   }
-  // The texture a copy drawn once is made in; grown as needed, never past
-  // the size of the largest copy kept.
-  SDL_Texture* Scratch(SDL_Renderer* r, int w, int h) {
-    scratchKey_.reset();
+  void Forget(const Key& key) {
+    if (entries_.erase(key) != 0) pixels_ -= static_cast<long long>(key.outW) * key.outH;
+  }
+  // The texture a copy drawn once is made in (one that is written to
+  // directly, one that SDL draws into); grown as needed, never past the
+  // size of the largest copy kept.
+  static SDL_Texture* Scratch(SDL_Renderer* r, TexturePtr& scratch, int& sw, int& sh, int w, int h,
+                              SDL_TextureAccess access) {
     if (static_cast<long long>(w) * h > kBudget / 4) return nullptr;
-    if (scratch_ && w <= scratchW_ && h <= scratchH_) return scratch_.get();
-    scratch_.reset();
-    scratchW_ = std::max(w, scratchW_);
-    scratchH_ = std::max(h, scratchH_);
-    scratch_.reset(SDL_CreateTexture(r, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, scratchW_, scratchH_));
-    if (!scratch_) scratchW_ = scratchH_ = 0;
-    return scratch_.get();
+    if (scratch && w <= sw && h <= sh) return scratch.get();
+    scratch.reset();
+    sw = std::max(w, sw);
+    sh = std::max(h, sh);
+    scratch.reset(SDL_CreateTexture(r, SDL_PIXELFORMAT_ARGB8888, access, sw, sh));
+    if (!scratch) sw = sh = 0;
+    return scratch.get();
+  }
+  // The pixels of `src` of `from` resampled into the top-left w × h of `to`
+  // (both textures written to directly), tinted as SDL modulates: scaled
+  // first, then each channel times the tint's, which costs a fraction of
+  // SDL modulating as it scales. The image's own filter: linear, or the
+  // nearest texel.
+  static bool Stretch(SDL_Texture* from, const SDL_Rect& src, SDL_Texture* to, int w, int h, SDL_Color tint) {
+    void* in = nullptr;
+    int inPitch = 0;
+    if (SDL_LockTexture(from, &src, &in, &inPitch) != 0) return false;
+    SDL_UnlockTexture(from);  // the software renderer's pixels stay where they are
+    void* out = nullptr;
+    int outPitch = 0;
+    const SDL_Rect part{0, 0, w, h};
+    if (SDL_LockTexture(to, &part, &out, &outPitch) != 0) return false;
+    bool ok = true;
+    if (src.w == w && src.h == h) {
+      CopyRows(in, inPitch, out, outPitch, w, h);
+    } else {
+      SurfacePtr a(SDL_CreateRGBSurfaceWithFormatFrom(in, src.w, src.h, 32, inPitch, SDL_PIXELFORMAT_ARGB8888));
+      SurfacePtr b(SDL_CreateRGBSurfaceWithFormatFrom(out, w, h, 32, outPitch, SDL_PIXELFORMAT_ARGB8888));
+      SDL_ScaleMode mode = SDL_ScaleModeNearest;
+      SDL_GetTextureScaleMode(from, &mode);
+      ok = a && b && (mode == SDL_ScaleModeNearest ? SDL_SoftStretch(a.get(), nullptr, b.get(), nullptr)
+                                                   : SDL_SoftStretchLinear(a.get(), nullptr, b.get(), nullptr)) == 0;
+    }
+    if (ok && Rgba(tint) != Rgba(kWhite)) {
+      for (int y = 0; y < h; ++y)
+        Modulate(reinterpret_cast<std::uint32_t*>(static_cast<char*>(out) + static_cast<std::ptrdiff_t>(y) * outPitch), w,
+                 tint);
+    }
+    SDL_UnlockTexture(to);
+    return ok;
+  }
+  // ARGB pixels times a colour, channel by channel, as SDL modulates.
+  static void Modulate(std::uint32_t* px, int n, SDL_Color c) {
+    const std::uint32_t mr = c.r, mg = c.g, mb = c.b, ma = c.a;
+    for (int i = 0; i < n; ++i) {
+      const std::uint32_t p = px[i];
+      const std::uint32_t a = (p >> 24) * ma / 255, r = ((p >> 16) & 255) * mr / 255;
+      const std::uint32_t g = ((p >> 8) & 255) * mg / 255, b = (p & 255) * mb / 255;
+      px[i] = a << 24 | r << 16 | g << 8 | b;
+    }
+  }
+  // w × h pixels from rows `inPitch` bytes apart to rows `outPitch` apart.
+  static void CopyRows(const void* in, int inPitch, void* out, int outPitch, int w, int h) {
+    for (int y = 0; y < h; ++y)
+      std::memcpy(static_cast<char*>(out) + static_cast<std::ptrdiff_t>(y) * outPitch,
+                  static_cast<const char*>(in) + static_cast<std::ptrdiff_t>(y) * inPitch, static_cast<std::size_t>(w) * 4);
+  }
+  // The top-left w × h of one texture written to directly into another.
+  static bool CopyPixels(SDL_Texture* from, SDL_Texture* to, int w, int h) {
+    void* in = nullptr;
+    void* out = nullptr;
+    int inPitch = 0, outPitch = 0;
+    const SDL_Rect part{0, 0, w, h};
+    if (SDL_LockTexture(from, &part, &in, &inPitch) != 0) return false;
+    SDL_UnlockTexture(from);
+    if (SDL_LockTexture(to, &part, &out, &outPitch) != 0) return false;
+    CopyRows(in, inPitch, out, outPitch, w, h);
+    SDL_UnlockTexture(to);
+    return true;
   }
   // `src` of `texture` turned as `turn` says, at its own size: its pixels
   // read back and moved, so that no resampling touches them.
@@ -170,22 +250,18 @@ class ScaledImages {
     const int ow = across ? src.h : src.w, oh = across ? src.w : src.h;
     const Key key{serial, src.x, src.y, src.w, src.h, turn, ow, oh, {}, 0, Kind::kTurnedSource};
     if (SDL_Texture* t = Find(key)) return t;
-    TexturePtr plain(SDL_CreateTexture(r, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, src.w, src.h));
-    if (!plain) return nullptr;
+    void* pixels = nullptr;
+    int pitch = 0;
+    if (SDL_LockTexture(texture, &src, &pixels, &pitch) != 0) return nullptr;
+    SDL_UnlockTexture(texture);
     std::vector<std::uint32_t> in(static_cast<std::size_t>(src.w) * src.h), out(in.size());
-    bool read = false;
-    Fill(r, texture, plain.get(), kWhite, true, [&] {
-      SDL_RenderCopy(r, texture, &src, nullptr);
-      read = SDL_RenderReadPixels(r, nullptr, SDL_PIXELFORMAT_ARGB8888, in.data(), src.w * 4) == 0;
-    });
-    plain.reset();
-    if (!read) return nullptr;
+    CopyRows(pixels, pitch, in.data(), src.w * 4, src.w, src.h);
     for (int y = 0; y < oh; ++y)
       for (int x = 0; x < ow; ++x) {
         const int sx = ux[c0] * (src.w - 1) + ax * x + bx * y, sy = uy[c0] * (src.h - 1) + ay * x + by * y;
         out[static_cast<std::size_t>(y) * ow + x] = in[static_cast<std::size_t>(sy) * src.w + sx];
       }
-    SDL_Texture* t = Keep(r, key, SDL_TEXTUREACCESS_STATIC);
+    SDL_Texture* t = Keep(r, key, SDL_TEXTUREACCESS_STREAMING);  // a source of copies, read directly
     if (!t) return nullptr;
     SDL_UpdateTexture(t, nullptr, out.data(), ow * 4);
     SDL_BlendMode mode = SDL_BLENDMODE_BLEND;
@@ -259,8 +335,8 @@ class ScaledImages {
   std::map<Key, std::uint64_t> seen_;  // what was drawn without a copy, by the frame it was last drawn in
   long long pixels_ = 0;
   std::uint64_t frame_ = 0;
-  TexturePtr scratch_;
-  int scratchW_ = 0, scratchH_ = 0;
+  TexturePtr scratch_, quadScratch_;
+  int scratchW_ = 0, scratchH_ = 0, quadScratchW_ = 0, quadScratchH_ = 0;
   std::optional<Key> scratchKey_;  // the copy the scratch holds, if it holds one
 };
 
@@ -277,6 +353,50 @@ SDL_Texture* Sdl(Texture* t) { return t ? static_cast<SdlTexture*>(t)->sdl() : n
 
 constexpr int kIndices[6] = {0, 1, 2, 0, 2, 3};
 
+// One ARGB pixel blended over another with the very arithmetic of SDL's
+// blit (each channel's two parts cut to whole values before they are
+// added), so that a copy blended here and one SDL blends agree to the bit.
+std::uint32_t BlendPixel(std::uint32_t s, std::uint32_t d) {
+  const std::uint32_t a = s >> 24, ia = 255 - a;
+  if (a == 0) return d;
+  if (a == 255) return s;
+  std::uint32_t out = ((255 * a >> 8) + ((d >> 24) * ia >> 8)) << 24;
+  for (int shift = 0; shift < 24; shift += 8)
+    out |= ((((s >> shift) & 255) * a >> 8) + (((d >> shift) & 255) * ia >> 8)) << shift;
+  return out;
+}
+
+// A row of n pixels blended over another; four at a time where SSE2 is.
+void BlendRow(const std::uint32_t* s, std::uint32_t* d, int n) {
+  int i = 0;
+#ifdef __SSE2__
+  const __m128i zero = _mm_setzero_si128(), full = _mm_set1_epi16(255);
+  const __m128i alphaLane = _mm_set1_epi32(static_cast<int>(0xff000000u)), opaque = _mm_set1_epi32(255);
+  for (; i + 4 <= n; i += 4) {
+    const __m128i sp = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+    const __m128i dp = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + i));
+    const __m128i a32 = _mm_srli_epi32(sp, 24);
+    // Each pixel's alpha in all four of its 16-bit channels.
+    const __m128i a16 = _mm_or_si128(a32, _mm_slli_epi32(a32, 16));
+    const __m128i aLo = _mm_unpacklo_epi32(a16, a16), aHi = _mm_unpackhi_epi32(a16, a16);
+    // The source's alpha channel counts as 255, as SDL has it.
+    const __m128i s255 = _mm_or_si128(sp, alphaLane);
+    auto mix = [&](__m128i sc, __m128i dc, __m128i a) {
+      return _mm_add_epi16(_mm_srli_epi16(_mm_mullo_epi16(sc, a), 8),
+                           _mm_srli_epi16(_mm_mullo_epi16(dc, _mm_sub_epi16(full, a)), 8));
+    };
+    __m128i r = _mm_packus_epi16(mix(_mm_unpacklo_epi8(s255, zero), _mm_unpacklo_epi8(dp, zero), aLo),
+                                 mix(_mm_unpackhi_epi8(s255, zero), _mm_unpackhi_epi8(dp, zero), aHi));
+    // Clear pixels keep what is there, opaque ones replace it.
+    const __m128i clear = _mm_cmpeq_epi32(a32, zero), solid = _mm_cmpeq_epi32(a32, opaque);
+    r = _mm_or_si128(_mm_andnot_si128(clear, r), _mm_and_si128(clear, dp));
+    r = _mm_or_si128(_mm_andnot_si128(solid, r), _mm_and_si128(solid, sp));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i), r);
+  }
+#endif
+  for (; i < n; ++i) d[i] = BlendPixel(s[i], d[i]);
+}
+
 // The copies drawn in place of quads, and where the output in hand starts
 // in output pixels, for Placed.
 struct QuadCopies {
@@ -285,8 +405,18 @@ struct QuadCopies {
   bool DrawQuad(SDL_Texture* texture, std::uint64_t serial, const SDL_Vertex* quad, float scale, float unit);
   // A rectangle of output pixels as the copy call takes it, in `unit`s.
   SDL_FRect Placed(const SDL_Rect& px, float unit) const;
+  // `part` of `t` (a texture written to directly, drawn unmodulated) onto
+  // output pixel (x, y) of `direct_`, blended or copied as `t` says; false
+  // where that cannot be, and SDL is to draw it.
+  bool Blit(SDL_Texture* t, const SDL_Rect& part, int x, int y);
 
   SDL_Renderer* r_;
+  // The output's pixels where a copy lands on them one to one (the design
+  // area at one output pixel per design pixel, drawing on the output), and
+  // the part of them drawn on; null otherwise. Blending a row here costs a
+  // fraction of SDL's blit.
+  SDL_Surface* direct_ = nullptr;
+  SDL_Rect directClip_{};
   ScaledImages scaled;
   struct Origin {
     int x = 0, y = 0;
@@ -353,6 +483,7 @@ bool QuadCopies::DrawAligned(SDL_Texture* texture, std::uint64_t serial, const S
       ((white && col.a == 255) || (mode == SDL_BLENDMODE_NONE && col.a == 255))) {
     // The image itself: as it is, or an opaque one tinted, which SDL copies
     // about as fast as it copies it plain.
+    if (white && Blit(texture, src, x, y)) return true;
     SDL_SetTextureColorMod(texture, col.r, col.g, col.b);
     SDL_RenderCopyF(r_, texture, &src, &to);
     SDL_SetTextureColorMod(texture, 255, 255, 255);
@@ -360,7 +491,36 @@ bool QuadCopies::DrawAligned(SDL_Texture* texture, std::uint64_t serial, const S
   }
   const ScaledImages::Copy copy = scaled.Get(r_, texture, serial, src, turn, w, h, col);
   if (!copy.texture) return false;
-  SDL_RenderCopyF(r_, copy.texture, &copy.part, &to);
+  if (!Blit(copy.texture, copy.part, x, y)) SDL_RenderCopyF(r_, copy.texture, &copy.part, &to);
+  return true;
+}
+
+bool QuadCopies::Blit(SDL_Texture* t, const SDL_Rect& part, int x, int y) {
+  if (!direct_) return false;
+  SDL_BlendMode mode = SDL_BLENDMODE_BLEND;
+  SDL_GetTextureBlendMode(t, &mode);
+  Uint8 r = 0, g = 0, b = 0, a = 0;
+  SDL_GetTextureColorMod(t, &r, &g, &b);
+  SDL_GetTextureAlphaMod(t, &a);
+  if ((mode != SDL_BLENDMODE_BLEND && mode != SDL_BLENDMODE_NONE) || (r & g & b & a) != 255) return false;
+  const SDL_Rect& c = directClip_;
+  const int x0 = std::max(x, c.x), y0 = std::max(y, c.y);
+  const int x1 = std::min(x + part.w, c.x + c.w), y1 = std::min(y + part.h, c.y + c.h);
+  if (x1 <= x0 || y1 <= y0) return true;
+  const SDL_Rect from{part.x + x0 - x, part.y + y0 - y, x1 - x0, y1 - y0};
+  void* pixels = nullptr;
+  int pitch = 0;
+  if (SDL_LockTexture(t, &from, &pixels, &pitch) != 0) return false;
+  SDL_UnlockTexture(t);
+  SDL_RenderFlush(r_);  // whatever SDL still has to draw lies underneath
+  for (int row = 0; row < from.h; ++row) {
+    const auto* in = reinterpret_cast<const std::uint32_t*>(static_cast<const char*>(pixels) +
+                                                             static_cast<std::ptrdiff_t>(row) * pitch);
+    auto* out = reinterpret_cast<std::uint32_t*>(static_cast<char*>(direct_->pixels) +
+                                                 static_cast<std::ptrdiff_t>(y0 + row) * direct_->pitch) + x0;
+    if (mode == SDL_BLENDMODE_NONE) std::memcpy(out, in, static_cast<std::size_t>(from.w) * 4);
+    else BlendRow(in, out, from.w);
+  }
   return true;
 }
 
@@ -418,8 +578,11 @@ SDL_Texture* SdlRenderBackend::Native(Texture* t) { return Sdl(t); }
 
 std::unique_ptr<Texture> SdlRenderBackend::CreateTexture(const Pixels& pixels, BlendMode blend, bool linear,
                                                          std::string* error) {
-  TexturePtr t(
-      SDL_CreateTexture(r_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, pixels.width, pixels.height));
+  // On the software renderer copies are resampled from the image's pixels
+  // in place, which SDL gives only for a streaming texture.
+  TexturePtr t(SDL_CreateTexture(r_, SDL_PIXELFORMAT_ARGB8888,
+                                 software_ ? SDL_TEXTUREACCESS_STREAMING : SDL_TEXTUREACCESS_STATIC, pixels.width,
+                                 pixels.height));
   if (!t || SDL_UpdateTexture(t.get(), nullptr, pixels.data, pixels.pitch) != 0) {
     if (error) *error = SDL_GetError();
     return nullptr;
@@ -485,6 +648,18 @@ void SdlRenderBackend::DrawQuad(Texture* t, const Vertex* quad, const QuadPlacem
             {quad[i].uv.x, quad[i].uv.y}};
   Copies& c = *copies_;
   c.origin_ = p.onTarget ? Copies::Origin{} : Copies::Origin{p.originX, p.originY};
+  c.direct_ = nullptr;
+  if (!p.onTarget && !target_ && p.scale == 1 && p.unit == 1 && p.originX == 0 && p.originY == 0) {
+    SDL_Surface* out = window_ ? SDL_GetWindowSurface(window_) : surface_;
+    const PixelRect size = OutputSize();
+    if (out && !SDL_MUSTLOCK(out) && out->w == size.w && out->h == size.h &&
+        (out->format->format == SDL_PIXELFORMAT_ARGB8888 || out->format->format == SDL_PIXELFORMAT_RGB888)) {
+      SDL_Rect all{0, 0, out->w, out->h}, clip{clip_.x, clip_.y, clip_.w, clip_.h};
+      if (clipped_ && !SDL_IntersectRect(&all, &clip, &all)) all = {0, 0, 0, 0};
+      c.direct_ = out;
+      c.directClip_ = all;
+    }
+  }
   const bool copied = p.scale > 0 && texture &&
                       (c.DrawAligned(texture, t->serial(), v, p.scale, p.unit) ||
                        c.DrawQuad(texture, t->serial(), v, p.scale, p.unit));

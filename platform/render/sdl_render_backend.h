@@ -13,6 +13,7 @@
 #include "platform/render/render_backend.h"
 
 struct SDL_Renderer;
+struct SDL_Surface;
 struct SDL_Texture;
 struct SDL_Window;
 
@@ -31,6 +32,10 @@ class SdlRenderBackend final : public RenderBackend {
   // regions alone are then copied to the screen. Without one, Present shows
   // the whole output.
   void SetWindowSurface(SDL_Window* w) { window_ = w; }
+  // The surface a software renderer made for one draws into (kept by the
+  // caller): copies are then blended into its pixels directly, as they are
+  // into the window's surface.
+  void SetOutputSurface(SDL_Surface* s) { surface_ = s; }
   // The SDL texture behind one this backend made (null for null).
   static SDL_Texture* Native(Texture* t);
 
@@ -56,6 +61,7 @@ class SdlRenderBackend final : public RenderBackend {
   SDL_Renderer* r_;
   Vec2 design_;
   SDL_Window* window_ = nullptr;
+  SDL_Surface* surface_ = nullptr;
   bool software_;
   std::uint64_t nextSerial_ = 1;
   Texture* target_ = nullptr;

@@ -163,8 +163,14 @@ TEST(FrameDriver, AClockOfRealSecondsKeepsTimeAtAnyFrameRate) {
 struct PixelRig : Rig {
   SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, 540, 960, 32, SDL_PIXELFORMAT_ARGB8888);
   SDL_Renderer* sdl = SDL_CreateSoftwareRenderer(surface);
-  std::unique_ptr<Renderer> renderer =
-      std::make_unique<Renderer>(std::make_unique<SdlRenderBackend>(sdl, Vec2{540, 960}), engine.resources(), Vec2{540, 960});
+  // Copies blended into the surface's pixels directly, as into the window's.
+  std::unique_ptr<Renderer> renderer = std::make_unique<Renderer>(
+      [this] {
+        auto backend = std::make_unique<SdlRenderBackend>(sdl, Vec2{540, 960});
+        backend->SetOutputSurface(surface);
+        return backend;
+      }(),
+      engine.resources(), Vec2{540, 960});
   PixelRig() { engine.AttachRenderer(renderer.get()); }
   ~PixelRig() {
     engine.AttachRenderer(nullptr);
@@ -647,6 +653,49 @@ TEST(FrameDriver, TwinSpritesScaledInOneFrameLookAlike) {
       }
     EXPECT_GT(lit, 1000) << "the burst is not drawn: the test shows nothing";
     EXPECT_EQ(differ, 0) << "a twin differs from the first burst";
+  }
+}
+
+// Copies land on the output's pixels one to one, and are blended there
+// directly: see-through edges, faded and tinted copies, an image at its own
+// size and one turned a quarter give the very pixels SDL's blit gives, in
+// the frame drawn whole and in one drawn over the still layer.
+TEST(FrameDriver, CopiesBlendedIntoTheOutputGiveSdlsPixels) {
+  PixelRig rig;
+  ASSERT_NE(rig.sdl, nullptr) << SDL_GetError();
+  Object& canvas = rig.MakeCanvas();
+  auto make = [&](const char* sprite, Rect rect) -> Picture& { return rig.MakePicture(canvas, sprite, rect); };
+  make("bg", {0, 0, 540, 960});
+  Sprite* cell = rig.engine.resources().GetSprite("cell_3");
+  ASSERT_NE(cell, nullptr);
+  make("cell_3", {61, 300, static_cast<float>(cell->width), static_cast<float>(cell->height)});
+  Picture& faded = make("cell_5", {200.4f, 420, 97, 97});
+  Picture& tinted = make("explode_3", {-90, -90, 180, 180});
+  Picture& connector = make("connector_two", {-30, -235, 60, 470});
+  ASSERT_FALSE(HasFailure());
+  // The same frame drawn whole by a renderer that leaves every blit to SDL,
+  // over the rig's own pixels (the same images, so the same renderer).
+  auto throughSdl = [&] {
+    {
+      Renderer plain(std::make_unique<SdlRenderBackend>(rig.sdl, Vec2{540, 960}), rig.engine.resources(), {540, 960});
+      rig.engine.AttachRenderer(&plain);
+      rig.engine.Render(true);
+      SDL_RenderFlush(rig.sdl);
+    }
+    rig.engine.AttachRenderer(rig.renderer.get());
+    return rig.Pixels();
+  };
+  for (int i = 0; i < 12; ++i) {
+    SCOPED_TRACE(::testing::Message() << "frame " << i);
+    faded.tint = {1, 1, 1, 0.15f + 0.07f * i};
+    tinted.turn = Affine::Trs({380, 640}, 0, {0.6f + 0.03f * i, 0.6f + 0.03f * i});
+    tinted.tint = {1, 0.7f, 0.4f, 0.9f};
+    connector.turn = Affine::Trs({250, 200}, 90, {0.8f, 0.8f});
+    connector.tint = {1, 1, 1, 0.6f};
+    if (i % 4 == 0) rig.driver.Invalidate();
+    rig.Nudge();
+    const auto direct = rig.Pixels();
+    EXPECT_EQ(direct, throughSdl()) << "a copy blended directly differs from SDL's blit";
   }
 }
 
