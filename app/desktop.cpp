@@ -163,22 +163,46 @@ class WindowKeeper {
 // it from the window system, and dropped there unless it moves onto or off
 // a button: motion that changes nothing does not even wake the loop. Touch
 // never hovers. Where the window system sends motion hints (MotionHints),
-// the pointer's place is also asked for when they say so.
+// the pointer's place is also asked for when they say so, with the way it
+// went since: a button it crossed between two asks glows for an ask's
+// interval before the pointer is asked again.
 struct HoverTarget {
   Engine* engine;
   SDL_Renderer* renderer;
   SDL_Point lastMove;  // window pixels of the last motion with the button held
-  const MotionHints* hints;
+  MotionHints* hints;
+  double holdUntil;    // a crossed button glows until then
 };
-bool OfferHoverAt(const HoverTarget& t, int windowX, int windowY) {
+Vec2 DesignPoint(const HoverTarget& t, SDL_Point window) {
   // Window pixels: the renderer maps events to the picture's own only after
   // the filter.
   float x = 0, y = 0;
-  SDL_RenderWindowToLogical(t.renderer, windowX, windowY, &x, &y);
-  return t.engine->input().OfferHover(t.engine->scene(), *t.engine, ToScreen(*t.engine, x, y));
+  SDL_RenderWindowToLogical(t.renderer, window.x, window.y, &x, &y);
+  return ToScreen(*t.engine, x, y);
+}
+bool OfferHoverAt(HoverTarget& t, SDL_Point at, const std::vector<SDL_Point>& way = {}) {
+  Input& in = t.engine->input();
+  const double now = SteadySeconds();
+  // The ask that ends the glow brings the way the pointer went meanwhile.
+  if (now < t.holdUntil) return false;
+  if (way.size() < 2 || !t.hints) return in.OfferHover(t.engine->scene(), *t.engine, DesignPoint(t, at));
+  std::vector<Vec2> along;
+  along.reserve(way.size());
+  for (const SDL_Point& p : way) along.push_back(DesignPoint(t, p));
+  bool passed = false;
+  const bool queued = in.OfferHoverAlong(t.engine->scene(), *t.engine, along, &passed);
+  if (passed) {
+    t.holdUntil = now + MotionHints::kRearmSeconds;
+    t.hints->AskBy(t.holdUntil);
+  }
+  return queued;
 }
 int HoverFilter(void* data, SDL_Event* ev) {
   auto& t = *static_cast<HoverTarget*>(data);
+  // A press, a touch or the pointer leaving ends a crossed button's glow.
+  if (ev->type == SDL_MOUSEBUTTONDOWN || ev->type == SDL_MOUSEBUTTONUP || ev->type == SDL_FINGERDOWN ||
+      (ev->type == SDL_WINDOWEVENT && ev->window.event == SDL_WINDOWEVENT_LEAVE))
+    t.holdUntil = 0;
   // A click takes the place the window system gave it, not the last motion
   // SDL passed on: with hints that can be up to an ask behind.
   if ((ev->type == SDL_MOUSEBUTTONDOWN || ev->type == SDL_MOUSEBUTTONUP) && ev->button.button == SDL_BUTTON_LEFT &&
@@ -194,7 +218,7 @@ int HoverFilter(void* data, SDL_Event* ev) {
     return 1;
   }
   if (!t.engine || !t.renderer) return 1;
-  return OfferHoverAt(t, ev->motion.x, ev->motion.y) ? 1 : 0;
+  return OfferHoverAt(t, {ev->motion.x, ev->motion.y}) ? 1 : 0;
 }
 
 // The pointer's place, asked for when a motion hint is due: a drag's move,
@@ -202,7 +226,7 @@ int HoverFilter(void* data, SDL_Event* ev) {
 void FollowPointer(HoverTarget& t, const PointerAt& p) {
   if (!t.engine || !t.renderer) return;
   if (!p.leftHeld) {
-    OfferHoverAt(t, p.x, p.y);
+    OfferHoverAt(t, {p.x, p.y}, p.way);
     return;
   }
   if (t.lastMove.x == p.x && t.lastMove.y == p.y) return;
@@ -436,7 +460,7 @@ int RunDesktop(const Options& o) {
                   MotionHints::kRearmSeconds * 1000, noHints);
       else
         log::Info("pointer: every motion event ({})", noHints);
-      hover = {engine.get(), window.renderer.get(), {-1, -1}, hints.get()};
+      hover = {engine.get(), window.renderer.get(), {-1, -1}, hints.get(), 0};
       // The driver plans its next wake-up by walking the scene; a wake-up for
       // the pointer alone that changed nothing keeps the plan it had.
       bool plan = true;
@@ -459,8 +483,12 @@ int RunDesktop(const Options& o) {
         if (wait > 0) {
           const int ms = std::isinf(wait) ? -1 : static_cast<int>(std::min(3.6e6, std::ceil(wait * 1000)));
           if (ms < 0 ? SDL_WaitEvent(&ev) : SDL_WaitEventTimeout(&ev, std::max(1, ms))) handle(ev);
+        } else {
+          SDL_PumpEvents();
         }
-        while (SDL_PollEvent(&ev)) handle(ev);
+        // The wait read all the window system had sent: what it queued is
+        // taken without reading the connection again for each event.
+        while (SDL_PeepEvents(&ev, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) handle(ev);
         if (hints)
           if (const auto at = hints->RearmIfDue(SteadySeconds())) FollowPointer(hover, *at);
         const bool ticked = driver.Pump();

@@ -12,12 +12,20 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
+
+#include <SDL_rect.h>
 
 struct SDL_Window;
 
 struct PointerAt {
   int x = 0, y = 0;  // window pixels
   bool leftHeld = false;
+  // Where the pointer went since the last place the game heard, ending at
+  // x, y, from the window system's motion history where it keeps one: the
+  // hover lights a button the pointer crossed between two asks. Empty when
+  // not known.
+  std::vector<SDL_Point> way;
 };
 
 class MotionHints {
@@ -34,6 +42,9 @@ class MotionHints {
   // When due: where the pointer is now, which also re-arms the next motion
   // event. Nothing when not due or the pointer is on another screen.
   virtual std::optional<PointerAt> RearmIfDue(double now) = 0;
+  // Asks for the pointer's place at `when` (on the loop's clock) at the
+  // latest, whether or not a motion comes before.
+  virtual void AskBy(double when) = 0;
   // Where the window system last said the left button went down (or up),
   // in window pixels. SDL gives a button the place of the motion it last
   // passed on, which the hints leave behind the pointer.

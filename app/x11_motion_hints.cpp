@@ -34,6 +34,8 @@ struct XlibTable {
   int (*selectInput)(Display*, Window, long) = nullptr;
   Bool (*queryPointer)(Display*, Window, Window*, Window*, int*, int*, int*, int*, unsigned int*) = nullptr;
   int (*free)(void*) = nullptr;
+  XTimeCoord* (*getMotionEvents)(Display*, Window, Time, Time, int*) = nullptr;
+  unsigned long (*motionBufferSize)(Display*) = nullptr;
   using WireToEvent = Bool (*)(Display*, XEvent*, xEvent*);
   WireToEvent (*setWireToEvent)(Display*, int, WireToEvent) = nullptr;
 };
@@ -61,7 +63,8 @@ const XlibTable* Xlib(std::string* error) {
         return OpenFunctionTable<XlibTable>("libX11.so.6", e, [](XlibTable& t, auto find) {
           return find("XGetWindowAttributes", t.getWindowAttributes) && find("XSelectInput", t.selectInput) &&
                  find("XQueryPointer", t.queryPointer) &&
-                 find("XFree", t.free) &&
+                 find("XFree", t.free) && find("XGetMotionEvents", t.getMotionEvents) &&
+                 find("XDisplayMotionBufferSize", t.motionBufferSize) &&
                  find("XESetWireToEvent", t.setWireToEvent);
         });
       },
@@ -101,7 +104,8 @@ class X11MotionHints final : public MotionHints {
   static constexpr double kAwake = 0.5;
 
   X11MotionHints(const XlibTable& x, Display* d, Window w, std::function<double()> now, std::function<void()> wake)
-      : x_(x), display_(d), window_(w), now_(std::move(now)), wake_(std::move(wake)) {
+      : x_(x), display_(d), window_(w), now_(std::move(now)), wake_(std::move(wake)),
+        history_(x.motionBufferSize(d) > 0) {
     gHinted = this;
     for (int type : kSeen) gPlain[type] = x_.setWireToEvent(d, type, SeePointer);
   }
@@ -120,6 +124,8 @@ class X11MotionHints final : public MotionHints {
   void Saw(const XMotionEvent& e) {
     if (e.window != window_) return;
     ++motions_;
+    lastMotion_ = e.time;
+    lastMotionHeld_ = (e.state & Button1Mask) != 0;
     const double now = now_();
     const double due = (e.state & Button1Mask) ? now : std::max(now, lastArm_ + kRearmSeconds);
     const bool sooner = !pending_ || due < due_;
@@ -141,11 +147,28 @@ class X11MotionHints final : public MotionHints {
     pending_ = false;
     lastArm_ = now;
     ++asks_;
+    // The way since the last motion event, from the server's history; only
+    // a query re-arms the hint.
+    std::vector<SDL_Point> way;
+    if (history_ && lastMotion_ != 0 && !lastMotionHeld_) {
+      int n = 0;
+      if (XTimeCoord* got = x_.getMotionEvents(display_, window_, lastMotion_, CurrentTime, &n)) {
+        for (int i = 0; i < n; ++i) way.push_back({got[i].x, got[i].y});
+        if (n > 0) lastMotion_ = got[n - 1].time;
+        x_.free(got);
+      }
+    }
     Window root = 0, child = 0;
     int rx = 0, ry = 0, wx = 0, wy = 0;
     unsigned int mask = 0;
     if (!x_.queryPointer(display_, window_, &root, &child, &rx, &ry, &wx, &wy, &mask)) return std::nullopt;
-    return PointerAt{wx, wy, (mask & Button1Mask) != 0};
+    if (way.empty() || way.back().x != wx || way.back().y != wy) way.push_back({wx, wy});
+    return PointerAt{wx, wy, (mask & Button1Mask) != 0, std::move(way)};
+  }
+
+  void AskBy(double when) override {
+    due_ = pending_ ? std::min(due_, when) : when;
+    pending_ = true;
   }
 
   std::uint64_t motions() const override { return motions_; }
@@ -160,6 +183,10 @@ class X11MotionHints final : public MotionHints {
   // Asked at once: the pointer may already be in the window.
   bool pending_ = true;
   double due_ = 0, lastArm_ = -1e9;
+  // The server's time of the last motion seen or read from its history.
+  const bool history_;
+  Time lastMotion_ = 0;
+  bool lastMotionHeld_ = false;
   std::uint64_t motions_ = 0, asks_ = 0;
   std::optional<PointerAt> down_, up_;
 };

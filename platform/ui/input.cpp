@@ -112,6 +112,34 @@ bool Input::OfferHover(Scene& scene, Engine& engine, Vec2 screen) {
   return true;
 }
 
+bool Input::OfferHoverAlong(Scene& scene, Engine& engine, const std::vector<Vec2>& way, bool* passed) {
+  *passed = false;
+  if (way.empty()) return false;
+  if (buttonRectsStale_) {
+    buttonRects_ = ButtonFocus::Rects(scene);
+    buttonRectsStale_ = false;
+  }
+  auto rectAt = [&](Vec2 p) {
+    const auto it = std::find_if(buttonRects_.begin(), buttonRects_.end(), [&](const Rect& r) { return r.Contains(p); });
+    return it - buttonRects_.begin();
+  };
+  auto at = [&](Vec2 p) { return OnScreen(engine, p) ? ButtonFocus::At(scene, engine, p) : nullptr; };
+  const Vec2 end = way.back();
+  const auto none = static_cast<std::ptrdiff_t>(buttonRects_.size()), endRect = rectAt(end);
+  const Component* lit = hoverQueued_ ? hoverQueuedFor_.get() : focus_.hovered();
+  // Hit tests only where the way is on a button's bounds and off the end's.
+  for (auto p = way.rbegin() + 1; p != way.rend(); ++p) {
+    const auto r = rectAt(*p);
+    if (r == none || r == endRect) continue;
+    Button* b = at(*p);
+    if (b && b != lit && b != at(end)) {
+      *passed = true;
+      return OfferHover(scene, engine, *p);
+    }
+  }
+  return OfferHover(scene, engine, end);
+}
+
 bool Input::LeaveHover(Scene& scene, Engine& engine) {
   const Vec2 off{-1, -1};
   return OfferHover(scene, engine, off);

@@ -80,6 +80,12 @@ class Input {
   // only when the button under it differs from the one hovered, so motion
   // that changes nothing wakes no frame. Returns whether it queued one.
   bool OfferHover(Scene& scene, class Engine& engine, Vec2 screen);
+  // The mouse went along `way` (ending where it is now) since the last place
+  // offered: motion hints leave such gaps. The last button on the way, other
+  // than the one lit and the one at its end, is hovered where it was passed,
+  // so a quick pass over it still lights it, and *passed is set: the caller
+  // offers the place again a moment later. Otherwise as OfferHover at the end.
+  bool OfferHoverAlong(Scene& scene, class Engine& engine, const std::vector<Vec2>& way, bool* passed);
   // The mouse left the window, or a finger touched it: nothing is hovered.
   bool LeaveHover(Scene& scene, class Engine& engine);
   // End of frame: the focus and hover follow the screen as it now stands.

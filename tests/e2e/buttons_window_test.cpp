@@ -150,6 +150,34 @@ TEST_F(ButtonsWindow, ASweepWithNoButtonHeldWakesTheGameAFewTimesAndEndsLitWhere
   EXPECT_LE(asks, 20);
 }
 
+TEST_F(ButtonsWindow, AButtonCrossedInUnderATenthOfASecondStillGlows) {
+  const json normal = w.Command("locate NormalBtn");
+  ASSERT_TRUE(normal.value("ok", false)) << normal.dump();
+  const double y = Centre(normal).y, left = normal.value("x", 0.0), right = left + normal.value("w", 0.0);
+  MoveTo({left - 60, y});
+  const int still = Still();
+  // Back and forth over the button in moves 20 ms apart, two of them on it,
+  // with time in the sky on either side: each pass lights it and puts it out.
+  const double step = (right - left + 100) / 3;
+  std::string chain;
+  auto move = [&](double x) {
+    const Pt p = w.InWindow({x, y});
+    chain += " mousemove --window " + w.window() + " " + std::to_string(static_cast<int>(p.x)) + " " +
+             std::to_string(static_cast<int>(p.y)) + " sleep 0.02";
+  };
+  const int passes = 6;
+  for (int pass = 0; pass < passes; ++pass) {
+    const double from = pass % 2 ? right + 40 : left - 60, dir = pass % 2 ? -1 : 1;
+    for (int i = 0; i <= 3; ++i) move(from + dir * step * i);
+    // A wander in the sky beyond, 300 ms.
+    for (int i = 0; i < 15; ++i) move(from + dir * (step * 3 + (i % 2) * 10));
+  }
+  Shell(w.X() + chain);
+  std::this_thread::sleep_for(400ms);
+  EXPECT_GE(Presents() - still, 2 * passes) << "a quick pass left the button dark: " << w.Command("pointer").dump();
+  EXPECT_EQ(PathOf("hover"), "") << "the glow stayed after the pointer left";
+}
+
 TEST_F(ButtonsWindow, AClickRightAfterASweepLandsWhereThePointerIs) {
   MoveTo({30, 320});
   const Pt normal = Centre(w.Command("locate NormalBtn"));

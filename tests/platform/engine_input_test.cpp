@@ -537,6 +537,49 @@ TEST_F(ButtonKeys, TheMouseLightsTheButtonUnderItAndOnlyAChangeOfButtonQueuesAFr
   EXPECT_FALSE(button("Middle")->drawsSomething());
 }
 
+TEST_F(ButtonKeys, AButtonPassedOnTheWayBetweenTwoPlacesHeardGlows) {
+  // Middle spans 210…330 × 450…510, Low 60…180 × 150…210; Dull and Covered
+  // sit 150 below Middle's right and left.
+  struct Case {
+    const char* name;
+    std::vector<Vec2> way;  // from the place heard before to where the pointer is
+    bool passed;
+    const char* hovered;
+  };
+  const Case cases[] = {
+      {"over a button", {{100, 480}, {250, 480}, {440, 490}}, true, "Middle"},
+      {"back over it", {{440, 490}, {300, 470}, {100, 470}}, true, "Middle"},
+      {"a jump across it", {{100, 480}, {440, 490}}, false, ""},
+      {"ending on it", {{100, 480}, {250, 480}}, false, "Middle"},
+      {"from it to the sky", {{270, 480}, {300, 480}, {20, 600}}, false, ""},
+      {"past it", {{100, 560}, {250, 560}, {440, 560}}, false, ""},
+      {"over two: the later", {{270, 600}, {270, 480}, {120, 180}, {20, 100}}, true, "Low"},
+      {"over a dull button", {{420, 250}, {420, 330}, {420, 410}}, false, ""},
+      {"over a covered one", {{120, 250}, {120, 330}, {120, 410}}, false, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    input().OfferHover(scene(), engine_, c.way.front());
+    engine_.Frame(kFrame);
+    bool passed = !c.passed;
+    input().OfferHoverAlong(scene(), engine_, c.way, &passed);
+    EXPECT_EQ(passed, c.passed);
+    engine_.Frame(kFrame);
+    EXPECT_EQ(Hovered(), c.hovered);
+  }
+  // The place the way ended at, heard again a moment later, ends the glow.
+  input().OfferHover(scene(), engine_, {100, 480});
+  engine_.Frame(kFrame);
+  bool passed = false;
+  input().OfferHoverAlong(scene(), engine_, {{100, 480}, {250, 480}, {440, 490}}, &passed);
+  engine_.Frame(kFrame);
+  ASSERT_EQ(Hovered(), "Middle");
+  EXPECT_TRUE(input().OfferHoverAlong(scene(), engine_, {{440, 490}}, &passed));
+  EXPECT_FALSE(passed);
+  engine_.Frame(kFrame);
+  EXPECT_EQ(Hovered(), "");
+}
+
 // A button whose click plays an animation that swells it, as the delete
 // tool's shake does, pressed again and again while the animation runs: a
 // press must not take a swollen moment for the scale the button rests at.
