@@ -5,7 +5,7 @@
   web_finish.py DIST --make-icons BUILD/dist/make_icons --sprites assets/sprites
 
 - draws the icons phones ask for from the game's own art (make_icons, the
-  desktop icon's tool) into DIST/icons/;
+  desktop icon's tool) into DIST/icons/, in palette PNGs;
 - writes DIST/manifest.webmanifest (portrait, standalone) and adds the
   manifest, the home-screen icon and the worker's registration to the page;
 - writes DIST/sw.js with every file of the build and a version hashed from
@@ -24,6 +24,8 @@ import shutil
 import subprocess
 import sys
 import tempfile
+
+import web_assets
 
 try:
     import brotli  # Debian's python3-brotli
@@ -63,8 +65,14 @@ def make_icons(dist, tool, sprites):
         if run.returncode != 0:
             why = run.stderr.strip() or run.stdout.strip() or f"exit status {run.returncode}"
             raise Failure(f"{tool} could not draw the icons: {why}")
-        for n in ICON_SIZES:
-            shutil.copyfile(pathlib.Path(tmp) / f"{n}x{n}" / "apps" / f"{APP_ID}.png", out / f"icon-{n}.png")
+        try:
+            # In a palette, as the page's sprites: a third of the bytes.
+            pngquant = web_assets.need("pngquant", "pngquant")
+            for n in ICON_SIZES:
+                web_assets.shrink_png(pathlib.Path(tmp) / f"{n}x{n}" / "apps" / f"{APP_ID}.png", out / f"icon-{n}.png",
+                                      pngquant)
+        except web_assets.Failure as e:
+            raise Failure(str(e)) from e
 
 
 def write_manifest(dist):

@@ -13,9 +13,11 @@ import threading
 import unittest
 
 import brotli
+from PIL import Image
 
 import make_fallback_sounds
 import serve
+import web_assets_test
 import web_finish
 
 ROOT = pathlib.Path(__file__).resolve().parent.parent
@@ -102,6 +104,18 @@ class Finish(unittest.TestCase):
             n = int(icon["sizes"].split("x")[0])
             self.assertEqual(png_size(self.dist / icon["src"]), (n, n))
         self.assertEqual(png_size(self.dist / "icons" / "icon-180.png"), (180, 180))
+
+    def test_icons_take_a_palette_and_look_as_make_icons_draws_them(self):
+        self.finish()
+        with tempfile.TemporaryDirectory() as tmp:
+            subprocess.run([str(MAKE_ICONS), str(ROOT / "assets" / "sprites"), tmp, web_finish.APP_ID, "512"],
+                           check=True, capture_output=True)
+            drawn = pathlib.Path(tmp) / "512x512" / "apps" / f"{web_finish.APP_ID}.png"
+            shipped = self.dist / "icons" / "icon-512.png"
+            self.assertLess(shipped.stat().st_size, drawn.stat().st_size * 0.6)
+            with Image.open(shipped) as b:
+                self.assertEqual(b.mode, "P")
+            web_assets_test.assert_looks_the_same(self, drawn, shipped)
 
     def test_copies_unpack_to_the_file_and_stale_ones_go(self):
         (self.dist / "old.js.gz").write_bytes(gzip.compress(b"gone"))

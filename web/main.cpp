@@ -1,8 +1,9 @@
 // The browser's entry point: the game on the page's canvas. The URL's query
 // stands for the desktop's command line (?seed=N, ?lang=English, ?ads=off,
 // ?system-language=zh-TW, ?frames=manual, where the game moves only by
-// the console's frames once the home screen is up, and ?audio=fallback,
-// which plays the clips' MP3 copies as a browser without Ogg Vorbis does), and window.tessoro.command(line) answers the same
+// the console's frames once the home screen is up, ?draw=webgl, which
+// draws with WebGL instead of Canvas 2D, and ?audio=fallback, which plays
+// the clips' MP3 copies as a browser without Ogg Vorbis does), and window.tessoro.command(line) answers the same
 // console lines as `tessoro --headless`, one JSON reply each.
 #include <emscripten.h>
 
@@ -20,6 +21,7 @@
 #include "platform/web/web_audio.h"
 #include "platform/web/web_input.h"
 #include "platform/web/web_loop.h"
+#include "platform/web/canvas2d_render_backend.h"
 #include "platform/web/webgl_render_backend.h"
 #include "services/ads_manager.h"
 
@@ -45,10 +47,10 @@ EM_JS(void, tessoro_page_says, (const char* what, const char* text), {
 
 struct Page {
   Options options;
-  bool manual = false;
+  bool manual = false, webgl = false;
   std::unique_ptr<Engine> engine;
   std::unique_ptr<Renderer> renderer;
-  WebGlRenderBackend* canvas = nullptr;
+  PageCanvas* canvas = nullptr;
   std::unique_ptr<FrameDriver> driver;
   std::unique_ptr<ConsoleCommands> console;
   std::unique_ptr<WebInput> input;
@@ -77,9 +79,9 @@ struct Page {
 // The one page: it lives until the tab closes, and the console's hook finds it here.
 Page* gPage = nullptr;
 
-// The query's words, minus ?frames= and ?audio=, which the command line
-// does not know.
-std::vector<std::string> QueryWords(bool* manual, std::string* error) {
+// The query's words, minus ?frames=, ?draw= and ?audio=, which the command
+// line does not know.
+std::vector<std::string> QueryWords(bool* manual, bool* webgl, std::string* error) {
   char* raw = tessoro_query_words();
   std::string all = raw;
   std::free(raw);
@@ -100,6 +102,14 @@ std::vector<std::string> QueryWords(bool* manual, std::string* error) {
       *manual = words[i + 1] == "manual";
       continue;
     }
+    if (words[i] == "--draw") {
+      if (words[i + 1] != "webgl" && words[i + 1] != "2d") {
+        *error = "draw must be webgl or 2d, not \"" + words[i + 1] + "\"";
+        return {};
+      }
+      *webgl = words[i + 1] == "webgl";
+      continue;
+    }
     if (words[i] == "--audio") {
       if (words[i + 1] != "fallback" && words[i + 1] != "auto") {
         *error = "audio must be fallback or auto, not \"" + words[i + 1] + "\"";
@@ -115,7 +125,7 @@ std::vector<std::string> QueryWords(bool* manual, std::string* error) {
 }
 
 bool Start(Page& page, std::string* error) {
-  std::vector<std::string> words = QueryWords(&page.manual, error);
+  std::vector<std::string> words = QueryWords(&page.manual, &page.webgl, error);
   if (!error->empty()) return false;
   std::vector<char*> argv{const_cast<char*>("tessoro")};
   for (std::string& w : words) argv.push_back(w.data());
@@ -129,10 +139,23 @@ bool Start(Page& page, std::string* error) {
   if (!page.engine) return false;
   Engine& engine = *page.engine;
   const Vec2 design = engine.screenSize();
-  auto backend = std::make_unique<WebGlRenderBackend>("#canvas", design);
-  if (!backend->ok()) {
-    *error = backend->error();
-    return false;
+  // Canvas 2D by default: it costs less than WebGL where the browser draws
+  // WebGL on the CPU (docs/web-drawing.md).
+  std::unique_ptr<PageCanvas> backend;
+  if (page.webgl) {
+    auto gl = std::make_unique<WebGlRenderBackend>("#canvas", design);
+    if (!gl->ok()) {
+      *error = gl->error();
+      return false;
+    }
+    backend = std::move(gl);
+  } else {
+    auto flat = std::make_unique<Canvas2dRenderBackend>("#canvas", design);
+    if (!flat->ok()) {
+      *error = "this browser gives the page no 2D canvas";
+      return false;
+    }
+    backend = std::move(flat);
   }
   page.canvas = backend.get();
   page.renderer = std::make_unique<Renderer>(std::move(backend), engine.resources(), design);

@@ -435,6 +435,12 @@ void Renderer::CopyLayer(const Rect& area, float scale) {
   backend_->Copy(*frames_->layer, from, to);
 }
 
+void Renderer::Invalidate() {
+  lost_ = true;
+  frames_->layer.reset();
+  frames_->layerCommands.clear();
+}
+
 void Renderer::Present() {
   Frames& f = *frames_;
   backend_->Present(f.presentRects);

@@ -57,8 +57,9 @@ class Renderer {
   // The sprite that fills the bars beside (or above) the design area of a
   // window of another shape; "" keeps them black. Drawn on whole redraws only.
   void SetLetterboxSprite(std::string name) { letterbox_ = std::move(name); }
-  // The output lost its pixels (window resized, device reset).
-  void Invalidate() { lost_ = true; }
+  // The output lost its pixels (window resized, device reset), and with
+  // them the still layer.
+  void Invalidate();
   // Output pixels drawn by the last EndFrame, and the quads drawn for them
   // (into the still layer too, never its copy), for the frame statistics.
   double lastDrawnArea() const { return drawnArea_; }

@@ -1,7 +1,7 @@
-// PNG files decoded by stb_image inside the WebAssembly. The browser's own
-// decoder answers only asynchronously (createImageBitmap), and a load's
-// jobs decode synchronously. It does not: decode anything but PNG, or
-// honour a PNG's gamma or colour profile.
+// PNG and JPEG files decoded by stb_image inside the WebAssembly. The
+// browser's own decoder answers only asynchronously (createImageBitmap), and
+// a load's jobs decode synchronously. It does not: decode other formats, or
+// honour a file's gamma or colour profile.
 #pragma once
 
 #include "platform/render/image_decoder.h"

@@ -1,6 +1,7 @@
 // The page's frame loop: requestAnimationFrame through the same frame
 // driver as the desktop (real time, uncapped; a frame drawn only when it
-// changed). The canvas follows its size on the page; a hidden tab pauses
+// changed). The canvas follows its size on the page, and the picture is
+// drawn again for a new size or a restored WebGL context; a hidden tab pauses
 // the game as the application-pause call does and commits the settings,
 // and so does leaving the page.
 #pragma once
@@ -13,12 +14,12 @@ namespace tessoro::platform {
 
 class Engine;
 class FrameDriver;
-class WebGlRenderBackend;
+class PageCanvas;
 
 class WebLoop {
  public:
   // `eachFrame` runs after every animation frame.
-  WebLoop(Engine& engine, FrameDriver& driver, WebGlRenderBackend& canvas, std::function<void()> eachFrame);
+  WebLoop(Engine& engine, FrameDriver& driver, PageCanvas& canvas, std::function<void()> eachFrame);
   ~WebLoop();
   WebLoop(const WebLoop&) = delete;
   WebLoop& operator=(const WebLoop&) = delete;
@@ -36,7 +37,7 @@ class WebLoop {
 
   Engine& engine_;
   FrameDriver& driver_;
-  WebGlRenderBackend& canvas_;
+  PageCanvas& canvas_;
   bool manual_ = false;
   std::function<void()> eachFrame_;
   bool paused_ = false;

@@ -9,9 +9,6 @@
 #include <cstdio>
 #include <vector>
 
-#define STB_IMAGE_WRITE_IMPLEMENTATION
-#define STBI_WRITE_NO_STDIO
-#include <stb/stb_image_write.h>
 
 namespace tessoro::platform {
 
@@ -22,14 +19,19 @@ struct WebGlRenderBackend::GlVertex {
 
 namespace {
 
+// Quads in one draw call at most: their corners stay within 16-bit indices.
+constexpr std::size_t kBatchQuads = 4096;
+
 class GlTexture final : public Texture {
  public:
-  GlTexture(unsigned id, int w, int h, std::uint64_t serial, bool blend, bool argb)
-      : Texture(w, h, serial), id(id), blend(blend), argb(argb) {}
-  ~GlTexture() override {
-    if (framebuffer) glDeleteFramebuffers(1, &framebuffer);
-    glDeleteTextures(1, &id);
-  }
+  GlTexture(std::shared_ptr<WebGlRenderBackend::Shared> shared, unsigned id, int w, int h, std::uint64_t serial,
+            bool blend, bool argb)
+      : Texture(w, h, serial), shared(std::move(shared)), context(this->shared->context), id(id), blend(blend),
+        argb(argb) {}
+  ~GlTexture() override;
+  std::shared_ptr<WebGlRenderBackend::Shared> shared;
+  // The context it was made in: after a loss its names mean nothing.
+  unsigned context;
   unsigned id;
   unsigned framebuffer = 0;
   bool blend;
@@ -37,6 +39,13 @@ class GlTexture final : public Texture {
   // the shader turns them round. A target holds what WebGL drew, in RGBA.
   bool argb;
 };
+
+GlTexture::~GlTexture() {
+  if (context != shared->context) return;
+  if (shared->backend) shared->backend->FlushIfUsing(id);
+  if (framebuffer) glDeleteFramebuffers(1, &framebuffer);
+  glDeleteTextures(1, &id);
+}
 
 GlTexture& Gl(Texture& t) { return static_cast<GlTexture&>(t); }
 
@@ -93,7 +102,8 @@ const void* PackedRows(const Pixels& p, std::vector<std::uint32_t>& scratch) {
 }  // namespace
 
 WebGlRenderBackend::WebGlRenderBackend(const std::string& canvas, Vec2 designSize)
-    : canvas_(canvas), design_(designSize) {
+    : canvas_(canvas), design_(designSize), shared_(std::make_shared<Shared>()) {
+  shared_->backend = this;
   EmscriptenWebGLContextAttributes attrs;
   emscripten_webgl_init_context_attributes(&attrs);
   attrs.alpha = false;
@@ -101,7 +111,8 @@ WebGlRenderBackend::WebGlRenderBackend(const std::string& canvas, Vec2 designSiz
   attrs.stencil = false;
   attrs.antialias = false;
   attrs.premultipliedAlpha = false;
-  attrs.preserveDrawingBuffer = false;
+  // Kept, so that a frame draws only the regions that changed.
+  attrs.preserveDrawingBuffer = true;
   attrs.majorVersion = 1;
   context_ = emscripten_webgl_create_context(canvas_.c_str(), &attrs);
   if (context_ <= 0) {
@@ -109,26 +120,45 @@ WebGlRenderBackend::WebGlRenderBackend(const std::string& canvas, Vec2 designSiz
     return;
   }
   emscripten_webgl_make_context_current(context_);
+  if (!MakeObjects()) return;
+  batch_.reserve(kBatchQuads * 4);
+  emscripten_set_webglcontextlost_callback(canvas_.c_str(), this, false,
+                                           reinterpret_cast<em_webgl_context_callback>(OnLost));
+  emscripten_set_webglcontextrestored_callback(canvas_.c_str(), this, false,
+                                               reinterpret_cast<em_webgl_context_callback>(Restored));
+  FitToPage();
+}
+
+WebGlRenderBackend::~WebGlRenderBackend() {
+  shared_->backend = nullptr;
+  if (context_ <= 0) return;
+  emscripten_set_webglcontextlost_callback(canvas_.c_str(), nullptr, false, nullptr);
+  emscripten_set_webglcontextrestored_callback(canvas_.c_str(), nullptr, false, nullptr);
+  emscripten_webgl_destroy_context(context_);
+}
+
+bool WebGlRenderBackend::MakeObjects() {
+  program_ = 0;
   const unsigned vs = Compile(GL_VERTEX_SHADER, kVertexShader, &error_);
   const unsigned fs = vs ? Compile(GL_FRAGMENT_SHADER, kFragmentShader, &error_) : 0;
-  if (!vs || !fs) return;
-  program_ = glCreateProgram();
-  glAttachShader(program_, vs);
-  glAttachShader(program_, fs);
-  glBindAttribLocation(program_, 0, "position");
-  glBindAttribLocation(program_, 1, "uv");
-  glBindAttribLocation(program_, 2, "color");
-  glLinkProgram(program_);
+  if (!vs || !fs) return false;
+  const unsigned program = glCreateProgram();
+  glAttachShader(program, vs);
+  glAttachShader(program, fs);
+  glBindAttribLocation(program, 0, "position");
+  glBindAttribLocation(program, 1, "uv");
+  glBindAttribLocation(program, 2, "color");
+  glLinkProgram(program);
   glDeleteShader(vs);
   glDeleteShader(fs);
   int linked = 0;
-  glGetProgramiv(program_, GL_LINK_STATUS, &linked);
+  glGetProgramiv(program, GL_LINK_STATUS, &linked);
   if (!linked) {
     error_ = "the shaders do not link";
-    glDeleteProgram(program_);
-    program_ = 0;
-    return;
+    glDeleteProgram(program);
+    return false;
   }
+  program_ = program;
   glUseProgram(program_);
   uPlace_ = glGetUniformLocation(program_, "place");
   uTexture_ = glGetUniformLocation(program_, "texture");
@@ -143,6 +173,17 @@ WebGlRenderBackend::WebGlRenderBackend(const std::string& canvas, Vec2 designSiz
   glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(GlVertex), reinterpret_cast<void*>(offsetof(GlVertex, u)));
   glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(GlVertex),
                         reinterpret_cast<void*>(offsetof(GlVertex, color)));
+  // Two triangles a quad, its corners in order round it.
+  std::vector<std::uint16_t> index;
+  index.reserve(kBatchQuads * 6);
+  for (std::size_t q = 0; q < kBatchQuads; ++q) {
+    const auto at = static_cast<std::uint16_t>(q * 4);
+    for (int k : {0, 1, 2, 0, 2, 3}) index.push_back(static_cast<std::uint16_t>(at + k));
+  }
+  glGenBuffers(1, &indices_);
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indices_);
+  glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(index.size() * sizeof index[0]), index.data(),
+               GL_STATIC_DRAW);
   // A plain colour samples one white texel.
   glGenTextures(1, &white_);
   glBindTexture(GL_TEXTURE_2D, white_);
@@ -151,20 +192,38 @@ WebGlRenderBackend::WebGlRenderBackend(const std::string& canvas, Vec2 designSiz
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
   glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-  FitToPage();
+  blendOn_ = -1;
+  swizzleNow_ = -1;
+  return true;
 }
 
-WebGlRenderBackend::~WebGlRenderBackend() {
-  if (context_ > 0) emscripten_webgl_destroy_context(context_);
+EM_BOOL WebGlRenderBackend::OnLost(int, const void*, void* self) {
+  auto& b = *static_cast<WebGlRenderBackend*>(self);
+  b.lost_ = true;
+  b.batch_.clear();
+  // Every name of the old context is dead: none is deleted from here on.
+  ++b.shared_->context;
+  // Asks the browser to give the context back.
+  return EM_TRUE;
+}
+
+EM_BOOL WebGlRenderBackend::Restored(int, const void*, void* self) {
+  auto& b = *static_cast<WebGlRenderBackend*>(self);
+  emscripten_webgl_make_context_current(b.context_);
+  b.target_ = nullptr;
+  b.clipped_ = false;
+  if (!b.MakeObjects()) return EM_TRUE;
+  b.lost_ = false;
+  // Before anything draws again, a console's command included.
+  if (b.onRestored_) b.onRestored_();
+  return EM_TRUE;
 }
 
 bool WebGlRenderBackend::FitToPage() {
-  double cssW = 0, cssH = 0;
-  emscripten_get_element_css_size(canvas_.c_str(), &cssW, &cssH);
-  const double ratio = emscripten_get_device_pixel_ratio();
-  const int w = std::max(1, static_cast<int>(std::lround(cssW * ratio)));
-  const int h = std::max(1, static_cast<int>(std::lround(cssH * ratio)));
+  int w = 1, h = 1;
+  BackingSize(canvas_, design_, &w, &h);
   if (w == width_ && h == height_) return false;
+  Flush();
   width_ = w;
   height_ = h;
   emscripten_set_canvas_element_size(canvas_.c_str(), w, h);
@@ -174,7 +233,7 @@ bool WebGlRenderBackend::FitToPage() {
 std::unique_ptr<Texture> WebGlRenderBackend::CreateTexture(const Pixels& pixels, BlendMode blend, bool linear,
                                                            std::string* error) {
   if (!ok() || pixels.empty() || !pixels.data) {
-    if (error) *error = ok() ? "no pixels to make a texture of" : error_;
+    if (error) *error = ok() ? "no pixels to make a texture of" : lost_ ? "the WebGL context is lost" : error_;
     return nullptr;
   }
   unsigned id = 0;
@@ -190,11 +249,15 @@ std::unique_ptr<Texture> WebGlRenderBackend::CreateTexture(const Pixels& pixels,
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-  return std::make_unique<GlTexture>(id, pixels.width, pixels.height, nextSerial_++, blend == BlendMode::kBlend, true);
+  return std::make_unique<GlTexture>(shared_, id, pixels.width, pixels.height, nextSerial_++,
+                                     blend == BlendMode::kBlend, true);
 }
 
 bool WebGlRenderBackend::UpdateTexture(Texture& t, const Pixels& pixels) {
   if (pixels.width != t.width() || pixels.height != t.height() || !pixels.data) return false;
+  if (!ok() || Gl(t).context != shared_->context) return false;
+  // Quads queued from the old pixels are drawn with them.
+  FlushIfUsing(Gl(t).id);
   glBindTexture(GL_TEXTURE_2D, Gl(t).id);
   std::vector<std::uint32_t> scratch;
   glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, pixels.width, pixels.height, GL_RGBA, GL_UNSIGNED_BYTE,
@@ -204,6 +267,7 @@ bool WebGlRenderBackend::UpdateTexture(Texture& t, const Pixels& pixels) {
 
 std::unique_ptr<Texture> WebGlRenderBackend::CreateTarget(int w, int h) {
   if (!ok() || w <= 0 || h <= 0) return nullptr;
+  Flush();
   unsigned id = 0;
   glGenTextures(1, &id);
   glBindTexture(GL_TEXTURE_2D, id);
@@ -212,7 +276,7 @@ std::unique_ptr<Texture> WebGlRenderBackend::CreateTarget(int w, int h) {
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-  auto t = std::make_unique<GlTexture>(id, w, h, nextSerial_++, false, false);
+  auto t = std::make_unique<GlTexture>(shared_, id, w, h, nextSerial_++, false, false);
   glGenFramebuffers(1, &t->framebuffer);
   glBindFramebuffer(GL_FRAMEBUFFER, t->framebuffer);
   glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, id, 0);
@@ -222,35 +286,35 @@ std::unique_ptr<Texture> WebGlRenderBackend::CreateTarget(int w, int h) {
 }
 
 void WebGlRenderBackend::SetTarget(Texture* target) {
+  Flush();
   target_ = target;
+  if (!ok()) return;
   glBindFramebuffer(GL_FRAMEBUFFER, target ? Gl(*target).framebuffer : 0);
   Place();
 }
 
 void WebGlRenderBackend::SetClip(const PixelRect* clip) {
+  Flush();
   clipped_ = clip != nullptr;
   if (clip) clip_ = *clip;
   Place();
 }
 
+float WebGlRenderBackend::OutputScale() const { return std::min(width_ / design_.x, height_ / design_.y); }
+
 void WebGlRenderBackend::Place() {
   if (!ok()) return;
   // On a target, positions are its pixels; on the output, design pixels in
   // the letterboxed design area. Both y down; GL's y runs up.
-  float sx, sy, ox, oy;
   int vx = 0, vy = 0, vw, vh;
   if (target_) {
     vw = target_->width();
     vh = target_->height();
-    sx = 2.f / vw;
-    sy = 2.f / vh;
-    ox = -1;
-    oy = -1;
     // A target is sampled later with its first row at the top: drawn upside
     // down here, so that row 0 of its texture is what was drawn at y = 0.
-    glUniform4f(uPlace_, sx, sy, ox, oy);
+    glUniform4f(uPlace_, 2.f / vw, 2.f / vh, -1, -1);
   } else {
-    const float scale = std::min(width_ / design_.x, height_ / design_.y);
+    const float scale = OutputScale();
     vw = static_cast<int>(std::lround(design_.x * scale));
     vh = static_cast<int>(std::lround(design_.y * scale));
     vx = (width_ - vw) / 2;
@@ -264,7 +328,7 @@ void WebGlRenderBackend::Place() {
     const PixelRect c = clipped_ ? clip_ : PixelRect{0, 0, vw, vh};
     glScissor(c.x, c.y, std::max(0, c.w), std::max(0, c.h));
   } else if (clipped_) {
-    const float scale = std::min(width_ / design_.x, height_ / design_.y);
+    const float scale = OutputScale();
     const int x0 = vx + static_cast<int>(std::floor(clip_.x * scale));
     const int y0 = vy + static_cast<int>(std::floor(clip_.y * scale));
     const int x1 = vx + static_cast<int>(std::ceil((clip_.x + clip_.w) * scale));
@@ -278,25 +342,58 @@ void WebGlRenderBackend::Place() {
 
 void WebGlRenderBackend::Clear(Rgba8 c) {
   if (!ok()) return;
+  Flush();
   glDisable(GL_SCISSOR_TEST);
   glClearColor(c.r / 255.f, c.g / 255.f, c.b / 255.f, c.a / 255.f);
   glClear(GL_COLOR_BUFFER_BIT);
   Place();
 }
 
-void WebGlRenderBackend::Draw(unsigned texture, bool swizzle, bool blend, const GlVertex* v) {
+void WebGlRenderBackend::Queue(unsigned texture, bool swizzle, bool blend, const GlVertex* v) {
   if (!ok()) return;
-  glActiveTexture(GL_TEXTURE0);
-  glBindTexture(GL_TEXTURE_2D, texture);
-  glUniform1f(uSwizzle_, swizzle ? 1.f : 0.f);
-  if (blend) {
-    glEnable(GL_BLEND);
-    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-  } else {
-    glDisable(GL_BLEND);
+  if (!batch_.empty() && (texture != batchTexture_ || swizzle != batchSwizzle_ || blend != batchBlend_ ||
+                          batch_.size() >= kBatchQuads * 4))
+    Flush();
+  batchTexture_ = texture;
+  batchSwizzle_ = swizzle;
+  batchBlend_ = blend;
+  batch_.insert(batch_.end(), v, v + 4);
+}
+
+void WebGlRenderBackend::Flush() {
+  if (batch_.empty()) return;
+  if (!ok()) {
+    batch_.clear();
+    return;
   }
-  glBufferData(GL_ARRAY_BUFFER, 4 * sizeof(GlVertex), v, GL_STREAM_DRAW);
-  glDrawArrays(GL_TRIANGLE_FAN, 0, 4);
+  glActiveTexture(GL_TEXTURE0);
+  glBindTexture(GL_TEXTURE_2D, batchTexture_);
+  const float swizzle = batchSwizzle_ ? 1.f : 0.f;
+  if (swizzle != swizzleNow_) glUniform1f(uSwizzle_, swizzleNow_ = swizzle);
+  if (blendOn_ != static_cast<int>(batchBlend_)) {
+    blendOn_ = batchBlend_;
+    if (batchBlend_) {
+      glEnable(GL_BLEND);
+      glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    } else {
+      glDisable(GL_BLEND);
+    }
+  }
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(batch_.size() * sizeof(GlVertex)), batch_.data(),
+               GL_STREAM_DRAW);
+  glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(batch_.size() / 4 * 6), GL_UNSIGNED_SHORT, nullptr);
+  ++calls_;
+  batch_.clear();
+}
+
+void WebGlRenderBackend::FlushIfUsing(unsigned texture) {
+  if (!batch_.empty() && batchTexture_ == texture) Flush();
+}
+
+void WebGlRenderBackend::FrameDrawn() {
+  Flush();
+  lastCalls_ = calls_;
+  calls_ = 0;
 }
 
 void WebGlRenderBackend::FillRect(const Rect& a, Rgba8 c) {
@@ -304,7 +401,7 @@ void WebGlRenderBackend::FillRect(const Rect& a, Rgba8 c) {
                          {a.x + a.w, a.y, 1, 0, c},
                          {a.x + a.w, a.y + a.h, 1, 1, c},
                          {a.x, a.y + a.h, 0, 1, c}};
-  Draw(white_, false, c.a != 255, v);
+  Queue(white_, false, c.a != 255, v);
 }
 
 void WebGlRenderBackend::DrawQuad(Texture* texture, const Vertex* q, const QuadPlacement& p) {
@@ -312,23 +409,33 @@ void WebGlRenderBackend::DrawQuad(Texture* texture, const Vertex* q, const QuadP
   GlVertex v[4];
   for (int i = 0; i < 4; ++i) v[i] = {q[i].position.x * k, q[i].position.y * k, q[i].uv.x, q[i].uv.y, q[i].color};
   // A quad always blends: an opaque image may be drawn see-through or turned.
-  Draw(texture ? Gl(*texture).id : white_, texture && Gl(*texture).argb, true, v);
+  Queue(texture ? Gl(*texture).id : white_, texture && Gl(*texture).argb, true, v);
 }
 
 void WebGlRenderBackend::Copy(Texture& texture, const PixelRect& src, const Rect& to) {
   GlTexture& t = Gl(texture);
   const float u0 = static_cast<float>(src.x) / t.width(), u1 = static_cast<float>(src.x + src.w) / t.width();
   const float v0 = static_cast<float>(src.y) / t.height(), v1 = static_cast<float>(src.y + src.h) / t.height();
+  Rect at = to;
+  if (!t.argb && !target_) {
+    // A target (the still layer) holds output pixels: it lands on whole
+    // pixels of the output, one texel to one pixel, or the copy would
+    // sample between texels.
+    const float scale = OutputScale();
+    at = {std::floor(to.x * scale + 1e-3f) / scale, std::floor(to.y * scale + 1e-3f) / scale,
+          static_cast<float>(src.w) / scale, static_cast<float>(src.h) / scale};
+  }
   const Rgba8 white{};
-  const GlVertex v[4] = {{to.x, to.y, u0, v0, white},
-                         {to.x + to.w, to.y, u1, v0, white},
-                         {to.x + to.w, to.y + to.h, u1, v1, white},
-                         {to.x, to.y + to.h, u0, v1, white}};
-  Draw(t.id, t.argb, t.blend, v);
+  const GlVertex v[4] = {{at.x, at.y, u0, v0, white},
+                         {at.x + at.w, at.y, u1, v0, white},
+                         {at.x + at.w, at.y + at.h, u1, v1, white},
+                         {at.x, at.y + at.h, u0, v1, white}};
+  Queue(t.id, t.argb, t.blend, v);
 }
 
 void WebGlRenderBackend::CopyToOutput(Texture& texture, const Rect& to) {
   if (!ok()) return;
+  Flush();
   // Output pixels, the whole canvas, unclipped.
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
   glViewport(0, 0, width_, height_);
@@ -340,7 +447,8 @@ void WebGlRenderBackend::CopyToOutput(Texture& texture, const Rect& to) {
                          {to.x + to.w, to.y, 1, 0, white},
                          {to.x + to.w, to.y + to.h, 1, 1, white},
                          {to.x, to.y + to.h, 0, 1, white}};
-  Draw(t.id, t.argb, t.blend, v);
+  Queue(t.id, t.argb, t.blend, v);
+  Flush();
   SetTarget(target_);
 }
 
@@ -349,27 +457,17 @@ bool WebGlRenderBackend::SavePng(const std::filesystem::path& file, std::string*
     if (error) *error = error_;
     return false;
   }
-  // What is in the drawing buffer now: call it in the frame that drew it.
+  Flush();
   std::vector<unsigned char> rgba(static_cast<std::size_t>(width_) * height_ * 4);
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
   glReadPixels(0, 0, width_, height_, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
   glBindFramebuffer(GL_FRAMEBUFFER, target_ ? Gl(*target_).framebuffer : 0);
-  std::string png;
-  auto append = [](void* to, void* data, int n) { static_cast<std::string*>(to)->append(static_cast<char*>(data), n); };
   // GL's rows run bottom up.
   const std::size_t stride = static_cast<std::size_t>(width_) * 4;
   std::vector<unsigned char> rows(rgba.size());
   for (int y = 0; y < height_; ++y)
     std::copy_n(rgba.data() + (height_ - 1 - y) * stride, stride, rows.data() + y * stride);
-  if (!stbi_write_png_to_func(append, &png, width_, height_, 4, rows.data(), static_cast<int>(stride))) {
-    if (error) *error = "cannot encode the picture";
-    return false;
-  }
-  std::FILE* f = std::fopen(file.string().c_str(), "wb");
-  const bool written = f && std::fwrite(png.data(), 1, png.size(), f) == png.size();
-  if (f) std::fclose(f);
-  if (!written && error) *error = "cannot write " + file.string();
-  return written;
+  return WritePng(file, rows.data(), width_, height_, error);
 }
 
 }  // namespace tessoro::platform

@@ -148,6 +148,31 @@ TEST(NullRenderBackend, FramesDrawTheQuadsAndAreasTheSoftwareRendererDraws) {
   EXPECT_LT(software[20].area, 540.0 * 960 / 4) << "a frame after the box stopped draws a part";
 }
 
+// A lost output (a new size, a reset device, a restored WebGL context)
+// takes the still layer's target with it: the next frame draws what the
+// layer held again, not a copy of a texture that lost its pixels.
+TEST(Renderer, InvalidateDrawsTheStillLayerAgain) {
+  Resources res(TESSORO_ASSET_DIR);
+  Renderer r(std::make_unique<NullRenderBackend>(540, 960), res, {540, 960});
+  // A panel and a cell that stay, a box that moves and then stops.
+  auto frame = [&](int box) {
+    r.Clear({0.1f, 0.1f, 0.2f, 1});
+    r.DrawRect({}, {20, 20, 500, 300}, {0.3f, 0.3f, 0.3f, 1});
+    r.DrawRect({}, {40, 100, 80, 80}, {1, 1, 1, 1});
+    r.DrawRect({}, {40.f + 4 * box, 600, 60, 60}, {1, 0.5f, 0, 0.8f});
+    const bool drew = r.EndFrame();
+    r.Present();
+    return drew;
+  };
+  for (int i = 0; i < 12; ++i) ASSERT_TRUE(frame(i));
+  ASSERT_EQ(r.lastDrawnQuads(), 1u) << "the panel and the cell are in the still layer";
+  ASSERT_FALSE(frame(11));
+  r.Invalidate();
+  ASSERT_TRUE(frame(11));
+  EXPECT_EQ(r.lastDrawnQuads(), 3u) << "the panel and the cell are drawn again, into a new layer, and the box";
+  EXPECT_FALSE(frame(11)) << "once: the frame after is the same picture";
+}
+
 // The renderer fills the background of every changed region opaque; SDL's
 // software renderer does that as a plain fill. Only the clip is filled, and
 // a see-through fill or quad after it still blends.

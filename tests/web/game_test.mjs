@@ -9,7 +9,7 @@ import { spawnSync } from "node:child_process";
 import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
-import { DESIGN, Game, ROOT, boardLine, check, launch, phone, run, serve } from "./browser.mjs";
+import { DESIGN, Game, ROOT, boardLine, check, difference, launch, phone, run, serve } from "./browser.mjs";
 
 const dist = process.env.TESSORO_WEB_DIST || path.join(ROOT, "web", "dist");
 const desktop = process.env.TESSORO_BINARY;
@@ -32,53 +32,6 @@ function desktopShot(out, rows) {
     throw new Error(`the desktop's console failed (status ${r.status}): ${r.stdout}${r.stderr}`);
   }
   return fs.readFileSync(file);
-}
-
-// Per pixel, the largest channel difference of two PNGs of one size: its
-// mean, the share of pixels over 40, and a picture of it.
-async function difference(page, a, b) {
-  return page.evaluate(async ([pa, pb]) => {
-    const pixels = async (b64) => {
-      const bitmap = await createImageBitmap(await (await fetch("data:image/png;base64," + b64)).blob());
-      const c = new OffscreenCanvas(bitmap.width, bitmap.height);
-      const g = c.getContext("2d");
-      g.drawImage(bitmap, 0, 0);
-      return { w: bitmap.width, h: bitmap.height, d: g.getImageData(0, 0, bitmap.width, bitmap.height).data };
-    };
-    const [x, y] = [await pixels(pa), await pixels(pb)];
-    if (x.w !== y.w || x.h !== y.h) return { size: `${x.w}x${x.h} against ${y.w}x${y.h}` };
-    let sum = 0;
-    let over = 0;
-    const map = new OffscreenCanvas(x.w, x.h);
-    const shown = new ImageData(x.w, x.h);
-    // The two renderers filter scaled sprites each their own way, which
-    // moves an edge by up to a pixel: a pixel is compared with the closest
-    // of the other's within one pixel.
-    const at = (p, q) => Math.max(Math.abs(x.d[p] - y.d[q]), Math.abs(x.d[p + 1] - y.d[q + 1]),
-                                  Math.abs(x.d[p + 2] - y.d[q + 2]));
-    for (let i = 0; i < x.d.length; i += 4) {
-      const px = (i / 4) % x.w;
-      const py = Math.floor(i / 4 / x.w);
-      let d = 255;
-      for (let dy = -1; dy <= 1; ++dy) {
-        for (let dx = -1; dx <= 1; ++dx) {
-          const qx = px + dx;
-          const qy = py + dy;
-          if (qx >= 0 && qy >= 0 && qx < x.w && qy < x.h) d = Math.min(d, at(i, (qy * x.w + qx) * 4));
-        }
-      }
-      sum += d;
-      if (d > 40) ++over;
-      shown.data[i] = shown.data[i + 1] = shown.data[i + 2] = d > 40 ? 255 : d * 4;
-      shown.data[i + 3] = 255;
-    }
-    map.getContext("2d").putImageData(shown, 0, 0);
-    const bytes = new Uint8Array(await (await map.convertToBlob({ type: "image/png" })).arrayBuffer());
-    let bin = "";
-    for (const b of bytes) bin += String.fromCharCode(b);
-    const n = x.d.length / 4;
-    return { mean: sum / n, over: over / n, map: btoa(bin) };
-  }, [a.toString("base64"), b.toString("base64")]);
 }
 
 await run(async (keep) => {

@@ -1,0 +1,127 @@
+// The page's drawing in Chromium: WebGL draws what Canvas 2D draws; a lost
+// WebGL context stops the drawing and, once the browser gives it back, the
+// same picture comes back; a new size or pixel ratio (a turned phone, a
+// zoom) draws the picture again for it, as a page opened at that size draws
+// it; and a dense screen's canvas holds no more pixels than the art has.
+import fs from "node:fs";
+import path from "node:path";
+import { DESIGN, Game, ROOT, boardLine, check, difference, launch, phone, run, serve } from "./browser.mjs";
+
+const dist = process.env.TESSORO_WEB_DIST || path.join(ROOT, "web", "dist");
+const BOARD = ["52.71", "4.513", ".1..2", "23.3.", "1.24."];
+
+// A game on the seeded board, standing still: only the console's frames
+// move it, so nothing of the game changes between two pictures.
+async function seededBoard(g, url, query = "") {
+  await g.open(url + "?seed=7&frames=manual" + query);
+  await g.cmd("press UIBeginViewStartGameAction 0");
+  await g.cmd(boardLine(BOARD));
+  await g.cmd("set piece single 4");
+  await g.cmd("settle");
+  await g.frame();
+}
+
+// The drawing buffer, as the game drew it (the page's own screenshot
+// would be taken at the size the driver believes the screen has).
+const drawn = async (page) => Buffer.from(await page.evaluate(() => [...window.tessoro.screenshot()]));
+
+const canvasSize = (page) => page.evaluate(() => {
+  const c = document.getElementById("canvas");
+  return { w: c.width, h: c.height };
+});
+
+
+// TESSORO_WEB_TEST_KEEP=DIR keeps the pictures compared.
+const kept = (name, png) => {
+  if (process.env.TESSORO_WEB_TEST_KEEP) fs.writeFileSync(path.join(process.env.TESSORO_WEB_TEST_KEEP, name), png);
+  return png;
+};
+
+const close = (d) => d.mean !== undefined && d.mean < 0.5 && d.over < 0.0005;
+const figures = (d) => JSON.stringify({ mean: d.mean, over: d.over, size: d.size });
+
+await run(async (keep) => {
+  const server = keep(await serve(dist));
+  const browser = keep(await launch());
+  const faults = [];
+
+  {
+    const context = await phone(browser);
+    const page = await context.newPage();
+    page.on("pageerror", (e) => faults.push(String(e)));
+    const g = new Game(page);
+    await seededBoard(g, server.url, "&draw=webgl");
+    const before = kept("lost-before.png", await page.locator("#canvas").screenshot());
+    // WebGL, which the page draws with on ?draw=webgl, draws what Canvas 2D draws.
+    const flat = await context.newPage();
+    await seededBoard(new Game(flat), server.url);
+    const d2 = await difference(page, before, kept("canvas-2d.png", await flat.locator("#canvas").screenshot()));
+    console.log(`# WebGL against Canvas 2D: ${figures(d2)}`);
+    check(d2.mean < 1 && d2.over < 0.003, "WebGL draws the board as Canvas 2D does");
+    await flat.close();
+    await page.evaluate(() => new Promise((done) => {
+      const c = document.getElementById("canvas");
+      c.addEventListener("webglcontextlost", () => done(), { once: true });
+      window.loseContext = c.getContext("webgl").getExtension("WEBGL_lose_context");
+      window.loseContext.loseContext();
+    }));
+    await page.waitForTimeout(200);
+    await page.evaluate(() => new Promise((done) => {
+      document.getElementById("canvas").addEventListener("webglcontextrestored", () => done(), { once: true });
+      window.loseContext.restoreContext();
+    }));
+    await g.frame();
+    await g.frame();
+    const after = kept("lost-after.png", await page.locator("#canvas").screenshot());
+    const d = await difference(page, before, after);
+    console.log(`# after the context came back: ${figures(d)}`);
+    check(close(d), "once the context is back the same picture is drawn");
+    await context.close();
+  }
+
+  {
+    // A small screen at the page's first size, then a dense one of the design's shape.
+    const context = await phone(browser, { width: 390, height: 844 }, 1);
+    const page = await context.newPage();
+    page.on("pageerror", (e) => faults.push(String(e)));
+    const g = new Game(page);
+    await seededBoard(g, server.url);
+    const cdp = await context.newCDPSession(page);
+    await cdp.send("Emulation.setDeviceMetricsOverride", { width: DESIGN.w, height: DESIGN.h, deviceScaleFactor: 2,
+                                                           mobile: true });
+    await page.waitForFunction(([w, h]) => {
+      const c = document.getElementById("canvas");
+      return c.width === w && c.height === h;
+    }, [DESIGN.w * 2, DESIGN.h * 2], { timeout: 5000 });
+    await g.frame();
+    await g.frame();
+    const resized = kept("resized.png", await drawn(page));
+
+    const fresh = await browser.newContext({ viewport: { width: DESIGN.w, height: DESIGN.h }, deviceScaleFactor: 2,
+                                             isMobile: true, hasTouch: true });
+    const freshPage = await fresh.newPage();
+    await seededBoard(new Game(freshPage), server.url);
+    const reference = kept("opened-at-size.png", await drawn(freshPage));
+    const d = await difference(page, resized, reference);
+    console.log(`# resized against opened at that size: ${figures(d)}`);
+    check(close(d), "a new size and pixel ratio draw the picture as a page opened at that size does");
+    await fresh.close();
+    await context.close();
+  }
+
+  {
+    // Three device pixels a CSS pixel: more than the art's twice the design.
+    const context = await phone(browser, { width: 390, height: 844 }, 3);
+    const page = await context.newPage();
+    const g = new Game(page);
+    await g.open(server.url + "?seed=7");
+    const s = await canvasSize(page);
+    const scale = Math.min(s.w / DESIGN.w, s.h / DESIGN.h);
+    check(Math.abs(scale - 2) < 0.01 && Math.abs(s.w / s.h - 390 / 844) < 0.002,
+          `a 3x phone's canvas is drawn at twice the design, the page's shape kept (${s.w} x ${s.h})`);
+    await g.tap("UIBeginViewStartGameAction");
+    await g.until("a tap still lands where it is shown", (t) => t.status === "GAMING");
+    await context.close();
+  }
+  check(faults.length === 0, `no script error on the page (${faults})`);
+});
