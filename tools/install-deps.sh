@@ -12,14 +12,10 @@
 # page and plays it, so these are in the plain list too: chromium, node and
 # npm run the browser tests (npm installs only the playwright-core driver),
 # python3-brotli makes the page's brotli copies, emscripten and libstb-dev
-<<<<<<< HEAD
-# build it (and the browser backends' test pages), vorbis-tools and lame
-# make the MP3 copies of the sounds for browsers without Ogg Vorbis.
-=======
 # build it (and the browser backends' test pages), pngquant and sox make its
 # smaller art and music (tools/web_assets.py; its test compares the
-# pictures with python3-pil and python3-numpy).
->>>>>>> main
+# pictures with python3-pil and python3-numpy), vorbis-tools and lame make
+# the MP3 copies of the sounds for browsers without Ogg Vorbis.
 set -euo pipefail
 
 packages=(
@@ -29,22 +25,15 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth xdotool x11-utils openbox
   desktop-file-utils appstream
-<<<<<<< HEAD
-  chromium nodejs python3 python3-brotli emscripten libstb-dev lame vorbis-tools
-=======
   chromium nodejs python3 python3-brotli emscripten libstb-dev pngquant sox python3-pil python3-numpy
->>>>>>> main
+  lame vorbis-tools
 )
 # Debian's npm; a nodejs from elsewhere brings its own (and conflicts with it).
 command -v npm >/dev/null || packages+=(npm)
 if [ "${1:-}" = walkthrough ]; then packages+=(python3); fi
 if [ "${1:-}" = bench ]; then packages+=(python3 mesa-utils); fi
 if [ "${1:-}" = fuzz ]; then packages+=(clang-14 libclang-rt-14-dev); fi
-<<<<<<< HEAD
-if [ "${1:-}" = web ]; then packages+=(emscripten libstb-dev chromium lame vorbis-tools); fi
-=======
-if [ "${1:-}" = web ]; then packages+=(emscripten libstb-dev chromium pngquant sox); fi
->>>>>>> main
+if [ "${1:-}" = web ]; then packages+=(emscripten libstb-dev chromium pngquant sox lame vorbis-tools); fi
 
 missing=()
 for p in "${packages[@]}"; do

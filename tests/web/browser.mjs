@@ -96,7 +96,6 @@ export function emBuild(out, sources, flags = []) {
                    '<script src="harness.js"></script></body></html>\n');
 }
 
-<<<<<<< HEAD
 // Fills the site's storage under key with lines until not one more fits
 // (then, with torn, with the start of a line cut short, to the last
 // character); resolves to the number of whole lines. A line is numbered
@@ -120,7 +119,8 @@ export function fillStorage(page, key, prefix, torn = false) {
     }
     return i;
   }, [key, prefix, torn]);
-=======
+}
+
 // Per pixel, the largest channel difference of two PNGs of one size: its
 // mean, the share of pixels over 40, and a picture of it.
 export async function difference(page, a, b) {
@@ -166,7 +166,6 @@ export async function difference(page, a, b) {
     const n = x.d.length / 4;
     return { mean: sum / n, over: over / n, map: btoa(bin) };
   }, [a.toString("base64"), b.toString("base64")]);
->>>>>>> main
 }
 
 // The game's screen in design pixels; the page letterboxes it in the canvas.
