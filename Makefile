@@ -54,11 +54,13 @@ bench: deps
 # The game for the browser: web/dist (index.html, tessoro.js, tessoro.wasm,
 # tessoro.data), built with Emscripten in $(WEB_BUILD) (its tools need
 # Debian's node modules on NODE_PATH); then its icons (drawn by the desktop
-# build's make_icons), manifest, offline worker and compressed copies.
+# build's make_icons), manifest, offline worker and compressed copies, and
+# the MP3 copies of the sounds for browsers without Ogg Vorbis.
 web: build
 	@bash tools/install-deps.sh web
 	NODE_PATH=/usr/share/nodejs emcmake cmake -S . -B $(WEB_BUILD) -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS)
 	NODE_PATH=/usr/share/nodejs cmake --build $(WEB_BUILD) -j$(JOBS)
+	/usr/bin/python3 tools/make_fallback_sounds.py $(WEB_BUILD)/web/assets/sounds web/dist/sounds-fallback
 	/usr/bin/python3 tools/web_finish.py web/dist --make-icons ./$(BUILD)/dist/make_icons
 
 # web/dist on localhost (HOST=0.0.0.0 lets a phone on the same network in).

@@ -29,6 +29,7 @@
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
 #include "platform/ui/input.h"
+#include "platform/store/bounded_log.h"
 #include "platform/store/files.h"
 #include "platform/store/json_file.h"
 #include "platform/store/settings_store.h"
@@ -80,26 +81,27 @@ json Earned(const nlohmann::json& settings) {
 
 // An append-only journal of one JSON line each, appended before the next
 // step: what a kill test reads back to know what was committed. A line cut
-// short by a kill is the last one and has no newline.
+// short by a kill is the last one and has no newline. Its budget is what a
+// reader takes whole: only a run far longer than a test's loses its start.
 class Journal {
  public:
   // Null, with *error, when the file cannot be appended to.
   static std::shared_ptr<Journal> Open(Files& files, const std::filesystem::path& file, std::string* error) {
-    if (!files.Append(file, "", error)) return nullptr;
-    return std::shared_ptr<Journal>(new Journal(files, file));
+    std::shared_ptr<Journal> journal(new Journal(files, file));
+    if (!journal->log_.Open(error)) return nullptr;
+    return journal;
   }
   Journal(const Journal&) = delete;
   Journal& operator=(const Journal&) = delete;
 
   void Write(const json& line) {
     std::string error;
-    if (!files_.Append(file_, line.dump() + "\n", &error)) tessoro::platform::log::Warn("bot: the journal: {}", error);
+    if (!log_.Append(line.dump() + "\n", &error)) tessoro::platform::log::Warn("bot: the journal: {}", error);
   }
 
  private:
-  Journal(Files& files, std::filesystem::path file) : files_(files), file_(std::move(file)) {}
-  Files& files_;
-  std::filesystem::path file_;
+  Journal(Files& files, std::filesystem::path file) : log_(files, std::move(file), kDefaultMaxFileBytes) {}
+  tessoro::platform::BoundedLog log_;
 };
 
 class Bot {

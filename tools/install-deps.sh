@@ -14,7 +14,8 @@
 # python3-brotli makes the page's brotli copies, emscripten and libstb-dev
 # build it (and the browser backends' test pages), pngquant and sox make its
 # smaller art and music (tools/web_assets.py; its test compares the
-# pictures with python3-pil and python3-numpy).
+# pictures with python3-pil and python3-numpy), vorbis-tools and lame make
+# the MP3 copies of the sounds for browsers without Ogg Vorbis.
 set -euo pipefail
 
 packages=(
@@ -25,13 +26,14 @@ packages=(
   xvfb xauth xdotool x11-utils openbox
   desktop-file-utils appstream
   chromium nodejs python3 python3-brotli emscripten libstb-dev pngquant sox python3-pil python3-numpy
+  lame vorbis-tools
 )
 # Debian's npm; a nodejs from elsewhere brings its own (and conflicts with it).
 command -v npm >/dev/null || packages+=(npm)
 if [ "${1:-}" = walkthrough ]; then packages+=(python3); fi
 if [ "${1:-}" = bench ]; then packages+=(python3 mesa-utils); fi
 if [ "${1:-}" = fuzz ]; then packages+=(clang-14 libclang-rt-14-dev); fi
-if [ "${1:-}" = web ]; then packages+=(emscripten libstb-dev chromium pngquant sox); fi
+if [ "${1:-}" = web ]; then packages+=(emscripten libstb-dev chromium pngquant sox lame vorbis-tools); fi
 
 missing=()
 for p in "${packages[@]}"; do

@@ -31,6 +31,7 @@ TYPES = {
     ".ogg": "audio/ogg",
     ".wav": "audio/wav",
     ".m4a": "audio/mp4",
+    ".mp3": "audio/mpeg",
     ".ttf": "font/ttf",
     ".txt": "text/plain; charset=utf-8",
     ".data": "application/octet-stream",

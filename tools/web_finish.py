@@ -9,7 +9,8 @@
 - writes DIST/manifest.webmanifest (portrait, standalone) and adds the
   manifest, the home-screen icon and the worker's registration to the page;
 - writes DIST/sw.js with every file of the build and a version hashed from
-  their names and contents, so each new build gets a cache of its own;
+  their names and contents, so each new build gets a cache of its own (the
+  sounds' MP3 copies are cached when first fetched, not at install);
 - writes gzip and brotli copies beside the files that shrink.
 
 Run it again on the same folder and it gives the same bytes.
@@ -44,6 +45,9 @@ ICON_SIZES = (192, 512, 180)
 COMPRESS = {".html", ".js", ".mjs", ".wasm", ".json", ".webmanifest", ".css", ".svg", ".ttf", ".txt", ".data",
             ".wav"}
 GENERATED_SUFFIXES = (".gz", ".br")
+# Fetched only by a browser without Ogg Vorbis: installing them would make
+# every other browser download them too (tools/make_fallback_sounds.py).
+CACHED_WHEN_FETCHED = "sounds-fallback/"
 # A copy that saves less than this is not worth a second file.
 MIN_SAVING = 0.05
 
@@ -129,9 +133,10 @@ def write_worker(dist):
         digest.update(hashlib.sha256((dist / rel).read_bytes()).digest())
     version = digest.hexdigest()[:16]
     # "./" is the address the home-screen icon opens.
-    listed = ["./"] + files
+    listed = ["./"] + [f for f in files if not f.startswith(CACHED_WHEN_FETCHED)]
     text = (SHELL / "sw.js").read_text(encoding="utf-8")
     text = text.replace("__VERSION__", version).replace("__FILES__", json.dumps(listed, indent=2))
+    text = text.replace("__LATER__", json.dumps(CACHED_WHEN_FETCHED))
     (dist / "sw.js").write_text(text, encoding="utf-8")
     return version
 

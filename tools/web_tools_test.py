@@ -15,6 +15,7 @@ import unittest
 import brotli
 from PIL import Image
 
+import make_fallback_sounds
 import serve
 import web_assets_test
 import web_finish
@@ -146,6 +147,53 @@ class Finish(unittest.TestCase):
         self.assertEqual(code, 1)
 
 
+    def test_sound_copies_are_cached_when_fetched_not_at_install(self):
+        (self.dist / "sounds-fallback").mkdir()
+        (self.dist / "sounds-fallback" / "click.mp3").write_bytes(b"ID3one")
+        self.finish()
+        text, files, before = self.worker()
+        self.assertNotIn("sounds-fallback/click.mp3", files)
+        self.assertIn('const LATER = "sounds-fallback/";', text)
+        (self.dist / "sounds-fallback" / "click.mp3").write_bytes(b"ID3two")
+        self.finish()
+        _, _, after = self.worker()
+        self.assertNotEqual(before, after, "a new copy is a new build")
+
+
+class FallbackSounds(unittest.TestCase):
+    def setUp(self):
+        self.tmp = tempfile.TemporaryDirectory()
+        self.root = pathlib.Path(self.tmp.name)
+        (self.root / "sounds").mkdir()
+        for name in ("click.ogg", "bgmusic.ogg"):
+            (self.root / "sounds" / name).write_bytes((ROOT / "assets" / "sounds" / name).read_bytes())
+        (self.root / "out").mkdir()
+        (self.root / "out" / "gone.mp3").write_bytes(b"a clip no longer shipped")
+
+    def tearDown(self):
+        self.tmp.cleanup()
+
+    def test_each_clip_gets_an_mp3_copy_and_stale_ones_go(self):
+        self.assertEqual(make_fallback_sounds.main([str(self.root / "sounds"), str(self.root / "out")]), 0)
+        self.assertEqual(sorted(p.name for p in (self.root / "out").iterdir()), ["bgmusic.mp3", "click.mp3"])
+        for p in (self.root / "out").iterdir():
+            head = p.read_bytes()[:3]
+            # An ID3 tag or an MPEG audio frame's sync bits.
+            self.assertTrue(head == b"ID3" or (head[0] == 0xFF and head[1] & 0xE0 == 0xE0), p.name)
+        # The same bytes again: a build that changed no clip keeps its cache version.
+        first = {p.name: p.read_bytes() for p in (self.root / "out").iterdir()}
+        self.assertEqual(make_fallback_sounds.main([str(self.root / "sounds"), str(self.root / "out")]), 0)
+        self.assertEqual({p.name: p.read_bytes() for p in (self.root / "out").iterdir()}, first)
+
+    def test_a_clip_that_does_not_decode_is_named(self):
+        (self.root / "sounds" / "broken.ogg").write_bytes(b"OggS not really")
+        run = subprocess.run(["/usr/bin/python3", str(ROOT / "tools" / "make_fallback_sounds.py"),
+                              str(self.root / "sounds"), str(self.root / "out")], capture_output=True, text=True)
+        self.assertEqual(run.returncode, 1)
+        self.assertIn("broken.ogg: oggdec failed", run.stderr)
+        self.assertFalse((self.root / "out" / "broken.mp3").exists())
+
+
 class Serve(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
@@ -153,6 +201,8 @@ class Serve(unittest.TestCase):
         cls.dist = pathlib.Path(cls.tmp.name) / "dist"
         make_build(cls.dist)
         (cls.dist / "manifest.webmanifest").write_text("{}")
+        (cls.dist / "sounds-fallback").mkdir()
+        (cls.dist / "sounds-fallback" / "click.mp3").write_bytes(b"ID3" + bytes(64))
         web_finish.compress(cls.dist)
         (pathlib.Path(cls.tmp.name) / "secret.txt").write_text("no")
         cls.server = serve.make_server(cls.dist)
@@ -185,6 +235,7 @@ class Serve(unittest.TestCase):
             ("/index.html?seed=7", None, "text/html; charset=utf-8", None),
             ("/manifest.webmanifest", None, "application/manifest+json", None),
             ("/assets/sprites/bg.png", "br, gzip", "image/png", None),
+            ("/sounds-fallback/click.mp3", "br, gzip", "audio/mpeg", None),
         ]
         for path, accept, ctype, coding in cases:
             with self.subTest(path=path, accept=accept):

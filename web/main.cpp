@@ -1,8 +1,9 @@
 // The browser's entry point: the game on the page's canvas. The URL's query
 // stands for the desktop's command line (?seed=N, ?lang=English, ?ads=off,
 // ?system-language=zh-TW, ?frames=manual, where the game moves only by
-// the console's frames once the home screen is up, and ?draw=webgl, which
-// draws with WebGL instead of Canvas 2D), and window.tessoro.command(line) answers the same
+// the console's frames once the home screen is up, ?draw=webgl, which
+// draws with WebGL instead of Canvas 2D, and ?audio=fallback, which plays
+// the clips' MP3 copies as a browser without Ogg Vorbis does), and window.tessoro.command(line) answers the same
 // console lines as `tessoro --headless`, one JSON reply each.
 #include <emscripten.h>
 
@@ -17,6 +18,7 @@
 #include "platform/engine/frame_driver.h"
 #include "platform/render/renderer.h"
 #include "platform/render/resources.h"
+#include "platform/web/web_audio.h"
 #include "platform/web/web_input.h"
 #include "platform/web/web_loop.h"
 #include "platform/web/canvas2d_render_backend.h"
@@ -77,7 +79,8 @@ struct Page {
 // The one page: it lives until the tab closes, and the console's hook finds it here.
 Page* gPage = nullptr;
 
-// The query's words, minus ?frames= and ?draw=, which the command line does not know.
+// The query's words, minus ?frames=, ?draw= and ?audio=, which the command
+// line does not know.
 std::vector<std::string> QueryWords(bool* manual, bool* webgl, std::string* error) {
   char* raw = tessoro_query_words();
   std::string all = raw;
@@ -105,6 +108,14 @@ std::vector<std::string> QueryWords(bool* manual, bool* webgl, std::string* erro
         return {};
       }
       *webgl = words[i + 1] == "webgl";
+      continue;
+    }
+    if (words[i] == "--audio") {
+      if (words[i + 1] != "fallback" && words[i + 1] != "auto") {
+        *error = "audio must be fallback or auto, not \"" + words[i + 1] + "\"";
+        return {};
+      }
+      if (words[i + 1] == "fallback") WebAudio::PreferFallback();
       continue;
     }
     out.push_back(words[i]);

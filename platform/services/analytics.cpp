@@ -28,7 +28,7 @@ void FileAnalytics::Initialize() {
   std::random_device rd;
   session_ = fmt::format("{:08x}{:08x}", rd(), rd());
   std::string error;
-  if (!files_.Append(file_, "", &error)) {
+  if (!log_.Open(&error)) {
     log::Warn("analytics: {}; events are not kept", error);
     return;
   }
@@ -36,12 +36,12 @@ void FileAnalytics::Initialize() {
   // A run killed mid-line leaves it without its newline: the next event
   // starts a line of its own instead of gluing onto the broken one.
   std::string last;
-  if (files_.ReadTail(file_, 1, &last, &error) == ReadResult::Ok && !last.empty() && last != "\n") Append("\n");
+  if (files_.ReadTail(log_.file(), 1, &last, &error) == ReadResult::Ok && !last.empty() && last != "\n") Append("\n");
 }
 
 void FileAnalytics::Append(std::string_view text) {
   std::string error;
-  if (!files_.Append(file_, text, &error)) log::Warn("analytics: {}", error);
+  if (!log_.Append(text, &error)) log::Warn("analytics: {}", error);
 }
 
 void FileAnalytics::Write(const char* kind, nlohmann::json fields) {

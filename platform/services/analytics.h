@@ -1,6 +1,7 @@
 // The analytics service: design events by ID and business events. Its
 // stand-in appends every event as a line of JSON to a log in the player's
-// data folder, where it can be read while the game runs. Without a game key
+// data folder, where it can be read while the game runs, keeping the newest
+// events within a size budget (bounded_log.h). Without a game key
 // the service stays off and keeps nothing.
 #pragma once
 
@@ -8,6 +9,8 @@
 #include <nlohmann/json_fwd.hpp>
 #include <string>
 #include <string_view>
+
+#include "platform/store/bounded_log.h"
 
 namespace tessoro::platform {
 
@@ -25,7 +28,7 @@ class AnalyticsService {
 class FileAnalytics : public AnalyticsService {
  public:
   FileAnalytics(Files& files, std::filesystem::path file, std::string gameKey)
-      : files_(files), file_(std::move(file)), gameKey_(std::move(gameKey)) {}
+      : files_(files), log_(files, std::move(file)), gameKey_(std::move(gameKey)) {}
   FileAnalytics(const FileAnalytics&) = delete;
   FileAnalytics& operator=(const FileAnalytics&) = delete;
   void Initialize() override;
@@ -38,7 +41,7 @@ class FileAnalytics : public AnalyticsService {
   void Write(const char* kind, nlohmann::json fields);
   void Append(std::string_view text);
   Files& files_;
-  std::filesystem::path file_;
+  BoundedLog log_;  // kept to its budget: the oldest events go first
   std::string gameKey_;
   bool keeping_ = false;  // the log could be opened for appending
   std::string session_;

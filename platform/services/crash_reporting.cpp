@@ -41,7 +41,26 @@ std::vector<std::filesystem::path> MarkWaitingReports(Files& files, const std::f
                 seen.filename().string());
     }
   }
+  ForgetOldReports(files, folder);
   return waiting;
+}
+
+void ForgetOldReports(Files& files, const std::filesystem::path& folder) {
+  // Names carry the time in ms, so their order is the reports' order.
+  std::vector<std::string> seen;
+  for (const std::string& name : files.List(folder))
+    if (name.starts_with("crash-") && name.ends_with(".seen")) seen.push_back(name);
+  if (seen.size() <= kKeptCrashReports) return;
+  std::size_t removed = 0;
+  for (std::size_t i = 0; i + kKeptCrashReports < seen.size(); ++i) {
+    std::string why;
+    if (files.Remove(folder / seen[i], &why)) {
+      ++removed;
+    } else {
+      log::Warn("cannot remove the old crash report {}: {}", (folder / seen[i]).string(), why);
+    }
+  }
+  if (removed > 0) log::Info("removed {} older crash reports; the newest {} are kept", removed, kKeptCrashReports);
 }
 
 }  // namespace tessoro::platform

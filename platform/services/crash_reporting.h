@@ -3,6 +3,7 @@
 // captures nothing (null_crash_reporting.h).
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -26,6 +27,11 @@ std::string DescribeTerminate();
 // The reports earlier runs left in folder ("crash-*.txt"), each logged once
 // and renamed to a free "<stem>.seen" name so the next start does not log it
 // again (a report that cannot be renamed is logged with why).
+// Then the oldest seen reports go beyond the newest kKeptCrashReports.
 std::vector<std::filesystem::path> MarkWaitingReports(Files& files, const std::filesystem::path& folder);
+
+// Enough to tell a fault that repeats; little beside the browser's storage.
+inline constexpr std::size_t kKeptCrashReports = 8;
+void ForgetOldReports(Files& files, const std::filesystem::path& folder);
 
 }  // namespace tessoro::platform

@@ -49,6 +49,10 @@ class Files {
   // "-N" added while that name is taken), replacing nothing; the new name,
   // or "" with *error when the file stays where it is.
   virtual std::filesystem::path KeepAside(const std::filesystem::path& file, std::string* error) = 0;
+  // file is a log whose older lines may go when the storage is full and a
+  // write of another file needs the room (the browser's storage; a disk
+  // has no such budget to share).
+  virtual void MaySpareOldLines(const std::filesystem::path& file) { (void)file; }
 };
 
 // Renames from to "<base><suffix>", or to "<base>-N<suffix>" for the

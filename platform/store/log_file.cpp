@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "platform/core/log.h"
+#include "platform/store/bounded_log.h"
 #include "platform/store/posix_files.h"
 
 namespace tessoro::platform::log {
@@ -14,12 +15,13 @@ void OpenFile(const std::filesystem::path& file, std::shared_ptr<Files> files) {
   std::string failure;
   // Never through a planted link, never a FIFO that would block, and no
   // descriptor held open to leak into children such as xdg-open.
-  if (files->Append(file, "", &failure)) {
+  auto bounded = std::make_shared<BoundedLog>(*files, file);
+  if (bounded->Open(&failure)) {
     // A line that cannot be written is lost to the file alone: saying so
     // would log from inside the log.
-    SetFile([files = std::move(files), file](std::string_view line) {
+    SetFile([files = std::move(files), bounded = std::move(bounded)](std::string_view line) {
       std::string ignored;
-      files->Append(file, line, &ignored);
+      bounded->Append(line, &ignored);
     });
     return;
   }

@@ -1,5 +1,6 @@
 #pragma once
-// The log's file, appended to the way every file the game writes is.
+// The log's file, appended to the way every file the game writes is, and
+// kept to the budget of every appended file (bounded_log.h).
 
 #include <filesystem>
 #include <memory>

@@ -11,7 +11,8 @@
 // The page's side, in web_audio.js.
 extern "C" {
 int tessoro_audio_open();
-int tessoro_audio_plays_vorbis();
+void tessoro_audio_prefer_fallback();
+int tessoro_audio_plays_fallback();
 int tessoro_audio_decode(const char* name, const unsigned char* bytes, int size);
 int tessoro_audio_music(const char* name, const unsigned char* bytes, int size);
 void tessoro_audio_free(int id);
@@ -56,13 +57,15 @@ const unsigned char* Bytes(const std::string& s) { return reinterpret_cast<const
 
 WebAudio::~WebAudio() { tessoro_audio_close(); }
 
+void WebAudio::PreferFallback() { tessoro_audio_prefer_fallback(); }
+
 bool WebAudio::Open() {
   if (opened_ < 0) {
     opened_ = tessoro_audio_open();
     if (opened_ == 0) {
       log::Warn("audio: this browser has no Web Audio; the game runs silent");
-    } else if (!tessoro_audio_plays_vorbis()) {
-      log::Warn("audio: this browser does not decode Ogg Vorbis; the game runs silent");
+    } else if (tessoro_audio_plays_fallback()) {
+      log::Info("audio: the clips' MP3 copies are played (this browser does not decode Ogg Vorbis, or was asked to)");
     }
   }
   return opened_ == 1;

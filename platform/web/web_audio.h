@@ -10,9 +10,10 @@
 // sound and music settings act the same.
 //
 // Chromium and Firefox decode the Ogg Vorbis clips; Safari long did not.
-// Safari would need a second copy of each clip in a format it takes (AAC
-// in .m4a): none is shipped, so where the page cannot play Vorbis the game
-// runs silent and says so once in the log.
+// Where the browser says it cannot (or a clip fails to decode), each clip's
+// MP3 copy is fetched from beside the page instead (`make web` makes them
+// from the packed clips); the lengths still come from the Ogg pages, so
+// the copies' encoder padding changes no timing.
 //
 // It does not: play a clip that has not finished decoding (the call is
 // skipped), pan or position sounds, or run off the main thread (every call
@@ -33,6 +34,10 @@ class WebAudio : public AudioBackend {
   ~WebAudio() override;
   WebAudio(const WebAudio&) = delete;
   WebAudio& operator=(const WebAudio&) = delete;
+
+  // The MP3 copies even where Ogg Vorbis decodes (the page's ?audio=fallback),
+  // for every WebAudio opened after it.
+  static void PreferFallback();
 
   bool Open() override;
   std::unique_ptr<ClipSound> Decode(const std::filesystem::path& file, bool isMusic, double* seconds,

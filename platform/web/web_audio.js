@@ -7,9 +7,50 @@ mergeInto(LibraryManager.library, {
     const Context = globalThis.AudioContext || globalThis.webkitAudioContext;
     const a = Module.tessoroAudio = { ctx: null, next: 1, clips: new Map(), voices: new Map(),
                                       music: null, musicWanted: false, hidden: false,
-                                      touched: false };
+                                      touched: false, fallback: false };
     if (!Context) return 0;
     a.ctx = new Context();
+    // Where Ogg Vorbis does not decode, each clip's MP3 copy (made by
+    // tools/make_fallback_sounds.py) is fetched beside the page instead;
+    // browsers that play Ogg never ask for them.
+    const probe = document.createElement("audio");
+    a.fallback = Module.tessoroAudioFallback === true ||
+                 !(probe.canPlayType && probe.canPlayType('audio/ogg; codecs="vorbis"') !== "");
+    a.fetchCopy = (name) => {
+      const url = "sounds-fallback/" + name.replace(/\.ogg$/, "") + ".mp3";
+      return fetch(url).then((r) => {
+        if (!r.ok) throw new Error(url + ": HTTP " + r.status);
+        // The page's worker keeps it for offline play, also on the visit
+        // that installed it (whose fetches it did not see).
+        if (navigator.serviceWorker) {
+          navigator.serviceWorker.ready.then((reg) => { if (reg.active) reg.active.postMessage({ keep: url }); },
+                                             () => {});
+        }
+        return r;
+      });
+    };
+    // The Safari that needs the copies knows only decodeAudioData's
+    // callbacks; later browsers return a promise as well.
+    a.decode = (bytes) => new Promise((done, failed) => {
+      const p = a.ctx.decodeAudioData(bytes, done, (e) => failed(e || new Error("no audio in it")));
+      if (p && p.then) p.then(done, failed);
+    });
+    a.decodeFallback = (clip) => {
+      a.fetchCopy(clip.name).then((r) => r.arrayBuffer()).then((bytes) => a.decode(bytes)).then(
+          (buffer) => { clip.buffer = buffer; },
+          (e) => { console.warn("audio: " + clip.name + " cannot be decoded, nor its copy: " + e); });
+    };
+    // The music's copy whole, as a blob the element plays: a media element
+    // asks a worker for ranges, which some browsers want answered in part.
+    a.streamFallback = (clip) => {
+      clip.copy = true;
+      a.fetchCopy(clip.name).then((r) => r.blob()).then((blob) => {
+        if (clip.freed) return;
+        clip.url = URL.createObjectURL(blob);
+        clip.el.src = clip.url;
+        if (a.music === clip) a.playMusic();
+      }, (e) => { console.warn("audio: " + clip.name + " cannot be played, nor its copy: " + e); });
+    };
     // The music waits for the same gesture as the effects: until then the
     // context is locked, and an element that did start would be heard alone.
     a.playMusic = () => {
@@ -42,34 +83,43 @@ mergeInto(LibraryManager.library, {
     });
     return 1;
   },
-  tessoro_audio_plays_vorbis: function() {
-    const el = document.createElement("audio");
-    return el.canPlayType && el.canPlayType("audio/ogg; codecs=vorbis") !== "" ? 1 : 0;
-  },
+  tessoro_audio_prefer_fallback: function() { Module.tessoroAudioFallback = true; },
+  tessoro_audio_plays_fallback: function() { return Module.tessoroAudio && Module.tessoroAudio.fallback ? 1 : 0; },
   tessoro_audio_decode: function(name, bytes, size) {
     const a = Module.tessoroAudio;
     const id = a.next++;
     const clip = { buffer: null, name: UTF8ToString(name) };
     a.clips.set(id, clip);
+    if (a.fallback) {
+      a.decodeFallback(clip);
+      return id;
+    }
     // decodeAudioData takes the buffer over: it gets a copy of the bytes.
-    a.ctx.decodeAudioData(HEAPU8.slice(bytes, bytes + size).buffer).then(
+    // A browser that says it plays Vorbis and then cannot gets the copy.
+    a.decode(HEAPU8.slice(bytes, bytes + size).buffer).then(
         (buffer) => { clip.buffer = buffer; },
-        (e) => { console.warn("audio: " + clip.name + " cannot be decoded: " + e); });
+        (e) => {
+          console.warn("audio: " + clip.name + " cannot be decoded (" + e + "); its MP3 copy is fetched");
+          a.decodeFallback(clip);
+        });
     return id;
   },
   tessoro_audio_music: function(name, bytes, size) {
     const a = Module.tessoroAudio;
     const id = a.next++;
-    a.clips.set(id, { name: UTF8ToString(name), bytes: HEAPU8.slice(bytes, bytes + size), el: null, url: null });
+    // The copy streams from its own address; the Ogg bytes are not kept.
+    a.clips.set(id, { name: UTF8ToString(name), bytes: a.fallback ? null : HEAPU8.slice(bytes, bytes + size),
+                      el: null, url: null });
     return id;
   },
   tessoro_audio_free: function(id) {
     const a = Module.tessoroAudio;
     const clip = a && a.clips.get(id);
     if (!clip) return;
+    clip.freed = true;
     if (clip.el) {
       clip.el.pause();
-      URL.revokeObjectURL(clip.url);
+      if (clip.url) URL.revokeObjectURL(clip.url);
       if (a.music === clip) a.music = null;
     }
     a.clips.delete(id);
@@ -104,9 +154,22 @@ mergeInto(LibraryManager.library, {
     if (a.music && a.music !== clip) a.music.el.pause();
     if (!clip.el) {
       // Made at the first play: the element decodes as it goes.
-      clip.url = URL.createObjectURL(new Blob([clip.bytes], { type: "audio/ogg" }));
-      clip.el = new Audio(clip.url);
-      clip.bytes = null;
+      if (clip.bytes) {
+        clip.url = URL.createObjectURL(new Blob([clip.bytes], { type: "audio/ogg" }));
+        clip.el = new Audio(clip.url);
+        clip.bytes = null;
+        // An element that cannot play the Ogg after all takes the copy.
+        clip.el.addEventListener("error", () => {
+          if (clip.copy) return;
+          console.warn("audio: " + clip.name + " cannot be played; its MP3 copy is fetched");
+          URL.revokeObjectURL(clip.url);
+          clip.url = null;
+          a.streamFallback(clip);
+        });
+      } else {
+        clip.el = new Audio();
+        a.streamFallback(clip);
+      }
     }
     clip.el.loop = loop !== 0;
     clip.el.volume = Math.min(1, Math.max(0, volume));

@@ -102,8 +102,11 @@ void WebCrashReporting::EnableUncaughtExceptionHandler() {
 bool WebCrashReporting::Write(std::string_view what, std::string_view stack) {
   const long long now = NowMs();
   const auto file = FreeName(files_.List(folder_), folder_ / fmt::format("crash-{}", now), ".txt");
+  // A browser's stack text can run long; its top is what tells, and the
+  // report shares the site's storage with the settings.
+  constexpr std::size_t kStackBytes = std::size_t{16} << 10;
   const std::string text = fmt::format("app: {}\nversion: {}\nstarted: {} ms since the epoch\nfault: {}\nstack:\n{}\n",
-                                       appId_, version_, started_, what, stack);
+                                       appId_, version_, started_, what, stack.substr(0, kStackBytes));
   std::string why;
   if (!files_.WriteAtomically(file, text, &why)) {
     log::Error("crash report for \"{}\" cannot be kept: {}", what, why);

@@ -11,6 +11,9 @@
 #include <fmt/format.h>
 #include <memory>
 
+#include "platform/core/log.h"
+#include "platform/store/bounded_log.h"
+
 namespace tessoro::platform {
 
 namespace {
@@ -34,7 +37,7 @@ EM_JS(char*, tessoro_storage_set, (const char* key, const unsigned char* bytes, 
   for (let i = 0; i < n; i += 8192) s += String.fromCharCode.apply(null, HEAPU8.subarray(bytes + i, bytes + Math.min(n, i + 8192)));
   let why = "";
   try { window.localStorage.setItem(UTF8ToString(key), s); } catch (e) {
-    why = (e && e.name === "QuotaExceededError") ? "the browser's storage for this site is full" : "the browser refused it: " + e;
+    why = (e && e.name === "QuotaExceededError") ? "full" : "the browser refused it: " + e;
   }
   const len = lengthBytesUTF8(why) + 1, p = _malloc(len);
   stringToUTF8(why, p, len);
@@ -67,7 +70,76 @@ struct Freed {
   void operator()(void* p) const { std::free(p); }
 };
 
+// What tessoro_storage_set says of a write refused for the site's quota.
+constexpr std::string_view kFull = "full";
+constexpr std::string_view kFullText = "the browser's storage for this site is full";
+
+// One setItem: true, or false with the browser's reason in *why.
+bool Set(const std::filesystem::path& file, std::string_view content, std::string* why) {
+  const std::unique_ptr<char, Freed> refused(tessoro_storage_set(
+      Key(file).c_str(), reinterpret_cast<const unsigned char*>(content.data()), static_cast<int>(content.size())));
+  if (!refused || !*refused) return true;
+  *why = refused.get();
+  return false;
+}
+
 }  // namespace
+
+void WebFiles::MaySpareOldLines(const std::filesystem::path& file) {
+  if (!IsSpare(file)) spare_.push_back(file.lexically_normal());
+}
+
+bool WebFiles::IsSpare(const std::filesystem::path& file) const {
+  return std::find(spare_.begin(), spare_.end(), file.lexically_normal()) != spare_.end();
+}
+
+bool WebFiles::MakeRoom(const std::filesystem::path& file, std::string_view content, std::string* why) {
+  std::string names;
+  for (;;) {
+    bool gave = false;
+    for (const auto& log : spare_) {
+      std::string lines;
+      if (Read(log, &lines, nullptr, std::numeric_limits<std::size_t>::max()) != ReadResult::Ok || lines.empty())
+        continue;
+      // A short log goes whole: halving it again would free next to nothing.
+      const bool whole = lines.size() < 1024;
+      if (!(whole ? Remove(log, nullptr) : Set(log, NewestLinesOf(lines, lines.size() / 2), why))) continue;
+      gave = true;
+      if (names.find(log.string()) == std::string::npos) names += (names.empty() ? "" : ", ") + log.string();
+    }
+    if (!gave) return false;
+    if (Set(file, content, why)) {
+      log::Warn("storage: the browser's storage for this site was full when writing {}; the older lines of {} "
+                "were dropped to make room",
+                file.string(), names);
+      return true;
+    }
+    if (*why != kFull) return false;
+  }
+}
+
+bool WebFiles::Store(const std::filesystem::path& file, std::string_view content, std::string* error) {
+  std::string why;
+  bool stored = Set(file, content, &why);
+  if (!stored && why == kFull) {
+    if (IsSpare(file)) {
+      // A log makes room from its own older lines alone.
+      for (std::string_view kept = content; !stored && why == kFull && !kept.empty();) {
+        kept = NewestLinesOf(kept, kept.size() / 2);
+        stored = Set(file, kept, &why);
+      }
+      if (stored) {
+        log::Warn("storage: the browser's storage for this site is full; {} dropped its older lines to take the new",
+                  file.string());
+      }
+    } else {
+      stored = MakeRoom(file, content, &why);
+    }
+  }
+  if (stored) return true;
+  if (error) *error = fmt::format("cannot write {}: {}", file.string(), why == kFull ? kFullText : why);
+  return false;
+}
 
 ReadResult WebFiles::Read(const std::filesystem::path& file, std::string* content, std::string* error,
                           std::size_t maxBytes) {
@@ -88,11 +160,7 @@ ReadResult WebFiles::Read(const std::filesystem::path& file, std::string* conten
 }
 
 bool WebFiles::WriteAtomically(const std::filesystem::path& file, std::string_view content, std::string* error) {
-  const std::unique_ptr<char, Freed> why(tessoro_storage_set(
-      Key(file).c_str(), reinterpret_cast<const unsigned char*>(content.data()), static_cast<int>(content.size())));
-  if (!why || !*why) return true;
-  if (error) *error = fmt::format("cannot write {}: {}", file.string(), why.get());
-  return false;
+  return Store(file, content, error);
 }
 
 std::vector<std::string> WebFiles::List(const std::filesystem::path& dir) {
@@ -130,7 +198,7 @@ bool WebFiles::Append(const std::filesystem::path& file, std::string_view conten
     return false;
   }
   all += content;
-  return WriteAtomically(file, all, error);
+  return Store(file, all, error);
 }
 
 RenameResult WebFiles::Rename(const std::filesystem::path& from, const std::filesystem::path& to, std::string* error) {

@@ -4,6 +4,12 @@
 // full storage refuses it and keeps the old value. It does not: share a
 // file between tabs safely (the last write wins), or keep anything where
 // the browser clears the site's data.
+//
+// The site's few MB are shared: when a write is refused because they are
+// full, the logs named by MaySpareOldLines give up their older lines, half
+// at a time, until it fits. Any other file (the settings, a crash report)
+// may take room from every log; a log takes it only from its own older
+// lines, so a log never costs the settings their room.
 #pragma once
 
 #include "platform/store/files.h"
@@ -24,6 +30,15 @@ class WebFiles final : public Files {
   bool Remove(const std::filesystem::path& file, std::string* error) override;
   RenameResult Rename(const std::filesystem::path& from, const std::filesystem::path& to, std::string* error) override;
   std::filesystem::path KeepAside(const std::filesystem::path& file, std::string* error) override;
+  void MaySpareOldLines(const std::filesystem::path& file) override;
+
+ private:
+  // One setItem, with room made as above when the storage is full.
+  bool Store(const std::filesystem::path& file, std::string_view content, std::string* error);
+  bool IsSpare(const std::filesystem::path& file) const;
+  // Halves every spare log until content fits; false when they are empty.
+  bool MakeRoom(const std::filesystem::path& file, std::string_view content, std::string* why);
+  std::vector<std::filesystem::path> spare_;
 };
 
 }  // namespace tessoro::platform

@@ -1,6 +1,7 @@
 // The analytics stand-in: each event is one JSON line tagged with the game
 // key and the run's session; without a key nothing is kept.
 #include "platform/services/analytics.h"
+#include "platform/store/null_files.h"
 #include "platform/store/posix_files.h"
 
 #include "service_test_support.h"
@@ -68,6 +69,32 @@ TEST(FileAnalytics, ALinkPlantedAsTheLogIsNotFollowed) {
   a.DesignEvent("beginview:mode:normal");
   EXPECT_EQ(testing::ReadFile(dir / "victim"), "not yours");
   EXPECT_TRUE(log.WaitFor({"analytics.jsonl", "symbolic link", "not kept"}, std::chrono::milliseconds(0)));
+}
+
+// Weeks of events stay within the log's budget, the newest kept whole.
+TEST(FileAnalytics, TheLogKeepsToItsBudgetWithTheNewestEvents) {
+  NullFiles files;
+  const std::filesystem::path file = "/data/analytics.jsonl";
+  FileAnalytics a(files, file, "0123456789abcdef0123456789abcdef");
+  a.Initialize();
+  const int events = 6000;
+  for (int i = 0; i < events; ++i) a.DesignEvent(fmt::format("gameover:mode:normal:score:{}", i));
+  const std::string& text = files.files[file];
+  EXPECT_LE(text.size(), kLogBudgetBytes);
+  EXPECT_GE(text.size(), kLogBudgetBytes / 2);
+  std::size_t lines = 0;
+  std::string last;
+  for (std::size_t at = 0; at < text.size();) {
+    const std::size_t nl = text.find('\n', at);
+    ASSERT_NE(nl, std::string::npos) << "the log ends in a whole line";
+    const auto line = nlohmann::json::parse(text.substr(at, nl - at), nullptr, false);
+    ASSERT_FALSE(line.is_discarded()) << "a torn line at byte " << at;
+    last = line.value("id", "");
+    ++lines;
+    at = nl + 1;
+  }
+  EXPECT_LT(lines, static_cast<std::size_t>(events)) << "nothing was dropped";
+  EXPECT_EQ(last, fmt::format("gameover:mode:normal:score:{}", events - 1));
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include <cstdlib>
 
+#include "platform/store/null_files.h"
 #include "platform/store/posix_files.h"
 #include "service_test_support.h"
 
@@ -51,6 +52,28 @@ TEST(CrashReports, AWaitingReportIsNamedOnceWhenItsSeenNameIsTaken) {
     }
     EXPECT_TRUE(log.WaitFor({"crash-7.txt", "crash-7-1.seen"}, std::chrono::milliseconds(0)));
   }
+}
+
+// Reports pile up no further than the newest few, the one just found with
+// them; other files in the folder are left alone.
+TEST(CrashReports, OnlyTheNewestReportsAreKept) {
+  NullFiles files;
+  const std::filesystem::path folder = "/data/crashes";
+  for (long long ms = 1700000000100; ms < 1700000000120; ++ms)
+    files.files[folder / fmt::format("crash-{}.seen", ms)] = "old";
+  files.files[folder / "crash-1700000000500.txt"] = "new";
+  files.files[folder / "notes.txt"] = "not a report";
+  LogCapture log;
+  PosixCrashReporting reporting(files, folder, "1.0");
+  reporting.Initialize("0123456789");
+  const auto left = files.List(folder);
+  std::vector<std::string> expected;
+  for (long long ms = 1700000000113; ms < 1700000000120; ++ms) expected.push_back(fmt::format("crash-{}.seen", ms));
+  expected.push_back("crash-1700000000500.seen");
+  expected.push_back("notes.txt");
+  EXPECT_EQ(left, expected);
+  EXPECT_EQ(expected.size() - 1, kKeptCrashReports);
+  EXPECT_TRUE(log.WaitFor({"removed 13 older crash reports"}, std::chrono::milliseconds(0)));
 }
 
 TEST(CrashReports, AReportIsNeverWrittenThroughALinkAtItsName) {

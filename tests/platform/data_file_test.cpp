@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/store/bounded_log.h"
 #include "platform/store/file_io.h"
 #include "platform/store/json_file.h"
 #include "platform/store/settings_store.h"
@@ -258,6 +259,61 @@ TEST(FilesBackends, AppendTailAndRenameAgreeOnDiskAndInMemory) {
     ASSERT_EQ(files->Read(folder / "kept-1", &content, &error, kDefaultMaxFileBytes), ReadResult::Ok);
     EXPECT_EQ(content, "one\ntwo");
     EXPECT_EQ(files->Read(folder / "log", &content, &error, kDefaultMaxFileBytes), ReadResult::Missing);
+  });
+}
+
+// The newest whole lines that fit: a line cut by the budget goes whole.
+TEST(FilesBackends, TheNewestLinesOfATextAreWholeLines) {
+  const struct {
+    std::string_view text;
+    std::size_t keep;
+    std::string_view kept;
+  } cases[] = {
+      {"a\nbb\nccc\n", 100, "a\nbb\nccc\n"},  // all of it fits
+      {"a\nbb\nccc\n", 7, "bb\nccc\n"},        // exactly at a line's start
+      {"a\nbb\nccc\n", 6, "ccc\n"},             // "b\nccc\n" would tear "bb"
+      {"a\nbb\nccc\n", 3, ""},                   // the last line alone is too long
+      {"a\nbb\nccc", 5, "ccc"},                   // an unfinished last line stays
+      {"", 0, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "keep " << c.keep << " of \"" << c.text << "\"");
+    EXPECT_EQ(NewestLinesOf(c.text, c.keep), c.kept);
+  }
+}
+
+// A log appended a line at a time never passes its budget: the older half of
+// its lines goes, no line is torn, and the newest lines are all there in
+// order. One found over the budget (from a build without one) is cut when
+// opened.
+TEST(FilesBackends, AnAppendedLogKeepsToItsBudgetOnDiskAndInMemory) {
+  OnDiskAndInMemory([](Files& files, const std::filesystem::path& folder) {
+    const auto file = folder / "events.jsonl";
+    std::string error, content;
+    ASSERT_TRUE(files.WriteAtomically(file, "torn older line\n" + std::string(300, 'x') + "\nline-0999\n", &error));
+    BoundedLog log(files, file, 100);
+    ASSERT_TRUE(log.Open(&error)) << error;
+    ASSERT_EQ(files.Read(file, &content, &error, kDefaultMaxFileBytes), ReadResult::Ok);
+    EXPECT_EQ(content, "line-0999\n") << "opened over the budget, it keeps its newest lines";
+    for (int i = 1000; i < 1100; ++i) {
+      ASSERT_TRUE(log.Append(fmt::format("line-{:04}\n", i), &error)) << error;
+      ASSERT_EQ(files.Read(file, &content, &error, kDefaultMaxFileBytes), ReadResult::Ok);
+      ASSERT_LE(content.size(), 100u) << "after line " << i;
+    }
+    ASSERT_GE(content.size(), 50u) << "the newer half stays: " << content;
+    ASSERT_EQ(content.size() % 10, 0u) << content;
+    const int first = 1100 - static_cast<int>(content.size() / 10);
+    for (std::size_t at = 0; at < content.size(); at += 10)
+      EXPECT_EQ(content.substr(at, 10), fmt::format("line-{:04}\n", first + static_cast<int>(at / 10))) << content;
+
+    // A line longer than the whole budget is written, and goes at the next cut.
+    const std::string longLine = std::string(150, 'y') + "\n";
+    ASSERT_TRUE(log.Append(longLine, &error)) << error;
+    ASSERT_EQ(files.Read(file, &content, &error, kDefaultMaxFileBytes), ReadResult::Ok);
+    EXPECT_TRUE(content.ends_with("line-1099\n" + longLine)) << content;
+    ASSERT_TRUE(log.Append("after\n", &error)) << error;
+    ASSERT_EQ(files.Read(file, &content, &error, kDefaultMaxFileBytes), ReadResult::Ok);
+    EXPECT_EQ(content, "after\n");
   });
 }
 

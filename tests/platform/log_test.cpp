@@ -1,4 +1,5 @@
 #include "platform/core/log.h"
+#include "platform/store/bounded_log.h"
 #include "platform/store/log_file.h"
 
 #include <regex>
@@ -80,6 +81,22 @@ TEST_F(LogTest, AppendsToAnExistingFileAndStopsAfterClose) {
   ASSERT_EQ(lines.size(), 2u);
   EXPECT_EQ(lines[0], "earlier run");
   EXPECT_NE(lines[1].find("I this run"), std::string::npos);
+}
+
+// A long run's log keeps its newest lines within the budget, whole.
+TEST_F(LogTest, ALongRunsFileKeepsToItsBudget) {
+  const auto file = dir / "game.log";
+  log::OpenFile(file);
+  const int n = 4000;
+  for (int i = 0; i < n; ++i) log::Info("line {} {}", i, std::string(100, 'x'));
+  log::Close();
+  const std::string text = ReadFile(file);
+  EXPECT_LE(text.size(), kLogBudgetBytes);
+  const auto lines = SplitLines(text);
+  ASSERT_FALSE(lines.empty());
+  EXPECT_LT(lines.size(), static_cast<std::size_t>(n)) << "nothing was dropped";
+  for (const auto& line : lines) ASSERT_NE(line.find(" I line "), std::string::npos) << "a torn line: " << line;
+  EXPECT_NE(lines.back().find(fmt::format("line {} ", n - 1)), std::string::npos) << lines.back();
 }
 
 TEST_F(LogTest, ConcurrentWritersNeverInterleaveWithinALine) {

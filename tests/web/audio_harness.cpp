@@ -15,6 +15,8 @@ std::vector<std::unique_ptr<tessoro::platform::ClipSound>> gClips;
 
 extern "C" {
 
+EMSCRIPTEN_KEEPALIVE void harness_prefer_fallback() { tessoro::platform::WebAudio::PreferFallback(); }
+
 EMSCRIPTEN_KEEPALIVE int harness_open() {
   if (!gAudio) gAudio = std::make_unique<tessoro::platform::WebAudio>();
   return gAudio->Open() ? 1 : 0;

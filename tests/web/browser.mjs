@@ -96,6 +96,31 @@ export function emBuild(out, sources, flags = []) {
                    '<script src="harness.js"></script></body></html>\n');
 }
 
+// Fills the site's storage under key with lines until not one more fits
+// (then, with torn, with the start of a line cut short, to the last
+// character); resolves to the number of whole lines. A line is numbered
+// ("prefix:0000012"), or filler when prefix is null.
+export function fillStorage(page, key, prefix, torn = false) {
+  return page.evaluate(([k, p, t]) => {
+    const line = (i) => (p ? `{"kind":"design","id":"${p}:${String(i).padStart(7, "0")}"}` : "x".repeat(44)) + "\n";
+    let text = localStorage.getItem(k) || "";
+    let i = 0;
+    for (let chunk = 1 << 14; chunk >= 1; chunk >>= 1) {
+      for (;;) {
+        let more = "";
+        for (let j = 0; j < chunk; ++j) more += line(i + j);
+        try { localStorage.setItem(k, text + more); } catch (e) { break; }
+        text += more;
+        i += chunk;
+      }
+    }
+    for (let n = 64; t && n >= 1; n >>= 1) {
+      try { localStorage.setItem(k, text + "{".repeat(n)); text += "{".repeat(n); } catch (e) { /* smaller */ }
+    }
+    return i;
+  }, [key, prefix, torn]);
+}
+
 // Per pixel, the largest channel difference of two PNGs of one size: its
 // mean, the share of pixels over 40, and a picture of it.
 export async function difference(page, a, b) {
