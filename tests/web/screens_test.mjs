@@ -1,0 +1,196 @@
+// Every screen of the game on the page (web/dist), in English and then in
+// Simplified Chinese, reached by taps where a player taps on a portrait
+// phone: settings, the store and its purchase dialog, the leaderboard, a
+// Normal, an Invisible and a Time game, the pause panel, the game-over
+// offer, the end screen, the ad after it and the language panel. Each screen
+// must show, with its new texts in the language chosen. Then the page's
+// saved settings must hold the same keys as the desktop's after the same
+// actions through its console. The console only lays boards out and waits.
+import { spawnSync } from "node:child_process";
+import fs from "node:fs";
+import os from "node:os";
+import path from "node:path";
+import { Game, ROOT, boardLine, check, launch, phone, run, serve } from "./browser.mjs";
+
+const dist = process.env.TESSORO_WEB_DIST || path.join(ROOT, "web", "dist");
+const desktop = process.env.TESSORO_BINARY;
+const ALMOST_FULL = ["2323.", "32323", "23232", "32323", "23232"];
+const SETTINGS = "tessoro:data/settings.json";
+const CJK = /[\u4e00-\u9fff]/;
+
+const has = (screen) => (s) => s.screens.includes(screen);
+const lacks = (screen) => (s) => !s.screens.includes(screen);
+const home = (s) => s.status === "BEGIN" && s.screens.join() === "beginView" && s.ad === "none";
+// Home from the pause panel; the ad that leaving a game may bring is closed.
+async function leave(g) {
+  await g.tap("PauseViewHomeAction");
+  await g.until("home", (s) => s.status === "BEGIN");
+  await g.page.waitForTimeout(800);
+  if ((await g.state()).ad === "interstitial") await g.tap("AdClose");
+}
+const playing = (mode) => (s) => s.status === "GAMING" && s.mode === mode && s.screens.includes("gamingView");
+
+// The drop that fills the last cell of ALMOST_FULL, as the desktop console's
+// drag line (design pixels; the press starts one step before the piece, as a
+// drag only begins past the engine's threshold).
+function dragLine(piece, cell, lift) {
+  const to = { x: cell.x, y: cell.y + lift };
+  const [dx, dy] = [to.x - piece.x, to.y - piece.y];
+  const rest = Math.max(1, Math.floor(Math.hypot(dx, dy) / 12));
+  return `drag ${piece.x - dx / rest} ${piece.y - dy / rest} ${to.x} ${to.y} ${rest + 1}`;
+}
+const centre = (r) => ({ x: r.x + r.w / 2, y: r.y + r.h / 2 });
+
+// One pass through the game's screens. A step taps `tap` (a handler or an
+// object's name), or runs `act`, then waits until `shows` holds; with
+// `texts`, the labels it brought up are checked for the language. `desk`
+// is what the desktop's console does for the same step (a leading "?"
+// marks a line the desktop may refuse, as where no ad or offer shows).
+function steps(language) {
+  const other = language === "English" ? "LanguageViewChClickAction" : "LanguageViewEnClickAction";
+  const next = language === "English" ? "Chinese(Simplified)" : "English";
+  return [
+    { name: "home", shows: home, texts: true },
+    { name: "settings", tap: "UIBeginViewSettingsAction", shows: has("settingsView"), texts: true,
+      desk: ["press UIBeginViewSettingsAction"] },
+    { name: "sound switched", tap: "SettingsViewSoundAction", shows: (s, before) => s.music !== before.music,
+      desk: ["press SettingsViewSoundAction"] },
+    { name: "settings closed", tap: "CloseSettingsView", shows: home, desk: ["press CloseSettingsView"] },
+    { name: "store", tap: "UIBeginViewShopAction", shows: has("shopView"), texts: true,
+      desk: ["press UIBeginViewShopAction", "advance 1"] },
+    { name: "purchase dialog", tap: "BuyCoinsSuitOne", shows: (s) => s.purchase === "confirm", texts: true,
+      desk: ["press BuyCoinsSuitOne"] },
+    { name: "purchase made", tap: "PurchaseBuy", shows: (s) => s.purchase === "done", texts: true,
+      desk: ["press PurchaseBuy", "advance 1"] },
+    { name: "coins earned", tap: "PurchaseDone", shows: (s, before, g, pass) => s.purchase === "none" && s.coins > pass.start.coins,
+      desk: ["press PurchaseDone"] },
+    { name: "purchase declined", act: async (g) => {
+      await g.tap("BuyRemoveAd");
+      await g.until("the purchase dialog", (s) => s.purchase === "confirm");
+      await g.page.waitForTimeout(300);
+      await g.tap("PurchaseCancel");
+    }, shows: (s) => s.purchase === "none" && !s.owned.remove_ad && s.screens.includes("shopView") },
+    { name: "store closed", tap: "UIShopViewCloseAction", shows: home, desk: ["press UIShopViewCloseAction"] },
+    { name: "leaderboard", act: async (g) => {
+      await g.until("signed in", (s) => s.signedIn);
+      await g.tap("UIBeginViewLeaderboardAction");
+    }, shows: async (s, before, g) => (await g.page.evaluate(() => window.tessoro.json("locate LeaderboardClose"))).ok,
+      texts: true },
+    { name: "leaderboard closed", tap: "LeaderboardClose",
+      shows: async (s, before, g) => home(s) && !(await g.page.evaluate(() => window.tessoro.json("locate LeaderboardClose"))).ok },
+    { name: "Normal game", tap: "NormalBtn", shows: playing("Normal"), texts: true,
+      desk: ["press UIBeginViewStartGameAction 0", "settle"] },
+    { name: "pause", tap: "UIGamingViewPauseAction", shows: has("pauseView"), texts: true },
+    { name: "resumed", tap: "UIGamingViewClosePauseView", shows: (s) => lacks("pauseView")(s) && playing("Normal")(s) },
+    { name: "game-over offer", act: async (g, pass) => {
+      await g.cmd("set score 1234");
+      await g.cmd(boardLine(ALMOST_FULL));
+      await g.cmd("set piece single 1");
+      await g.page.waitForTimeout(400);  // the new piece slides in
+      const a = (await g.at("cell:0,0")).design;
+      const b = (await g.at("cell:1,0")).design;
+      pass.drag = dragLine(centre((await g.at("piece:1")).design), centre((await g.at("cell:2,2")).design),
+                           1.8 * Math.hypot(b.x - a.x, b.y - a.y) / 1.075);
+      await g.drop(2, 2);
+    }, shows: (s) => has("gainCoinsView")(s) && !s.leading, texts: true,
+      desk: ["set score 1234", boardLine(ALMOST_FULL), "set piece single 1", "settle", "DRAG", "settle"] },
+    { name: "game over", tap: "UIGamingViewGainCoinsCancelAction", shows: (s) => s.status === "END" && has("endView")(s),
+      texts: true, desk: ["?press UIGamingViewGainCoinsCancelAction"] },
+    { name: "ad", act: async (g) => g.until("the ad after the game", (s) => s.ad === "interstitial"),
+      shows: (s) => s.ad === "interstitial", texts: true, desk: ["advance 2"] },
+    { name: "ad closed", tap: "AdClose", shows: (s) => s.ad === "none" && s.status === "END", desk: ["?press AdClose"] },
+    { name: "home from the end", tap: "UIOverViewHomeAction", shows: home, desk: ["press UIOverViewHomeAction"] },
+    { name: "Invisible game", tap: "InvisibleBtn", shows: playing("Invisible"), texts: true },
+    { name: "Invisible paused", tap: "UIGamingViewPauseAction", shows: has("pauseView") },
+    { name: "home from the pause", act: leave, shows: home },
+    { name: "Time game", tap: "TimeBtn", shows: (s) => playing("Time")(s) && s.countDown > 0, texts: true },
+    { name: "Time paused", tap: "UIGamingViewPauseAction", shows: has("pauseView") },
+    { name: "home from the Time game", act: leave, shows: home },
+    // The panel names each language in its own script.
+    { name: "language panel", tap: "UIBeginViewShowLanguageView", shows: has("languageView"), texts: true, both: true,
+      desk: ["press UIBeginViewShowLanguageView"] },
+    { name: `switched to ${next}`, tap: other, shows: (s) => home(s) && s.language === next, desk: [`press ${other}`] },
+  ];
+}
+
+// The labels that are new or changed since `before`.
+function fresh(before, now) {
+  return Object.entries(now).filter(([k, v]) => before[k] !== v).map(([, v]) => v);
+}
+
+// The desktop's settings after the same steps through its console.
+function desktopSettings(out, lines) {
+  const data = fs.mkdtempSync(path.join(out, "desktop-"));
+  const all = lines.concat(["quit"]);
+  const r = spawnSync(desktop, ["--headless", "--seed", "7", "--lang", "English", "--ads", "on", "--data-dir", data,
+                                "--asset-dir", path.join(ROOT, "assets")],
+                      { input: all.map((l) => l.replace(/^\?/, "")).join("\n") + "\n", encoding: "utf8", timeout: 60000 });
+  const replies = r.stdout.split("\n").filter((l) => l.startsWith("{")).map((l) => JSON.parse(l));
+  const refused = replies.map((rep, i) => [all[i], rep]).filter(([l, rep]) => !rep.ok && !l.startsWith("?"));
+  if (r.status !== 0 || replies.length !== all.length || refused.length) {
+    throw new Error(`the desktop's console failed (status ${r.status}): ${JSON.stringify(refused)} ${r.stderr}`);
+  }
+  return JSON.parse(fs.readFileSync(path.join(data, "settings.json"), "utf8"));
+}
+
+await run(async (keep) => {
+  if (!fs.existsSync(path.join(dist, "sw.js"))) throw new Error(`${dist} has no finished build: run \`make web\``);
+  if (!desktop) throw new Error("TESSORO_BINARY must name the desktop game");
+  const out = fs.mkdtempSync(path.join(os.tmpdir(), "tessoro-screens-"));
+  keep({ stop: () => fs.rmSync(out, { recursive: true, force: true }) });
+  const server = keep(await serve(dist));
+  const browser = keep(await launch());
+  const context = keep(await phone(browser));
+  const page = await context.newPage();
+  const faults = [];
+  page.on("pageerror", (e) => faults.push(String(e)));
+  const g = new Game(page);
+  await g.open(server.url + "?seed=7&lang=English&ads=on");
+
+  const seen = {};  // language → step → its new texts
+  const deskLines = [];
+  for (const language of ["English", "Chinese(Simplified)"]) {
+    const start = await g.state();
+    check(start.language === language, `the pass starts in ${language}`);
+    const pass = { start };
+    let before = { ...start, labels: {} };
+    seen[language] = {};
+    for (const step of steps(language)) {
+      if (step.tap) {
+        await page.waitForTimeout(300);  // a panel that slides in takes taps once it stands
+        await g.tap(step.tap);
+      } else if (step.act) {
+        await step.act(g, pass);
+      }
+      let s = null;
+      for (const end = Date.now() + 10000; ;) {
+        s = await g.state();
+        if (await step.shows(s, before, g, pass)) break;
+        if (Date.now() > end) throw new Error(`${language}, ${step.name}: not shown (${JSON.stringify(s).slice(0, 600)})`);
+        await page.waitForTimeout(50);
+      }
+      if (step.texts) {
+        await page.waitForTimeout(300);  // texts that count in, or fill in late
+        s = await g.state();
+        const texts = fresh(before.labels, s.labels).filter((t) => /\p{L}/u.test(t));
+        const english = texts.filter((t) => !CJK.test(t));
+        const chinese = texts.filter((t) => CJK.test(t));
+        const ok = language === "English" ? english.length > 0 && (step.both || chinese.length === 0) : chinese.length > 0;
+        check(ok, `${language}: ${step.name} shows, its texts in ${language} (${JSON.stringify(texts).slice(0, 200)})`);
+        seen[language][step.name] = texts.join("|");
+      } else {
+        check(true, `${language}: ${step.name}`);
+      }
+      for (const l of step.desk || []) deskLines.push(l === "DRAG" ? pass.drag : l);
+      before = s;
+    }
+  }
+  const same = Object.keys(seen.English).filter((k) => seen.English[k] === seen["Chinese(Simplified)"][k]);
+  check(same.length === 0, `every screen's texts differ between the languages (the same: ${same})`);
+
+  const web = JSON.parse(await page.evaluate((k) => localStorage.getItem(k), SETTINGS));
+  const mine = desktopSettings(out, deskLines);
+  const [a, b] = [Object.keys(web).sort(), Object.keys(mine).sort()];
+  check(a.join() === b.join(), `the page saves the desktop's keys (page ${a}; desktop ${b})`);
+  check(faults.length === 0, `no script error on the page (${faults})`);
+});
