@@ -344,11 +344,6 @@ class SdlTexture final : public Texture {
  public:
   SdlTexture(TexturePtr t, int w, int h, std::uint64_t serial) : Texture(w, h, serial), t_(std::move(t)) {}
   SDL_Texture* sdl() const { return t_.get(); }
-  // A target's pixels as last read back, ARGB rows of width() (empty where
-  // none are kept): SDL gives no way into a target's own.
-  std::vector<std::uint32_t> kept;
-  // Parts drawn into since they were last read back.
-  std::vector<SDL_Rect> drawn;
 
  private:
   TexturePtr t_;
@@ -606,53 +601,7 @@ std::unique_ptr<Texture> SdlRenderBackend::CreateTarget(int w, int h) {
   TexturePtr t(SDL_CreateTexture(r_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h));
   if (!t) return nullptr;
   SDL_SetTextureBlendMode(t.get(), SDL_BLENDMODE_NONE);
-  auto made = std::make_unique<SdlTexture>(std::move(t), w, h, nextSerial_++);
-  // On the software renderer what is drawn into a target is read back into
-  // pixels of our own, so that copying it out is a row copy: SDL's blit to
-  // the window's format goes pixel by pixel. Whatever is drawn first is
-  // read back whole, since nothing of it is known yet.
-  if (software_) {
-    made->kept.assign(static_cast<std::size_t>(w) * h, 0);
-    made->drawn.push_back({0, 0, w, h});
-  }
-  return made;
-}
-
-void SdlRenderBackend::MarkDrawn() {
-  auto* t = static_cast<SdlTexture*>(target_);
-  if (!t || t->kept.empty()) return;
-  if (clipped_) t->drawn.push_back({clip_.x, clip_.y, clip_.w, clip_.h});
-  else t->drawn.push_back({0, 0, t->width(), t->height()});
-}
-
-void SdlRenderBackend::ReadBack(Texture* target) {
-  auto* t = static_cast<SdlTexture*>(target);
-  if (!t || t->kept.empty()) return;
-  const SDL_Rect all{0, 0, t->width(), t->height()};
-  for (const SDL_Rect& d : t->drawn) {
-    SDL_Rect part;
-    if (!SDL_IntersectRect(&d, &all, &part)) continue;
-    std::uint32_t* at = t->kept.data() + static_cast<std::ptrdiff_t>(part.y) * all.w + part.x;
-    if (SDL_RenderReadPixels(r_, &part, SDL_PIXELFORMAT_ARGB8888, at, all.w * 4) != 0) {
-      // Copies then go through SDL again.
-      t->kept.clear();
-      break;
-    }
-  }
-  t->drawn.clear();
-}
-
-SDL_Surface* SdlRenderBackend::OneToOneOutput(SDL_Rect* clip) const {
-  SDL_Surface* out = window_ ? SDL_GetWindowSurface(window_) : surface_;
-  const PixelRect size = OutputSize();
-  if (!out || SDL_MUSTLOCK(out) || out->w != size.w || out->h != size.h ||
-      (out->format->format != SDL_PIXELFORMAT_ARGB8888 && out->format->format != SDL_PIXELFORMAT_RGB888))
-    return nullptr;
-  SDL_Rect all{0, 0, out->w, out->h};
-  const SDL_Rect c{clip_.x, clip_.y, clip_.w, clip_.h};
-  if (clipped_ && !SDL_IntersectRect(&all, &c, &all)) all = {0, 0, 0, 0};
-  *clip = all;
-  return out;
+  return std::make_unique<SdlTexture>(std::move(t), w, h, nextSerial_++);
 }
 
 PixelRect SdlRenderBackend::OutputSize() const {
@@ -664,7 +613,6 @@ PixelRect SdlRenderBackend::OutputSize() const {
 bool SdlRenderBackend::KeepsPixels() const { return software_; }
 
 void SdlRenderBackend::SetTarget(Texture* target) {
-  if (target_ != target) ReadBack(target_);
   target_ = target;
   SDL_SetRenderTarget(r_, Sdl(target));
 }
@@ -677,13 +625,11 @@ void SdlRenderBackend::SetClip(const PixelRect* clip) {
 }
 
 void SdlRenderBackend::Clear(Rgba8 c) {
-  MarkDrawn();
   SDL_SetRenderDrawColor(r_, c.r, c.g, c.b, c.a);
   SDL_RenderClear(r_);
 }
 
 void SdlRenderBackend::FillRect(const Rect& area, Rgba8 c) {
-  MarkDrawn();
   SDL_SetRenderDrawColor(r_, c.r, c.g, c.b, c.a);
   const SDL_FRect r{area.x, area.y, area.w, area.h};
   // SDL's software renderer blends a fill pixel by pixel even when it is
@@ -700,12 +646,20 @@ void SdlRenderBackend::DrawQuad(Texture* t, const Vertex* quad, const QuadPlacem
     v[i] = {{quad[i].position.x, quad[i].position.y},
             {quad[i].color.r, quad[i].color.g, quad[i].color.b, quad[i].color.a},
             {quad[i].uv.x, quad[i].uv.y}};
-  MarkDrawn();
   Copies& c = *copies_;
   c.origin_ = p.onTarget ? Copies::Origin{} : Copies::Origin{p.originX, p.originY};
   c.direct_ = nullptr;
-  if (!p.onTarget && !target_ && p.scale == 1 && p.unit == 1 && p.originX == 0 && p.originY == 0)
-    c.direct_ = OneToOneOutput(&c.directClip_);
+  if (!p.onTarget && !target_ && p.scale == 1 && p.unit == 1 && p.originX == 0 && p.originY == 0) {
+    SDL_Surface* out = window_ ? SDL_GetWindowSurface(window_) : surface_;
+    const PixelRect size = OutputSize();
+    if (out && !SDL_MUSTLOCK(out) && out->w == size.w && out->h == size.h &&
+        (out->format->format == SDL_PIXELFORMAT_ARGB8888 || out->format->format == SDL_PIXELFORMAT_RGB888)) {
+      SDL_Rect all{0, 0, out->w, out->h}, clip{clip_.x, clip_.y, clip_.w, clip_.h};
+      if (clipped_ && !SDL_IntersectRect(&all, &clip, &all)) all = {0, 0, 0, 0};
+      c.direct_ = out;
+      c.directClip_ = all;
+    }
+  }
   const bool copied = p.scale > 0 && texture &&
                       (c.DrawAligned(texture, t->serial(), v, p.scale, p.unit) ||
                        c.DrawQuad(texture, t->serial(), v, p.scale, p.unit));
@@ -730,42 +684,12 @@ void SdlRenderBackend::DrawQuad(Texture* t, const Vertex* quad, const QuadPlacem
 }
 
 void SdlRenderBackend::Copy(Texture& texture, const PixelRect& src, const Rect& to) {
-  MarkDrawn();
-  if (!target_ && CopyKept(texture, src, to)) return;
   const SDL_Rect from{src.x, src.y, src.w, src.h};
   const SDL_FRect dst{to.x, to.y, to.w, to.h};
   SDL_RenderCopyF(r_, Sdl(&texture), &from, &dst);
 }
 
-bool SdlRenderBackend::CopyKept(Texture& texture, const PixelRect& src, const Rect& to) {
-  const auto& t = static_cast<const SdlTexture&>(texture);
-  if (t.kept.empty() || !t.drawn.empty()) return false;
-  float sx = 0, sy = 0;
-  SDL_RenderGetScale(r_, &sx, &sy);
-  SDL_Rect view{};
-  SDL_RenderGetViewport(r_, &view);
-  SDL_Rect clip;
-  SDL_Surface* out = sx == 1 && sy == 1 && view.x == 0 && view.y == 0 ? OneToOneOutput(&clip) : nullptr;
-  // Where SDL would put it: positions cut towards zero, one to one.
-  const SDL_Rect dst{static_cast<int>(to.x), static_cast<int>(to.y), static_cast<int>(to.w), static_cast<int>(to.h)};
-  if (!out || dst.w != src.w || dst.h != src.h || src.x < 0 || src.y < 0 || src.x + src.w > t.width() ||
-      src.y + src.h > t.height())
-    return false;
-  SDL_Rect part;
-  if (!SDL_IntersectRect(&dst, &clip, &part)) return true;
-  SDL_RenderFlush(r_);  // whatever SDL still has to draw lies underneath
-  for (int row = 0; row < part.h; ++row) {
-    const std::uint32_t* in = t.kept.data() + static_cast<std::ptrdiff_t>(src.y + part.y - dst.y + row) * t.width() +
-                              (src.x + part.x - dst.x);
-    auto* at = reinterpret_cast<std::uint32_t*>(static_cast<char*>(out->pixels) +
-                                                static_cast<std::ptrdiff_t>(part.y + row) * out->pitch) + part.x;
-    std::memcpy(at, in, static_cast<std::size_t>(part.w) * 4);
-  }
-  return true;
-}
-
 void SdlRenderBackend::CopyToOutput(Texture& texture, const Rect& to) {
-  MarkDrawn();
   SDL_RenderSetLogicalSize(r_, 0, 0);
   SDL_RenderSetScale(r_, 1, 1);
   SDL_RenderSetViewport(r_, nullptr);

@@ -12,7 +12,6 @@
 
 #include "platform/render/render_backend.h"
 
-struct SDL_Rect;
 struct SDL_Renderer;
 struct SDL_Surface;
 struct SDL_Texture;
@@ -59,16 +58,6 @@ class SdlRenderBackend final : public RenderBackend {
 
  private:
   struct Copies;
-  // The current target's part about to be drawn into, to be read back.
-  void MarkDrawn();
-  // What was drawn into `target` since, into its kept pixels.
-  void ReadBack(Texture* target);
-  // The output's pixels where they can be written directly, and the part of
-  // them the clip leaves; null where they cannot.
-  SDL_Surface* OneToOneOutput(SDL_Rect* clip) const;
-  // `src` of a target's kept pixels copied row by row onto `to`, when it
-  // lands one to one on the output; false where SDL is to copy it.
-  bool CopyKept(Texture& texture, const PixelRect& src, const Rect& to);
   SDL_Renderer* r_;
   Vec2 design_;
   SDL_Window* window_ = nullptr;
