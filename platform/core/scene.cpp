@@ -140,6 +140,7 @@ std::shared_ptr<const Scene::Lists> Scene::CurrentLists() const {
 void Scene::RunUpdate() {
   RunStarts();
   const auto lists = CurrentLists();
+  updatedVersion_ = listsVersion_;
   // A component destroyed by an earlier one's call is still in memory (freed
   // at the end of the frame) and no longer enabled, so it is skipped.
   for (Component* c : lists->running)
@@ -256,6 +257,9 @@ Scene::Wants Scene::FrameWants() const {
   }
   for (auto& d : delayed_) w.nextGame = std::min(w.nextGame, d.at);
   if (!startQueue_.empty() || !pendingDestroy_.empty() || !pendingComponentRemoval_.empty()) w.polling = true;
+  // Something shown or added after this frame's Update began (a view opened
+  // by a press) runs its Update in the next frame, even on a still screen.
+  if (version_ != updatedVersion_) w.polling = true;
   return w;
 }
 

@@ -118,6 +118,9 @@ class Scene {
   int hold_ = 0;
   std::uint64_t version_ = 0;
   mutable std::uint64_t listsVersion_ = 0;
+  // The version whose components the last Update ran over: an object shown
+  // since then has components that have not run yet.
+  std::uint64_t updatedVersion_ = 0;
   mutable std::shared_ptr<const Lists> lists_;
 };
 

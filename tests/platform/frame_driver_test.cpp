@@ -267,6 +267,38 @@ TEST(FrameDriver, WhatIsDueDecidesHowLongTheLoopSleeps) {
   }
 }
 
+// Counts its Updates, as a label that follows a state every frame does.
+class Counter : public Component {
+ public:
+  int updates = 0;
+  void Update() override { ++updates; }
+};
+
+Routine ShowAfterRealSeconds(Object* view, double s) {
+  co_await WaitRealSeconds{s};
+  view->SetActive(true);
+}
+
+TEST(FrameDriver, AViewShownOnAStillScreenRunsItsUpdateInTheNextFrame) {
+  Rig rig;
+  Object& view = rig.engine.scene().CreateObject("View");
+  Counter& counter = view.AddComponent<Counter>();
+  rig.driver.Pump();
+  for (int i = 0; i < 10 && rig.SleepAndPump(); ++i) {}
+  ASSERT_GT(counter.updates, 0) << "started while shown";
+  view.SetActive(false);
+  for (int i = 0; i < 10 && rig.SleepAndPump(); ++i) {}
+  const int before = counter.updates;
+
+  // Shown again after its Update's turn in a frame (by a routine, as a
+  // press shows a panel), with nothing else moving.
+  rig.MakeHost().StartRoutine(ShowAfterRealSeconds(&view, 1));
+  for (int i = 0; i < 10 && rig.SleepAndPump(); ++i) {}
+  EXPECT_TRUE(view.activeInHierarchy());
+  EXPECT_GT(counter.updates, before) << "the shown view's components never ran";
+  EXPECT_EQ(rig.driver.SecondsToSleep(), kInf) << "and then the loop waits again";
+}
+
 TEST(FrameDriver, AFrameIsDrawnOnlyWhenItsPictureChangesAndMatchesAWholeRedraw) {
   PixelRig rig;
   ASSERT_NE(rig.sdl, nullptr) << SDL_GetError();
