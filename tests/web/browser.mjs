@@ -76,6 +76,30 @@ export async function run(body) {
   }
 }
 
+// One page in a phone context: serves dist (a folder, or what
+// dist(keep) resolves to once it has built one), launches chromium and
+// opens a page that collects its uncaught errors (faults) and console lines
+// (logs); with open (a query such as "?seed=7") the game loads on it first.
+// The body gets { page, g, dist, server, browser, context, faults, logs,
+// keep };
+// what it keeps is closed after it, as with run.
+export function withPage(options, body) {
+  return run(async (keep) => {
+    const dist = typeof options.dist === "function" ? await options.dist(keep) : options.dist;
+    const server = keep(await serve(dist));
+    const browser = keep(await launch(options.flags));
+    const context = keep(await phone(browser, options.viewport, options.scale));
+    const page = await context.newPage();
+    const faults = [];
+    const logs = [];
+    page.on("pageerror", (e) => faults.push(String(e)));
+    page.on("console", (m) => logs.push(m.text()));
+    const g = new Game(page);
+    if (options.open !== undefined) await g.open(server.url + options.open);
+    await body({ page, g, dist, server, browser, context, faults, logs, keep });
+  });
+}
+
 // Builds a test page in out (index.html, harness.js) from the sources named
 // from the project's root, with the log and the browser build's header-only
 // libraries; the page sets window.ready once the module runs.
