@@ -154,11 +154,25 @@ function steps(language) {
       await both(g, pass, "set piece single 1");
       await dropBoth(g, pass, 2, 2);
     }, shows: (s) => has("gainCoinsView")(s) && !s.leading, texts: true },
-    { name: "game over", tap: "UIGamingViewGainCoinsCancelAction", shows: (s) => s.status === "END" && has("endView")(s),
-      texts: true, desk: ["?press UIGamingViewGainCoinsCancelAction"] },
-    { name: "ad", act: async (g) => g.until("the ad after the game", (s) => s.ad === "interstitial"),
-      shows: (s) => s.ad === "interstitial", texts: true, desk: ["advance 2"] },
-    { name: "ad closed", tap: "AdClose", shows: (s) => s.ad === "none" && s.status === "END", desk: ["?press AdClose"] },
+    // The offer is declined in English, and an interstitial follows the
+    // game; in Chinese its video is watched, and none follows.
+    ...(language === "English" ? [
+      { name: "game over", tap: "UIGamingViewGainCoinsCancelAction", shows: (s) => s.status === "END" && has("endView")(s),
+        texts: true, desk: ["?press UIGamingViewGainCoinsCancelAction"] },
+      { name: "ad", act: async (g) => g.until("the ad after the game", (s) => s.ad === "interstitial"),
+        shows: (s) => s.ad === "interstitial", texts: true, desk: ["advance 2"] },
+      { name: "ad closed", tap: "AdClose", shows: (s) => s.ad === "none" && s.status === "END", desk: ["?press AdClose"] },
+    ] : [
+      { name: "offer's video", tap: "UIGamingGainCoinsOKAction", shows: (s) => s.ad === "rewarded", texts: true,
+        desk: ["?press UIGamingGainCoinsOKAction"] },
+      { name: "offer's video watched", act: async () => {},
+        shows: async (s, before, g) => s.ad === "rewarded" && await located(g, "AdClose"), texts: true,
+        desk: ["advance 6"] },
+      { name: "game over", tap: "AdClose", shows: (s) => s.ad === "none" && s.status === "END" && has("endView")(s),
+        texts: true, desk: ["?press AdClose"] },
+      { name: "no ad after a watched video", act: async (g) => g.page.waitForTimeout(2500),
+        shows: (s) => s.ad === "none" && s.status === "END", desk: ["advance 2"] },
+    ]),
     { name: "home from the end", tap: "UIOverViewHomeAction", shows: home, desk: ["press UIOverViewHomeAction"] },
     { name: "Invisible game", tap: "InvisibleBtn", shows: playing("Invisible"), texts: true },
     { name: "Invisible paused", tap: "UIGamingViewPauseAction", shows: has("pauseView") },
