@@ -2,8 +2,8 @@
 // Simplified Chinese, reached by taps where a player taps on a portrait
 // phone: settings, the store and its purchase dialog, the leaderboard, a
 // Normal, an Invisible and a Time game, the pause panel, the bonus gift
-// and its panel, the game-over offer, the end screen, the ad after it and
-// the language panel. Each screen must show, with every text on it in the
+// and its panel, the game-over offer (declined in English, its video
+// watched in Chinese), the end screen, the ads and the language panel. Each screen must show, with every text on it in the
 // language chosen. Then the page's saved settings and language must hold
 // what the desktop's do after the same actions through its console. The
 // console only lays boards out and waits.
@@ -60,7 +60,7 @@ function dragLine(piece, cell, lift) {
 const centre = (r) => ({ x: r.x + r.w / 2, y: r.y + r.h / 2 });
 
 // A console line run on the page and kept for the desktop's run.
-async function both(g, pass, line) {
+async function cmdBoth(g, pass, line) {
   await g.cmd(line);
   pass.desk.push(line);
 }
@@ -80,8 +80,8 @@ async function dropBoth(g, pass, x, y) {
 // resolves once the merges are all made.
 async function mergeBoth(g, pass, merges) {
   const before = (await g.state()).merged;
-  await both(g, pass, boardLine(chain(merges)));
-  await both(g, pass, "set piece single 1");
+  await cmdBoth(g, pass, boardLine(chain(merges)));
+  await cmdBoth(g, pass, "set piece single 1");
   await dropBoth(g, pass, 0, 0);
   await g.until(`${merges} merges`, (s) => !s.resolving && s.merged === before + merges);
 }
@@ -89,9 +89,12 @@ const located = async (g, name) => (await g.page.evaluate((n) => window.tessoro.
 
 // One pass through the game's screens. A step taps `tap` (a handler or an
 // object's name), or runs `act`, then waits until `shows` holds; with
-// `texts`, the labels it brought up are checked for the language. `desk`
-// is what the desktop's console does for the same step (a leading "?"
-// marks a line the desktop may refuse, as where no ad or offer shows).
+// `texts`, every label on the screen must be in the pass's language and
+// those it brought up must include some (with `both`, the English pass
+// may show the languages' own names). `desk` is what the desktop's console
+// does for the same step (a leading "?" marks a line the desktop may
+// refuse, as where no ad or offer shows); a step's act may add to it
+// through pass.desk.
 function steps(language) {
   const other = language === "English" ? "LanguageViewChClickAction" : "LanguageViewEnClickAction";
   const next = language === "English" ? "Chinese(Simplified)" : "English";
@@ -149,9 +152,9 @@ function steps(language) {
     { name: "bonus ad closed", tap: "AdClose", shows: (s) => s.ad === "none" && playing("Normal")(s),
       desk: ["?press AdClose"] },
     { name: "game-over offer", act: async (g, pass) => {
-      await both(g, pass, "set score 1234");
-      await both(g, pass, boardLine(ALMOST_FULL));
-      await both(g, pass, "set piece single 1");
+      await cmdBoth(g, pass, "set score 1234");
+      await cmdBoth(g, pass, boardLine(ALMOST_FULL));
+      await cmdBoth(g, pass, "set piece single 1");
       await dropBoth(g, pass, 2, 2);
     }, shows: (s) => has("gainCoinsView")(s) && !s.leading, texts: true },
     // The offer is declined in English, and an interstitial follows the
