@@ -76,13 +76,14 @@ export async function run(body) {
   }
 }
 
-// One page in a phone context: serves dist (a folder, or what
-// dist(keep) resolves to once it has built one), launches chromium and
-// opens a page that collects its uncaught errors (faults) and console lines
-// (logs); with open (a query such as "?seed=7") the game loads on it first.
-// The body gets { page, g, dist, server, browser, context, faults, logs,
-// keep };
-// what it keeps is closed after it, as with run.
+// The browser tests' common start: serves options.dist (a folder, or what
+// options.dist(keep) gives once it has built one), launches chromium
+// (options.flags) and opens a page in a phone context (options.viewport,
+// options.scale) that collects its uncaught errors (faults) and console
+// lines (logs); with options.open (a query such as "?seed=7") the game
+// loads on it first. The body gets { page, g, dist, server, browser,
+// context, faults, logs, keep }; all of it is closed after the body, as
+// with run, and a failure ends the process red.
 export function withPage(options, body) {
   return run(async (keep) => {
     const dist = typeof options.dist === "function" ? await options.dist(keep) : options.dist;
