@@ -270,6 +270,11 @@ await withPage({ dist: finished, open: "?seed=7&lang=English&ads=on" }, async ({
       before = s;
     }
   }
+  // Back in English, no text is left in Chinese.
+  await page.waitForTimeout(300);
+  const back = Object.values((await g.state()).labels).filter((t) => /\p{L}/u.test(t));
+  const left = foreign("English", {}, back);
+  check(back.length > 0 && left.length === 0, `back in English, the home screen has no Chinese left (${JSON.stringify(left)})`);
   const same = Object.keys(seen.English).filter((k) => seen.English[k] === seen["Chinese(Simplified)"][k]);
   check(same.length === 0, `every screen's texts differ between the languages (the same: ${same})`);
 
