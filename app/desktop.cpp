@@ -348,16 +348,19 @@ class Waker {
   int fd_;
 };
 
+// A sleep in whole milliseconds, at least one; -1 for no end.
+int WaitMs(double seconds) {
+  return std::isinf(seconds) ? -1 : std::max(1, static_cast<int>(std::min(3.6e6, std::ceil(seconds * 1000))));
+}
+
 // Sleeps up to `seconds` (infinity: until something comes) on the window
 // system's connection, the console's lines and the quit signals, then lets
-// SDL read what came, once. SDL's own wait pumps the connection several
-// times for every wake-up, each pump a read or two that finds nothing: on a
-// sweep of the mouse most of what a wake-up costs.
+// SDL read what came, once. SDL's own wait pumps the connection two or three
+// times a wake-up, each pump several reads that find nothing.
 void WaitOnConnection(MotionHints& hints, const Waker& waker, double seconds) {
   if (!SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT) && !hints.FlushAndLookQueued()) {
     pollfd fds[3] = {{hints.ConnectionFd(), POLLIN, 0}, {waker.fd(), POLLIN, 0}, {QuitSignalFd(), POLLIN, 0}};
-    const int ms = std::isinf(seconds) ? -1 : static_cast<int>(std::min(3.6e6, std::ceil(seconds * 1000)));
-    ::poll(fds, QuitSignalFd() >= 0 ? 3 : 2, ms < 0 ? -1 : std::max(1, ms));
+    ::poll(fds, QuitSignalFd() >= 0 ? 3 : 2, WaitMs(seconds));
     if (fds[1].revents & POLLIN) waker.Drain();
   }
   SDL_PumpEvents();
@@ -527,8 +530,8 @@ int RunDesktop(const Options& o) {
         if (wait > 0 && hints && waker.fd() >= 0) {
           WaitOnConnection(*hints, waker, wait);
         } else if (wait > 0) {
-          const int ms = std::isinf(wait) ? -1 : static_cast<int>(std::min(3.6e6, std::ceil(wait * 1000)));
-          if (ms < 0 ? SDL_WaitEvent(&ev) : SDL_WaitEventTimeout(&ev, std::max(1, ms))) handle(ev);
+          const int ms = WaitMs(wait);
+          if (ms < 0 ? SDL_WaitEvent(&ev) : SDL_WaitEventTimeout(&ev, ms)) handle(ev);
         } else {
           SDL_PumpEvents();
         }
