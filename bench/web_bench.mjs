@@ -16,8 +16,8 @@
 //   the same for an empty page that paints one canvas, measured in the same
 //   run as its floor. Wall-clock and shared with other work on the machine:
 //   the median of the runs is given, with the floor to compare against;
-//   beside it the time to the home screen ready and the time the page's
-//   font rasteriser took until then (Module.tessoroTextMs);
+//   beside it the time to the home screen ready, and the time the page's
+//   font rasteriser took until each (Module.tessoroTextMs);
 // - CPU per frame during the busiest chain (the desktop bench's: a FOUR
 //   dropped by touch into the middle of a full board, four merges and an
 //   explosion): the CPU time of all of Chromium's processes (the page's,
@@ -71,10 +71,10 @@ async function firstPaint(browser, url, game) {
   const context = await phone(browser, undefined, ratio);
   const page = await context.newPage();
   await page.goto(url, { waitUntil: "commit" });
-  const ms = await page.evaluate(() => new Promise((resolve) => {
+  const first = await page.evaluate(() => new Promise((resolve) => {
     new PerformanceObserver((list) => {
       const fcp = list.getEntries().find((e) => e.name === "first-contentful-paint");
-      if (fcp) resolve(fcp.startTime);
+      if (fcp) resolve({ at: fcp.startTime, text: (window.Module && window.Module.tessoroTextMs) || 0 });
     }).observe({ type: "paint", buffered: true });
   }));
   const home = game ? await page.evaluate(async () => {
@@ -82,7 +82,7 @@ async function firstPaint(browser, url, game) {
     return { at: performance.now(), text: Module.tessoroTextMs || 0 };
   }) : null;
   await context.close();
-  return game ? { paint: ms, home: home.at, text: home.text } : ms;
+  return game ? { paint: first.at, paintText: first.text, home: home.at, text: home.text } : first.at;
 }
 
 // The desktop bench's chain board (bench/window_bench.py), in the console's cell order.
@@ -198,7 +198,8 @@ async function main() {
     table = ["| Browser build | Figure | Beside it | Goal | |", "| --- | --- | --- | --- | --- |"]
       .concat(rows.map((r) => `| ${r.join(" | ")} |`)).join("\n");
   } else {
-    const rows = variants.map((v) => [v.name, `${(v.bytes.packed / MB).toFixed(2)} MB`, `${paint(v).toFixed(0)} ms`,
+    const rows = variants.map((v) => [v.name, `${(v.bytes.packed / MB).toFixed(2)} MB`,
+      `${paint(v).toFixed(0)} ms (text ${median(v.times.map((t) => t.paintText)).toFixed(1)} ms)`,
       `${median(v.times.map((t) => t.home)).toFixed(0)} ms`, `${median(v.times.map((t) => t.text)).toFixed(1)} ms`,
       perFrame(v.chain), `${v.chain.frames} frames, merges ${v.chain.merges.join(",")}`]);
     table = [`| Variant (ratio ${ratio}, median of ${runs}; empty page ${median(floorTimes).toFixed(0)} ms) | Bytes ` +
@@ -207,7 +208,8 @@ async function main() {
   }
   console.log(table);
   for (const v of variants) {
-    console.log(`${v.name || "game"}: first frames (ms) ${v.times.map((t) => t.paint.toFixed(0))}; ` +
+    console.log(`${v.name || "game"}: first frames (ms) ${v.times.map((t) => t.paint.toFixed(0))} ` +
+                `(text ${v.times.map((t) => t.paintText.toFixed(1))}); ` +
                 `home ready ${v.times.map((t) => t.home.toFixed(0))}; text ${v.times.map((t) => t.text.toFixed(1))}`);
   }
   console.log(`empty page: first frames (ms) ${floorTimes.map((t) => t.toFixed(0))}`);

@@ -117,7 +117,14 @@ std::vector<std::string> QueryWords(bool* manual, bool* webgl, std::string* erro
         *error = "text must be baked or runtime, not \"" + words[i + 1] + "\"";
         return {};
       }
-      if (words[i + 1] == "baked") BakedFontRasteriser::Prefer();
+      if (words[i + 1] == "baked") {
+#ifdef TESSORO_BAKED_TEXT
+        BakedFontRasteriser::Prefer();
+#else
+        *error = "text=baked: this page was built without baked glyphs (TESSORO_BAKE_GLYPHS)";
+        return {};
+#endif
+      }
       continue;
     }
     if (words[i] == "--audio") {

@@ -76,7 +76,9 @@ std::unique_ptr<BackgroundJobs> PlatformBackgroundJobs() {
 }
 std::shared_ptr<const ImageDecoder> PlatformImageDecoder() { return std::make_shared<StbImageDecoder>(); }
 std::shared_ptr<FontRasteriser> PlatformFontRasteriser() {
+#ifdef TESSORO_BAKED_TEXT
   if (BakedFontRasteriser::Preferred()) return std::make_shared<TimedFonts>(std::make_shared<BakedFontRasteriser>());
+#endif
   return std::make_shared<TimedFonts>(std::make_shared<StbFontRasteriser>());
 }
 
