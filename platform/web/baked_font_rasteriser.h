@@ -3,7 +3,8 @@
 // its glyphs from it; a size without one, a character the atlas lacks, or
 // an atlas that cannot be used (named in the log) is rasterised at run time
 // by stb_truetype from the same font, with the same advances, so a label
-// lays out the same either way. The page takes it on ?text=baked.
+// lays out the same either way. A page built with baked glyphs takes it on
+// ?text=baked (docs/web-drawing.md: why that is not the default).
 #pragma once
 
 #include <filesystem>
@@ -25,7 +26,7 @@ class BakedFontRasteriser final : public GlyphRasteriser {
   std::unique_ptr<Font> Open(const std::filesystem::path& file, int pixelSize, std::string* error) override;
 
   // What went to run time: sizes opened without an atlas, and glyphs of a
-  // baked size drawn or measured without one.
+  // baked size drawn without one.
   struct Misses {
     int sizes = 0, glyphs = 0;
   };
