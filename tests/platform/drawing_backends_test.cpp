@@ -212,5 +212,64 @@ TEST(SdlRenderBackend, OpaqueFillsStayInTheClipAndLeaveBlendingOn) {
   }
 }
 
+// A target copied onto the output (the still layer under a changed region)
+// lands where SDL's own copy lands it and keeps to the clip, also where the
+// backend copies it into the output's pixels itself, on an output with
+// alpha and on one without (whose fourth byte means nothing); drawing after
+// it keeps the clip and the output.
+TEST(SdlRenderBackend, ATargetCopiedOntoTheOutputLandsAsSdlCopiesIt) {
+  struct Case {
+    const char* what;
+    PixelRect from;
+    Rect to;
+    bool clipped;
+  };
+  const PixelRect clip{10, 12, 30, 20};
+  const Case cases[] = {
+      {"the clip's own rectangle", clip, {10.5f, 12.5f, 30.5f, 20.5f}, true},
+      {"a copy larger than the clip", {4, 6, 50, 40}, {4.5f, 6.5f, 50.5f, 40.5f}, true},
+      {"a copy moved from where it was", {0, 0, 20, 20}, {25.5f, 15.5f, 20.5f, 20.5f}, true},
+      {"no clip, past the output's edge", {40, 40, 24, 24}, {50.5f, 50.5f, 24.5f, 24.5f}, false},
+      {"a copy scaled", {0, 0, 16, 16}, {8.5f, 8.5f, 32.5f, 32.5f}, false},
+  };
+  for (const Uint32 format : {SDL_PIXELFORMAT_ARGB8888, SDL_PIXELFORMAT_RGB888}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(SDL_GetPixelFormatName(format)) + ": " + c.what);
+      // Drawn twice: SDL copying, and the backend given the output's pixels.
+      std::vector<std::uint32_t> pictures[2];
+      for (int direct = 0; direct < 2; ++direct) {
+        SurfacePtr surface(SDL_CreateRGBSurfaceWithFormat(0, 64, 64, 32, format));
+        SdlRendererPtr sdl(surface ? SDL_CreateSoftwareRenderer(surface.get()) : nullptr);
+        ASSERT_NE(sdl, nullptr) << SDL_GetError();
+        SdlRenderBackend b(sdl.get(), {64, 64});
+        if (direct) b.SetOutputSurface(surface.get());
+        std::unique_ptr<Texture> layer = b.CreateTarget(64, 64);
+        ASSERT_NE(layer, nullptr) << SDL_GetError();
+        b.SetTarget(layer.get());
+        for (int i = 0; i < 8; ++i)
+          b.FillRect({8.f * i, 0, 8, 64}, {static_cast<std::uint8_t>(30 * i), static_cast<std::uint8_t>(200 - 20 * i), 90, 255});
+        b.FillRect({0, 24, 64, 6}, {250, 250, 20, 255});
+        b.SetTarget(nullptr);
+        b.FillRect({0, 0, 64, 64}, {10, 20, 30, 255});
+        if (c.clipped) b.SetClip(&clip);
+        b.Copy(*layer, c.from, c.to);
+        // See-through, over what was copied: the clip and the output hold.
+        b.FillRect({0, 30, 64, 4}, {255, 255, 255, 128});
+        b.SetClip(nullptr);
+        SDL_RenderFlush(sdl.get());
+        const auto* px = static_cast<const std::uint32_t*>(surface->pixels);
+        pictures[direct].assign(px, px + 64 * 64);
+        if (format == SDL_PIXELFORMAT_RGB888)
+          for (std::uint32_t& p : pictures[direct]) p &= 0xffffff;
+      }
+      EXPECT_EQ(pictures[1], pictures[0]) << "the copy differs from SDL's";
+      int copied = 0;
+      for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x) copied += (y < 30 || y >= 34) && (pictures[0][y * 64 + x] & 0xffffff) != 0x0a141eu;
+      EXPECT_GT(copied, 100) << "nothing was copied: the case shows nothing";
+    }
+  }
+}
+
 }  // namespace
 }  // namespace tessoro::platform
