@@ -374,8 +374,16 @@ void BlendRow(const std::uint32_t* s, std::uint32_t* d, int n) {
   const __m128i alphaLane = _mm_set1_epi32(static_cast<int>(0xff000000u)), opaque = _mm_set1_epi32(255);
   for (; i + 4 <= n; i += 4) {
     const __m128i sp = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
-    const __m128i dp = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + i));
     const __m128i a32 = _mm_srli_epi32(sp, 24);
+    // Four clear pixels, or four opaque ones (most of a sprite's edge and
+    // of its body), need no arithmetic.
+    const __m128i clear = _mm_cmpeq_epi32(a32, zero), solid = _mm_cmpeq_epi32(a32, opaque);
+    if (_mm_movemask_epi8(clear) == 0xffff) continue;
+    if (_mm_movemask_epi8(solid) == 0xffff) {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i), sp);
+      continue;
+    }
+    const __m128i dp = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + i));
     // Each pixel's alpha in all four of its 16-bit channels.
     const __m128i a16 = _mm_or_si128(a32, _mm_slli_epi32(a32, 16));
     const __m128i aLo = _mm_unpacklo_epi32(a16, a16), aHi = _mm_unpackhi_epi32(a16, a16);
@@ -388,7 +396,6 @@ void BlendRow(const std::uint32_t* s, std::uint32_t* d, int n) {
     __m128i r = _mm_packus_epi16(mix(_mm_unpacklo_epi8(s255, zero), _mm_unpacklo_epi8(dp, zero), aLo),
                                  mix(_mm_unpackhi_epi8(s255, zero), _mm_unpackhi_epi8(dp, zero), aHi));
     // Clear pixels keep what is there, opaque ones replace it.
-    const __m128i clear = _mm_cmpeq_epi32(a32, zero), solid = _mm_cmpeq_epi32(a32, opaque);
     r = _mm_or_si128(_mm_andnot_si128(clear, r), _mm_and_si128(clear, dp));
     r = _mm_or_si128(_mm_andnot_si128(solid, r), _mm_and_si128(solid, sp));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i), r);
