@@ -173,6 +173,48 @@ TEST(Renderer, InvalidateDrawsTheStillLayerAgain) {
   EXPECT_FALSE(frame(11)) << "once: the frame after is the same picture";
 }
 
+// A frame is drawn again for any change to a quad however small, and only
+// then: each corner, the colour and the texture count.
+TEST(Renderer, AnyChangeToAQuadDrawsTheFrame) {
+  Resources res(TESSORO_ASSET_DIR);
+  auto backend = std::make_unique<NullRenderBackend>(540, 960);
+  Pixels white = Pixels::Allocate(4, 4);
+  for (int y = 0; y < 4; ++y)
+    for (int x = 0; x < 4; ++x) white.Row(y)[x] = 0xffffffff;
+  std::unique_ptr<Texture> one = backend->CreateTexture(white, BlendMode::kBlend, true, nullptr);
+  std::unique_ptr<Texture> other = backend->CreateTexture(white, BlendMode::kBlend, true, nullptr);
+  ASSERT_TRUE(one && other);
+  Renderer r(std::move(backend), res, {540, 960});
+  struct Quad {
+    Texture* texture;
+    Affine m;
+    Color tint;
+  };
+  // Local y from -60 up to 0: a shear moves the two lower corners alone.
+  auto frame = [&](const Quad& q) {
+    r.Clear({0.1f, 0.1f, 0.2f, 1});
+    r.DrawRect({}, {20, 20, 500, 300}, {0.3f, 0.3f, 0.3f, 1});
+    r.DrawTexture(q.texture, q.m, {100, -60, 80, 60}, q.tint);
+    const bool drew = r.EndFrame();
+    r.Present();
+    return drew;
+  };
+  const Quad base{one.get(), {1, 0, 0, 1, 0, 500}, {1, 0.5f, 0.5f, 1}};
+  const std::pair<const char*, Quad> cases[] = {
+      {"the lower corners a quarter pixel over", {one.get(), {1, 0, 0.25f / 60, 1, 0, 500}, base.tint}},
+      {"the whole quad a quarter pixel up", {one.get(), {1, 0, 0, 1, 0, 500.25f}, base.tint}},
+      {"one channel of the colour", {one.get(), base.m, {1, 0.5f, 0.51f, 1}}},
+      {"another texture of the same size", {other.get(), base.m, base.tint}},
+  };
+  for (const auto& [what, changed] : cases) {
+    SCOPED_TRACE(what);
+    frame(base);
+    ASSERT_FALSE(frame(base)) << "the same frame again draws nothing";
+    EXPECT_TRUE(frame(changed)) << "the change drew nothing";
+    EXPECT_FALSE(frame(changed));
+  }
+}
+
 // The renderer fills the background of every changed region opaque; SDL's
 // software renderer does that as a plain fill. Only the clip is filled, and
 // a see-through fill or quad after it still blends.
