@@ -1,6 +1,6 @@
 // The page's drawing in Chromium: WebGL draws what Canvas 2D draws; a lost
-// WebGL context stops the drawing and, once the browser gives it back, the
-// same picture comes back; a new size or pixel ratio (a turned phone, a
+// WebGL context, or 2D canvases lost in a GPU reset, stop the drawing and,
+// once the browser gives them back, the same picture comes back; a new size or pixel ratio (a turned phone, a
 // zoom) draws the picture again for it, as a page opened at that size draws
 // it; and a dense screen's canvas holds no more pixels than the art has.
 import fs from "node:fs";
@@ -76,6 +76,71 @@ await run(async (keep) => {
     const d = await difference(page, before, after);
     console.log(`# after the context came back: ${figures(d)}`);
     check(close(d), "once the context is back the same picture is drawn");
+    await context.close();
+  }
+
+  {
+    // Canvas 2D through a real GPU reset: the browser's GPU process crashes,
+    // every 2D canvas of the page (the page's own, each texture's, the still
+    // layer's) loses its context and its pixels, and the page's comes back
+    // blank. The same picture must come back with it.
+    const context = await phone(browser);
+    const page = await context.newPage();
+    page.on("pageerror", (e) => faults.push(String(e)));
+    const g = new Game(page);
+    await seededBoard(g, server.url);
+    const before = kept("2d-lost-before.png", await drawn(page));
+    await page.evaluate(() => {
+      const c = document.getElementById("canvas");
+      window.canvasEvents = [];
+      for (const e of ["contextlost", "contextrestored"]) c.addEventListener(e, () => window.canvasEvents.push(e));
+    });
+    const gpu = await browser.newBrowserCDPSession();
+    await gpu.send("Browser.crashGpuProcess").catch(() => {});  // the reply may go down with it
+    await page.waitForFunction(() => window.canvasEvents.join() === "contextlost,contextrestored", null,
+                               { timeout: 10000 });
+    await g.frame();
+    await g.frame();
+    const after = kept("2d-lost-after.png", await drawn(page));
+    const d = await difference(page, before, after);
+    console.log(`# Canvas 2D after a GPU reset: ${figures(d)}`);
+    check(close(d), "a 2D canvas lost in a GPU reset draws the same picture once it is back");
+    // The game goes on drawing from the new canvases.
+    const next = async (game) => {
+      await game.cmd("set piece double 2 3");
+      await game.cmd("settle");
+      await game.frame();
+    };
+    await next(g);
+    const fresh = await context.newPage();
+    const fg = new Game(fresh);
+    await seededBoard(fg, server.url);
+    await next(fg);
+    const dn = await difference(page, await drawn(page), await drawn(fresh));
+    console.log(`# the next frame against a page that lost nothing: ${figures(dn)}`);
+    check(close(dn), "the frames after it draw as on a page that lost nothing");
+    // A texture's canvas lost alone while the page's stays (the browser
+    // loses a canvas it cannot hold: here every texture's, made too large
+    // and drawn into),
+    // found when the next frame draws from it.
+    const sizes = await page.evaluate(() => Module.t2d.list.slice(1).filter((t) => t).map((t) => {
+      t.c.width = 100000;
+      t.c.height = 100000;
+      t.g.fillRect(0, 0, 1, 1);  // the browser finds it cannot hold it
+      return t.g.isContextLost();
+    }));
+    check(sizes.length > 0 && sizes.every((l) => l), `every texture's canvas is lost (${sizes.length})`);
+    const last = async (game) => {
+      await game.cmd("set piece single 5");
+      await game.cmd("settle");
+      await game.frame();
+      await game.frame();
+    };
+    await last(g);
+    await last(fg);
+    const dt = await difference(page, await drawn(page), await drawn(fresh));
+    console.log(`# after the textures' canvases were lost: ${figures(dt)}`);
+    check(close(dt), "textures lost while the page's canvas stays are made again and drawn as before");
     await context.close();
   }
 
