@@ -78,7 +78,13 @@ await run(async (keep) => {
     await page.waitForFunction(() => {
       const m = Module.tessoroAudio && Module.tessoroAudio.music;
       return m && m.copy && m.el.src.startsWith("blob:") && !m.el.paused && m.el.currentTime > 0;
-    }, null, { timeout: 15000 });
+    }, null, { timeout: 15000 }).catch(async () => {
+      const m = await page.evaluate(() => {
+        const music = Module.tessoroAudio && Module.tessoroAudio.music;
+        return music && { copy: music.copy, paused: music.el.paused, error: music.el.error && music.el.error.code };
+      });
+      throw new Error(`the music did not play from its copy: ${JSON.stringify(m)}, copies asked for: ${asked}`);
+    });
     const music = await page.evaluate(() => ({ fallback: Module.tessoroAudio.fallback,
                                                decoded: [...Module.tessoroAudio.clips.values()].filter((c) => c.buffer).length,
                                                loop: Module.tessoroAudio.music.el.loop }));
