@@ -7,6 +7,7 @@
 #include <cmath>
 #include <vector>
 
+#include "platform/core/log.h"
 #include "platform/web/web_input.h"
 
 namespace tessoro::platform {
@@ -236,6 +237,7 @@ bool Canvas2dRenderBackend::lost() const { return ok_ && t2d_lost() != 0; }
 void Canvas2dRenderBackend::Restored(void* self) {
   auto& b = *static_cast<Canvas2dRenderBackend*>(self);
   b.gen_ = t2d_reset();
+  log::Info("drawing: the page's canvases lost their pixels (a GPU reset?); every texture is made again");
   b.target_ = nullptr;
   b.clipped_ = false;
   b.ApplyClip();
