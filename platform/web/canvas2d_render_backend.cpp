@@ -152,7 +152,7 @@ EM_JS(void, t2d_draw, (int id, int gen, float a, float b, float c, float d, floa
   if (rgb !== 0xffffff) {
     let tinted = src.tints[rgb];
     if (tinted && T.dead(tinted.g)) {
-      delete src.tints[rgb];
+      src.tints[rgb] = null;
       src.tinted -= 1;
       tinted = null;
     }
