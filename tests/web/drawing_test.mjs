@@ -119,6 +119,28 @@ await run(async (keep) => {
     const dn = await difference(page, await drawn(page), await drawn(fresh));
     console.log(`# the next frame against a page that lost nothing: ${figures(dn)}`);
     check(close(dn), "the frames after it draw as on a page that lost nothing");
+    // A tinted copy lost alone: made again from its texture when next drawn.
+    const tints = await page.evaluate(() => Module.t2d.list.filter((t) => t).flatMap((t) => Object.values(t.tints))
+      .filter((c) => c).map((c) => {
+        c.c.width = 100000;
+        c.c.height = 100000;
+        c.g.fillRect(0, 0, 1, 1);
+        return c.g.isContextLost();
+      }));
+    check(tints.length > 0 && tints.every((l) => l), `every tinted copy is lost (${tints.length})`);
+    const step = async (game, piece) => {
+      await game.cmd(`set piece single ${piece}`);
+      await game.cmd("settle");
+      await game.frame();
+      await game.frame();
+    };
+    await step(g, 3);
+    await step(fg, 3);
+    const remade = await page.evaluate(() => Module.t2d.list.filter((t) => t).flatMap((t) => Object.values(t.tints))
+      .filter((c) => c && !c.g.isContextLost()).length);
+    const dc = await difference(page, await drawn(page), await drawn(fresh));
+    console.log(`# after the tinted copies were lost: ${figures(dc)}, ${remade} made again`);
+    check(close(dc) && remade > 0, "tinted copies lost alone are made again from their textures");
     // A texture's canvas lost alone while the page's stays (the browser
     // loses a canvas it cannot hold: here every texture's, made too large
     // and drawn into),
@@ -130,14 +152,8 @@ await run(async (keep) => {
       return t.g.isContextLost();
     }));
     check(sizes.length > 0 && sizes.every((l) => l), `every texture's canvas is lost (${sizes.length})`);
-    const last = async (game) => {
-      await game.cmd("set piece single 5");
-      await game.cmd("settle");
-      await game.frame();
-      await game.frame();
-    };
-    await last(g);
-    await last(fg);
+    await step(g, 5);
+    await step(fg, 5);
     const dt = await difference(page, await drawn(page), await drawn(fresh));
     console.log(`# after the textures' canvases were lost: ${figures(dt)}`);
     check(close(dt), "textures lost while the page's canvas stays are made again and drawn as before");
