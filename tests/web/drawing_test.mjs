@@ -37,6 +37,20 @@ const kept = (name, png) => {
   return png;
 };
 
+// Loses the page's tinted copies, or its textures' and targets' canvases,
+// as Chromium loses a 2D canvas it cannot hold: made too large and drawn
+// into. Resolves to whether each says it is lost.
+const loseTooLarge = (page, which) => page.evaluate((w) => {
+  const live = Module.t2d.list.slice(1).filter((t) => t);
+  const canvases = w === "tints" ? live.flatMap((t) => Object.values(t.tints)).filter((c) => c) : live;
+  return canvases.map((t) => {
+    t.c.width = 100000;
+    t.c.height = 100000;
+    t.g.fillRect(0, 0, 1, 1);
+    return t.g.isContextLost();
+  });
+}, which);
+
 const close = (d) => d.mean !== undefined && d.mean < 0.5 && d.over < 0.0005;
 const figures = (d) => JSON.stringify({ mean: d.mean, over: d.over, size: d.size });
 
@@ -119,14 +133,9 @@ await run(async (keep) => {
     const dn = await difference(page, await drawn(page), await drawn(fresh));
     console.log(`# the next frame against a page that lost nothing: ${figures(dn)}`);
     check(close(dn), "the frames after it draw as on a page that lost nothing");
-    // A tinted copy lost alone: made again from its texture when next drawn.
-    const tints = await page.evaluate(() => Module.t2d.list.filter((t) => t).flatMap((t) => Object.values(t.tints))
-      .filter((c) => c).map((c) => {
-        c.c.width = 100000;
-        c.c.height = 100000;
-        c.g.fillRect(0, 0, 1, 1);
-        return c.g.isContextLost();
-      }));
+    // A tinted copy lost alone (the browser loses a canvas it cannot hold):
+    // made again from its texture when next drawn.
+    const tints = await loseTooLarge(page, "tints");
     check(tints.length > 0 && tints.every((l) => l), `every tinted copy is lost (${tints.length})`);
     const step = async (game, piece) => {
       await game.cmd(`set piece single ${piece}`);
@@ -141,16 +150,9 @@ await run(async (keep) => {
     const dc = await difference(page, await drawn(page), await drawn(fresh));
     console.log(`# after the tinted copies were lost: ${figures(dc)}, ${remade} made again`);
     check(close(dc) && remade > 0, "tinted copies lost alone are made again from their textures");
-    // A texture's canvas lost alone while the page's stays (the browser
-    // loses a canvas it cannot hold: here every texture's, made too large
-    // and drawn into),
-    // found when the next frame draws from it.
-    const sizes = await page.evaluate(() => Module.t2d.list.slice(1).filter((t) => t).map((t) => {
-      t.c.width = 100000;
-      t.c.height = 100000;
-      t.g.fillRect(0, 0, 1, 1);  // the browser finds it cannot hold it
-      return t.g.isContextLost();
-    }));
+    // A texture's canvas lost alone while the page's stays, found when the
+    // next frame draws from it.
+    const sizes = await loseTooLarge(page, "textures");
     check(sizes.length > 0 && sizes.every((l) => l), `every texture's canvas is lost (${sizes.length})`);
     await step(g, 5);
     await step(fg, 5);
