@@ -4,6 +4,9 @@
 // decides when to tick and draw; between its wake-ups the loop sleeps on
 // events, so an idle screen costs no CPU.
 #include <SDL.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -24,6 +27,7 @@
 #include "app/game_window.h"
 #include "app/headless.h"
 #include "app/motion_hints.h"
+#include "app/quit_signals.h"
 #include "app/sdl_session.h"
 #include "app/window_state.h"
 #include "game/game_mng.h"
@@ -321,12 +325,53 @@ void HandleEvent(Engine& engine, FrameDriver& driver, Renderer& renderer, Window
   }
 }
 
+// Wakes the loop from another thread where it waits on file descriptors
+// itself rather than in SDL. Open for the whole run: the line reader,
+// blocked on a read at exit, may still write to it.
+class Waker {
+ public:
+  Waker() : fd_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
+  Waker(const Waker&) = delete;
+  Waker& operator=(const Waker&) = delete;
+  int fd() const { return fd_; }
+  void Wake() const {
+    const std::uint64_t one = 1;
+    // A full counter already says what this write would.
+    [[maybe_unused]] const ssize_t n = ::write(fd_, &one, sizeof one);
+  }
+  void Drain() const {
+    std::uint64_t n = 0;
+    [[maybe_unused]] const ssize_t got = ::read(fd_, &n, sizeof n);
+  }
+
+ private:
+  int fd_;
+};
+
+// A sleep in whole milliseconds, at least one; -1 for no end.
+int WaitMs(double seconds) {
+  return std::isinf(seconds) ? -1 : std::max(1, static_cast<int>(std::min(3.6e6, std::ceil(seconds * 1000))));
+}
+
+// Sleeps up to `seconds` (infinity: until something comes) on the window
+// system's connection, the console's lines and the quit signals, then lets
+// SDL read what came, once. SDL's own wait pumps the connection two or three
+// times a wake-up, each pump several reads that find nothing.
+void WaitOnConnection(MotionHints& hints, const Waker& waker, double seconds) {
+  if (!SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT) && !hints.FlushAndLookQueued()) {
+    pollfd fds[3] = {{hints.ConnectionFd(), POLLIN, 0}, {waker.fd(), POLLIN, 0}, {QuitSignalFd(), POLLIN, 0}};
+    ::poll(fds, QuitSignalFd() >= 0 ? 3 : 2, WaitMs(seconds));
+    if (fds[1].revents & POLLIN) waker.Drain();
+  }
+  SDL_PumpEvents();
+}
+
 // Console lines read from standard input on a thread of their own and run on
 // the main thread between frames; each arrival wakes the sleeping loop.
 class StdinLines {
  public:
-  StdinLines() : shared_(std::make_shared<Shared>()), wake_(SDL_RegisterEvents(1)) {
-    std::thread([shared = shared_, wake = wake_] {
+  explicit StdinLines(const Waker& waker) : shared_(std::make_shared<Shared>()), wake_(SDL_RegisterEvents(1)) {
+    std::thread([shared = shared_, wake = wake_, waker = &waker] {
       std::string line;
       while (std::getline(std::cin, line)) {
         {
@@ -336,6 +381,7 @@ class StdinLines {
         SDL_Event ev{};
         ev.type = wake;
         SDL_PushEvent(&ev);
+        waker->Wake();
       }
     }).detach();  // blocked on a read at exit; the process ends it
   }
@@ -441,9 +487,10 @@ int RunDesktop(const Options& o) {
       int fingers = 0;
       std::unique_ptr<ConsoleCommands> console;
       std::unique_ptr<StdinLines> lines;
+      static const Waker waker;
       if (o.console) {
         console = std::make_unique<ConsoleCommands>(*engine, renderer, driver);
-        lines = std::make_unique<StdinLines>();
+        lines = std::make_unique<StdinLines>(waker);
       }
       std::string noHints;
       const Uint32 pointerWake = SDL_RegisterEvents(1);
@@ -480,14 +527,17 @@ int RunDesktop(const Options& o) {
                                                                   !(e.motion.state & SDL_BUTTON_LMASK)));
           HandleEvent(*engine, driver, renderer, keeper, e, fingers, running);
         };
-        if (wait > 0) {
-          const int ms = std::isinf(wait) ? -1 : static_cast<int>(std::min(3.6e6, std::ceil(wait * 1000)));
-          if (ms < 0 ? SDL_WaitEvent(&ev) : SDL_WaitEventTimeout(&ev, std::max(1, ms))) handle(ev);
+        if (wait > 0 && hints && waker.fd() >= 0) {
+          WaitOnConnection(*hints, waker, wait);
+        } else if (wait > 0) {
+          const int ms = WaitMs(wait);
+          if (ms < 0 ? SDL_WaitEvent(&ev) : SDL_WaitEventTimeout(&ev, ms)) handle(ev);
         } else {
           SDL_PumpEvents();
         }
-        // The wait read all the window system had sent: what it queued is
-        // taken without reading the connection again for each event.
+        // The wait or the pump read all the window system had sent: what it
+        // queued is taken without reading the connection again for each
+        // event.
         while (SDL_PeepEvents(&ev, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) handle(ev);
         if (hints)
           if (const auto at = hints->RearmIfDue(SteadySeconds())) FollowPointer(hover, *at);

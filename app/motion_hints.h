@@ -2,9 +2,11 @@
 // window system is asked for one motion event and then nothing more until
 // the game asks where the pointer is; the game asks at most kRearmSeconds
 // after the last time, so a mouse sweeping over a still screen wakes the
-// loop a few times a second instead of at the mouse's own rate. While the
-// left button is held every motion re-arms at once: a drag follows the
-// pointer as closely as before.
+// loop a few times a second instead of at the mouse's own rate. Once the
+// pointer is seen moving the game stops taking motion and asks at that
+// interval on its own (one wake-up an ask), until an ask finds it still.
+// While the left button is held every motion re-arms at once: a drag
+// follows the pointer as closely as before.
 #pragma once
 
 #include <cstdint>
@@ -52,6 +54,15 @@ class MotionHints {
   // Motion events the window system sent, and the times it was asked.
   virtual std::uint64_t motions() const = 0;
   virtual std::uint64_t asks() const = 0;
+
+  // The window system's connection, for a loop that waits on it itself
+  // rather than through SDL's wait, which reads the connection over and over
+  // for every event it hands on.
+  virtual int ConnectionFd() const = 0;
+  // Sends what is buffered for the window system; true when events already
+  // read from the connection wait to be taken (a wait on it would not see
+  // them).
+  virtual bool FlushAndLookQueued() = 0;
 };
 
 // Motion hints for an X11 window; null, with *why, where the window is not

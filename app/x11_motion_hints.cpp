@@ -38,6 +38,9 @@ struct XlibTable {
   unsigned long (*motionBufferSize)(Display*) = nullptr;
   using WireToEvent = Bool (*)(Display*, XEvent*, xEvent*);
   WireToEvent (*setWireToEvent)(Display*, int, WireToEvent) = nullptr;
+  int (*flush)(Display*) = nullptr;
+  int (*eventsQueued)(Display*, int) = nullptr;
+  int (*connectionNumber)(Display*) = nullptr;
 };
 
 struct XiTable {
@@ -65,7 +68,8 @@ const XlibTable* Xlib(std::string* error) {
                  find("XQueryPointer", t.queryPointer) &&
                  find("XFree", t.free) && find("XGetMotionEvents", t.getMotionEvents) &&
                  find("XDisplayMotionBufferSize", t.motionBufferSize) &&
-                 find("XESetWireToEvent", t.setWireToEvent);
+                 find("XESetWireToEvent", t.setWireToEvent) && find("XFlush", t.flush) &&
+                 find("XEventsQueued", t.eventsQueued) && find("XConnectionNumber", t.connectionNumber);
         });
       },
       error);
@@ -100,12 +104,12 @@ constexpr int kSeen[] = {MotionNotify, ButtonPress, ButtonRelease};
 
 class X11MotionHints final : public MotionHints {
  public:
-  // How long after an ask the loop keeps waking at the ask's interval.
-  static constexpr double kAwake = 0.5;
-
-  X11MotionHints(const XlibTable& x, Display* d, Window w, std::function<double()> now, std::function<void()> wake)
-      : x_(x), display_(d), window_(w), now_(std::move(now)), wake_(std::move(wake)),
-        history_(x.motionBufferSize(d) > 0) {
+  X11MotionHints(const XlibTable& x, Display* d, Window w, SDL_Window* sdlWindow, long mask,
+                 std::function<double()> now, std::function<void()> wake)
+      : x_(x), display_(d), window_(w), sdlWindow_(sdlWindow),
+        listening_(mask | PointerMotionHintMask),
+        sweeping_((mask & ~PointerMotionMask) | Button1MotionMask | PointerMotionHintMask), now_(std::move(now)),
+        wake_(std::move(wake)), history_(x.motionBufferSize(d) > 0) {
     gHinted = this;
     for (int type : kSeen) gPlain[type] = x_.setWireToEvent(d, type, SeePointer);
   }
@@ -114,9 +118,16 @@ class X11MotionHints final : public MotionHints {
     gHinted = nullptr;
   }
 
+  void Listen() { x_.selectInput(display_, window_, listening_); }
+
   void Saw(const XButtonEvent& e) {
     if (e.window != window_ || e.button != Button1) return;
     (e.type == ButtonPress ? down_ : up_) = PointerAt{e.x, e.y, e.type == ButtonPress};
+    // A press ends a sweep at once: the drag it may start takes all motion.
+    if (sweep_ && e.type == ButtonPress) {
+      AskBy(now_());
+      wake_();
+    }
   }
 
   std::optional<PointerAt> LastLeftButton(bool down) const override { return down ? down_ : up_; }
@@ -131,15 +142,14 @@ class X11MotionHints final : public MotionHints {
     const bool sooner = !pending_ || due < due_;
     due_ = pending_ ? std::min(due_, due) : due;
     pending_ = true;
-    // A loop that asked lately sleeps no longer than an ask's interval and
-    // will find this due when it wakes; only one in a long sleep, or a drag
-    // that asks now, is woken (which costs SDL a message to itself).
-    if (sooner && (due <= now || now - lastArm_ > kAwake)) wake_();
+    // A loop waiting on the connection wakes for this motion anyway; one in
+    // SDL's wait does not see it (SDL drops it), which costs SDL a message to
+    // itself.
+    if (sooner) wake_();
   }
 
   double SecondsToRearm(double now) const override {
-    if (pending_) return std::max(0.0, due_ - now);
-    return now - lastArm_ <= kAwake ? kRearmSeconds : std::numeric_limits<double>::infinity();
+    return pending_ ? std::max(0.0, due_ - now) : std::numeric_limits<double>::infinity();
   }
 
   std::optional<PointerAt> RearmIfDue(double now) override {
@@ -147,12 +157,19 @@ class X11MotionHints final : public MotionHints {
     pending_ = false;
     lastArm_ = now;
     ++asks_;
-    // The way since the last motion event, from the server's history; only
-    // a query re-arms the hint.
+    // The pointer stood still since the last ask: motion is taken again, a
+    // hint for the first that comes, before this ask re-arms it (the server
+    // handles the two in order, so no motion falls between).
+    if (sweep_ && stillAsks_ > 0) {
+      x_.selectInput(display_, window_, listening_);
+      sweep_ = false;
+    }
+    // The way since the last motion seen, from the server's history (which
+    // holds its ends inclusive); only a query re-arms the hint.
     std::vector<SDL_Point> way;
     if (history_ && lastMotion_ != 0 && !lastMotionHeld_) {
       int n = 0;
-      if (XTimeCoord* got = x_.getMotionEvents(display_, window_, lastMotion_, CurrentTime, &n)) {
+      if (XTimeCoord* got = x_.getMotionEvents(display_, window_, lastMotion_ + 1, CurrentTime, &n)) {
         for (int i = 0; i < n; ++i) way.push_back({got[i].x, got[i].y});
         if (n > 0) lastMotion_ = got[n - 1].time;
         x_.free(got);
@@ -162,8 +179,29 @@ class X11MotionHints final : public MotionHints {
     int rx = 0, ry = 0, wx = 0, wy = 0;
     unsigned int mask = 0;
     if (!x_.queryPointer(display_, window_, &root, &child, &rx, &ry, &wx, &wy, &mask)) return std::nullopt;
+    const bool held = (mask & Button1Mask) != 0;
+    int w = 0, h = 0;
+    SDL_GetWindowSize(sdlWindow_, &w, &h);
+    const bool inside = wx >= 0 && wy >= 0 && wx < w && wy < h;
+    const bool moved = std::any_of(way.begin(), way.end(), [&](SDL_Point p) { return p.x != wx || p.y != wy; }) ||
+                       wx != lastAsked_.x || wy != lastAsked_.y;
+    lastAsked_ = {wx, wy};
+    stillAsks_ = moved && inside ? 0 : stillAsks_ + 1;
+    // While the pointer sweeps over the window with no button held, its
+    // motion is not taken at all: the loop asks at the ask's interval on its
+    // own, one wake-up an ask instead of that and another for the hint that
+    // follows every ask. Presses still come, and a drag's motion with them;
+    // a held button takes all motion again (the release re-arms the hint).
+    if (held && sweep_) {
+      x_.selectInput(display_, window_, listening_);
+      sweep_ = false;
+    } else if (moved && inside && !held && !sweep_) {
+      x_.selectInput(display_, window_, sweeping_);
+      sweep_ = true;
+    }
+    if (sweep_) AskBy(now + kRearmSeconds);
     if (way.empty() || way.back().x != wx || way.back().y != wy) way.push_back({wx, wy});
-    return PointerAt{wx, wy, (mask & Button1Mask) != 0, std::move(way)};
+    return PointerAt{wx, wy, held, std::move(way)};
   }
 
   void AskBy(double when) override {
@@ -174,15 +212,29 @@ class X11MotionHints final : public MotionHints {
   std::uint64_t motions() const override { return motions_; }
   std::uint64_t asks() const override { return asks_; }
 
+  int ConnectionFd() const override { return x_.connectionNumber(display_); }
+  bool FlushAndLookQueued() override {
+    x_.flush(display_);
+    // Reads nothing: only what an earlier read left in Xlib's queue.
+    return x_.eventsQueued(display_, QueuedAlready) > 0;
+  }
+
  private:
   const XlibTable& x_;
   Display* display_;
   Window window_;
+  SDL_Window* sdlWindow_;
+  // The window's event selections: SDL's with motion hints, and the same
+  // without motion unless the left button is held.
+  const long listening_, sweeping_;
   std::function<double()> now_;
   std::function<void()> wake_;
   // Asked at once: the pointer may already be in the window.
   bool pending_ = true;
   double due_ = 0, lastArm_ = -1e9;
+  bool sweep_ = false;
+  int stillAsks_ = 0;
+  SDL_Point lastAsked_{-1, -1};
   // The server's time of the last motion seen or read from its history.
   const bool history_;
   Time lastMotion_ = 0;
@@ -228,8 +280,8 @@ std::unique_ptr<MotionHints> MakeX11MotionHints(SDL_Window* window, std::functio
     return nullptr;
   }
   // Watching first: a hint that came before would be missed for good.
-  auto hints = std::make_unique<X11MotionHints>(*x, d, w, std::move(now), std::move(wake));
-  x->selectInput(d, w, a.your_event_mask | PointerMotionHintMask);
+  auto hints = std::make_unique<X11MotionHints>(*x, d, w, window, a.your_event_mask, std::move(now), std::move(wake));
+  hints->Listen();
   // Without libXi SDL cannot have selected XInput2 either.
   std::string noXi;
   if (const XiTable* xi = Xi(&noXi)) {

@@ -150,6 +150,63 @@ TEST_F(ButtonsWindow, ASweepWithNoButtonHeldWakesTheGameAFewTimesAndEndsLitWhere
   EXPECT_LE(asks, 20);
 }
 
+// While the pointer sweeps the game asks for it on its own, so the window
+// system sends no motion meanwhile (one wake-up an ask, not two); once the
+// pointer stops the game stops asking, and the next motion is heard again.
+TEST_F(ButtonsWindow, ASweepIsFollowedByAskingAloneUntilThePointerStops) {
+  MoveTo({30, 320});
+  Still();
+  auto count = [&](const char* what) { return w.Command("pointer").value(what, -1); };
+  const int motions0 = count("motions"), asks0 = count("asks");
+  // A second of moves 20 ms apart over the sky.
+  std::string chain;
+  for (int i = 0; i < 50; ++i) {
+    const Pt p = w.InWindow({30.0 + 9 * i, 320.0 + (i % 2) * 20});
+    chain += " mousemove --window " + w.window() + " " + std::to_string(static_cast<int>(p.x)) + " " +
+             std::to_string(static_cast<int>(p.y)) + " sleep 0.02";
+  }
+  Shell(w.X() + chain);
+  std::this_thread::sleep_for(500ms);
+  const int motions1 = count("motions"), asks1 = count("asks");
+  EXPECT_LE(motions1 - motions0, 3) << "motion kept coming while the game asked on its own";
+  EXPECT_GE(asks1 - asks0, 5) << "the sweep was not followed";
+  std::this_thread::sleep_for(1s);
+  EXPECT_EQ(count("asks"), asks1) << "the game kept asking after the pointer stopped";
+
+  const Pt normal = Centre(w.Command("locate NormalBtn"));
+  MoveTo(normal);
+  EXPECT_TRUE(WaitUntil([&] { return PathOf("hover") == "Canvas/BeginView/NormalBtn"; }, 1s))
+      << "motion after the sweep was not heard: " << w.Command("pointer").dump();
+  EXPECT_GT(count("motions"), motions1);
+}
+
+// A drag begun while the game is asking for the pointer on its own (the
+// window system sending no motion) still carries the piece.
+TEST_F(ButtonsWindow, APieceDraggedRightAfterASweepLands) {
+  ASSERT_TRUE(w.Command("press UIBeginViewStartGameAction 0").value("ok", false));
+  ASSERT_TRUE(w.Command("set piece single 1").value("ok", false));
+  json piece;
+  ASSERT_TRUE(WaitUntil([&] {
+    piece = w.Command("locate piece:1");
+    return piece.value("w", 0.0) > 0;
+  }, 3s)) << piece.dump();
+  std::this_thread::sleep_for(1s);  // flown in
+  const Pt grab = w.Locate("piece:1");
+  std::string chain;
+  for (int i = 0; i < 25; ++i) {
+    const Pt p = w.InWindow({grab.x - 150 + 6 * i, grab.y - 40 + (i % 2) * 10});
+    chain += " mousemove --window " + w.window() + " " + std::to_string(static_cast<int>(p.x)) + " " +
+             std::to_string(static_cast<int>(p.y)) + " sleep 0.02";
+  }
+  Shell(w.X() + chain);
+  w.DropPieceOn(0, 0);  // the middle cell
+  ASSERT_TRUE(WaitUntil([&] { return w.LoggedAt("drop resolved").has_value(); }, 3s))
+      << "the drag after the sweep did not drop the piece: " << w.Command("pointer").dump();
+  const json board = w.Command("state")["board"];
+  ASSERT_EQ(board.size(), 25u) << board.dump();
+  EXPECT_EQ(board[12], 1) << board.dump();
+}
+
 TEST_F(ButtonsWindow, AButtonCrossedInUnderATenthOfASecondStillGlows) {
   const json normal = w.Command("locate NormalBtn");
   ASSERT_TRUE(normal.value("ok", false)) << normal.dump();
