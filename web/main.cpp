@@ -2,7 +2,8 @@
 // stands for the desktop's command line (?seed=N, ?lang=English, ?ads=off,
 // ?system-language=zh-TW, ?frames=manual, where the game moves only by
 // the console's frames once the home screen is up, ?draw=webgl, which
-// draws with WebGL instead of Canvas 2D, and ?audio=fallback, which plays
+// draws with WebGL instead of Canvas 2D, ?text=baked, which draws text from
+// the glyphs baked at build time, and ?audio=fallback, which plays
 // the clips' MP3 copies as a browser without Ogg Vorbis does), and window.tessoro.command(line) answers the same
 // console lines as `tessoro --headless`, one JSON reply each.
 #include <emscripten.h>
@@ -18,6 +19,7 @@
 #include "platform/engine/frame_driver.h"
 #include "platform/render/renderer.h"
 #include "platform/render/resources.h"
+#include "platform/web/baked_font_rasteriser.h"
 #include "platform/web/web_audio.h"
 #include "platform/web/web_input.h"
 #include "platform/web/web_loop.h"
@@ -79,7 +81,7 @@ struct Page {
 // The one page: it lives until the tab closes, and the console's hook finds it here.
 Page* gPage = nullptr;
 
-// The query's words, minus ?frames=, ?draw= and ?audio=, which the command
+// The query's words, minus ?frames=, ?draw=, ?text= and ?audio=, which the command
 // line does not know.
 std::vector<std::string> QueryWords(bool* manual, bool* webgl, std::string* error) {
   char* raw = tessoro_query_words();
@@ -108,6 +110,21 @@ std::vector<std::string> QueryWords(bool* manual, bool* webgl, std::string* erro
         return {};
       }
       *webgl = words[i + 1] == "webgl";
+      continue;
+    }
+    if (words[i] == "--text") {
+      if (words[i + 1] != "baked" && words[i + 1] != "runtime") {
+        *error = "text must be baked or runtime, not \"" + words[i + 1] + "\"";
+        return {};
+      }
+      if (words[i + 1] == "baked") {
+#ifdef TESSORO_BAKED_TEXT
+        BakedFontRasteriser::Prefer();
+#else
+        *error = "text=baked: this page was built without baked glyphs (TESSORO_BAKE_GLYPHS)";
+        return {};
+#endif
+      }
       continue;
     }
     if (words[i] == "--audio") {

@@ -1,99 +1,52 @@
 #include "platform/web/stb_font_rasteriser.h"
 
-#include <algorithm>
-#include <cmath>
 #include <fstream>
 #include <iterator>
 
 #define STB_TRUETYPE_IMPLEMENTATION
 #include <stb/stb_truetype.h>
 
+#include "platform/web/glyph_layout.h"
+
 namespace tessoro::platform {
 
 namespace {
 
-class StbFont final : public Font {
+class StbFont final : public GlyphFace {
  public:
   std::shared_ptr<const std::vector<unsigned char>> bytes;
   stbtt_fontinfo info{};
-  float scale = 1;
-  int ascent = 0, descent = 0, lineGap = 0;  // font units
-  int height() const { return static_cast<int>(std::ceil((ascent - descent) * scale)); }
-  int lineSkip() const { return static_cast<int>(std::ceil((ascent - descent + lineGap) * scale)); }
-  float baseline() const { return ascent * scale; }
-};
+  float scale_ = 1;
+  int ascent_ = 0, descent_ = 0, lineGap_ = 0;  // font units
+  std::vector<unsigned char> glyph;  // the last glyph drawn
 
-// The code points of UTF-8 text; a malformed byte stands for U+FFFD.
-std::vector<char32_t> Decode(const std::string& s) {
-  std::vector<char32_t> out;
-  for (std::size_t i = 0; i < s.size();) {
-    const auto c = static_cast<unsigned char>(s[i]);
-    int n = c < 0x80 ? 0 : (c >> 5) == 6 ? 1 : (c >> 4) == 14 ? 2 : (c >> 3) == 30 ? 3 : -1;
-    char32_t cp = n == 0 ? c : n == 1 ? c & 0x1f : n == 2 ? c & 0x0f : c & 0x07;
-    bool ok = n >= 0 && i + n < s.size() + (n == 0 ? 1 : 0);
-    for (int k = 1; ok && k <= n; ++k) {
-      const auto d = static_cast<unsigned char>(s[i + k]);
-      ok = (d >> 6) == 2;
-      cp = cp << 6 | (d & 0x3f);
-    }
-    out.push_back(ok ? cp : U'\uFFFD');
-    i += ok ? n + 1 : 1;
-  }
-  return out;
-}
-
-// How far the pen moves over `line` (kerning included), in pixels.
-float Advance(const StbFont& f, const std::vector<char32_t>& line, std::size_t from, std::size_t to) {
-  float x = 0;
-  for (std::size_t i = from; i < to; ++i) {
+  float scale() const override { return scale_; }
+  int ascent() const override { return ascent_; }
+  int descent() const override { return descent_; }
+  int lineGap() const override { return lineGap_; }
+  int Advance(char32_t cp) override {
     int advance = 0, bearing = 0;
-    stbtt_GetCodepointHMetrics(&f.info, static_cast<int>(line[i]), &advance, &bearing);
-    x += advance * f.scale;
-    if (i + 1 < to) x += f.scale * stbtt_GetCodepointKernAdvance(&f.info, static_cast<int>(line[i]), static_cast<int>(line[i + 1]));
+    stbtt_GetCodepointHMetrics(&info, static_cast<int>(cp), &advance, &bearing);
+    return advance;
   }
-  return x;
-}
-
-struct Line {
-  std::size_t from, to;
+  int Kern(char32_t a, char32_t b) override {
+    return stbtt_GetCodepointKernAdvance(&info, static_cast<int>(a), static_cast<int>(b));
+  }
+  GlyphCover Cover(char32_t cp, float shift) override {
+    GlyphCover g;
+    int x1 = 0, y1 = 0;
+    stbtt_GetCodepointBitmapBoxSubpixel(&info, static_cast<int>(cp), scale_, scale_, shift, 0, &g.x0, &g.y0, &x1, &y1);
+    g.w = x1 - g.x0;
+    g.h = y1 - g.y0;
+    if (g.w <= 0 || g.h <= 0) return {};
+    glyph.assign(static_cast<std::size_t>(g.w) * g.h, 0);
+    stbtt_MakeCodepointBitmapSubpixel(&info, glyph.data(), g.w, g.h, g.w, scale_, scale_, shift, 0,
+                                      static_cast<int>(cp));
+    g.cover = glyph.data();
+    g.stride = g.w;
+    return g;
+  }
 };
-
-// Lines of `text` no wider than `width` (0: only at line breaks). A line
-// breaks after its last space that fits, else before the character that
-// does not fit; a space that ends a line is dropped.
-std::vector<Line> Wrap(const StbFont& f, const std::vector<char32_t>& text, int width) {
-  std::vector<Line> lines;
-  std::size_t start = 0;
-  while (start <= text.size()) {
-    std::size_t end = std::find(text.begin() + static_cast<std::ptrdiff_t>(start), text.end(), U'\n') - text.begin();
-    if (width <= 0) {
-      lines.push_back({start, end});
-    } else {
-      std::size_t from = start;
-      while (true) {
-        std::size_t fit = from, lastSpace = std::string::npos;
-        while (fit < end && Advance(f, text, from, fit + 1) <= static_cast<float>(width)) {
-          if (text[fit] == U' ') lastSpace = fit;
-          ++fit;
-        }
-        if (fit >= end) {
-          lines.push_back({from, end});
-          break;
-        }
-        if (lastSpace != std::string::npos && lastSpace > from) {
-          lines.push_back({from, lastSpace});
-          from = lastSpace + 1;
-        } else {
-          fit = std::max(fit, from + 1);  // at least one character a line
-          lines.push_back({from, fit});
-          from = fit;
-        }
-      }
-    }
-    start = end + 1;
-  }
-  return lines;
-}
 
 }  // namespace
 
@@ -121,80 +74,9 @@ std::unique_ptr<Font> StbFontRasteriser::Open(const std::filesystem::path& file,
     return nullptr;
   }
   // The size is the em square in pixels, as the desktop's font library takes it.
-  f->scale = stbtt_ScaleForMappingEmToPixels(&f->info, static_cast<float>(pixelSize));
-  stbtt_GetFontVMetrics(&f->info, &f->ascent, &f->descent, &f->lineGap);
+  f->scale_ = stbtt_ScaleForMappingEmToPixels(&f->info, static_cast<float>(pixelSize));
+  stbtt_GetFontVMetrics(&f->info, &f->ascent_, &f->descent_, &f->lineGap_);
   return f;
-}
-
-bool StbFontRasteriser::Measure(Font& font, const std::string& text, int* w, int* h) {
-  const auto& f = static_cast<StbFont&>(font);
-  const auto cps = Decode(text);
-  if (w) *w = static_cast<int>(std::ceil(Advance(f, cps, 0, cps.size())));
-  if (h) *h = f.height();
-  return true;
-}
-
-Pixels StbFontRasteriser::Rasterise(Font& font, const std::string& text, int outline, int wrapWidth) {
-  const auto& f = static_cast<StbFont&>(font);
-  const auto cps = Decode(text);
-  const std::vector<Line> lines = Wrap(f, cps, wrapWidth);
-  float widest = 0;
-  for (const Line& l : lines) widest = std::max(widest, Advance(f, cps, l.from, l.to));
-  const int pad = std::max(0, outline);
-  const int w = static_cast<int>(std::ceil(widest)) + 2 * pad;
-  const int h = f.height() + f.lineSkip() * static_cast<int>(lines.size() - 1) + 2 * pad;
-  if (w <= 2 * pad || h <= 0) return {};
-  std::vector<unsigned char> cover(static_cast<std::size_t>(w) * h, 0);
-  for (std::size_t n = 0; n < lines.size(); ++n) {
-    const float base = pad + f.baseline() + static_cast<float>(n * f.lineSkip());
-    float x = static_cast<float>(pad);
-    for (std::size_t i = lines[n].from; i < lines[n].to; ++i) {
-      const int cp = static_cast<int>(cps[i]);
-      int x0, y0, x1, y1;
-      const float shift = x - std::floor(x);
-      stbtt_GetCodepointBitmapBoxSubpixel(&f.info, cp, f.scale, f.scale, shift, 0, &x0, &y0, &x1, &y1);
-      const int gx = static_cast<int>(std::floor(x)) + x0, gy = static_cast<int>(std::round(base)) + y0;
-      const int gw = x1 - x0, gh = y1 - y0;
-      if (gw > 0 && gh > 0) {
-        std::vector<unsigned char> glyph(static_cast<std::size_t>(gw) * gh);
-        stbtt_MakeCodepointBitmapSubpixel(&f.info, glyph.data(), gw, gh, gw, f.scale, f.scale, shift, 0, cp);
-        for (int y = 0; y < gh; ++y)
-          for (int xx = 0; xx < gw; ++xx) {
-            const int px = gx + xx, py = gy + y;
-            if (px < 0 || py < 0 || px >= w || py >= h) continue;
-            unsigned char& c = cover[static_cast<std::size_t>(py) * w + px];
-            c = std::max(c, glyph[static_cast<std::size_t>(y) * gw + xx]);
-          }
-      }
-      int advance = 0, bearing = 0;
-      stbtt_GetCodepointHMetrics(&f.info, cp, &advance, &bearing);
-      x += advance * f.scale;
-      if (i + 1 < lines[n].to) x += f.scale * stbtt_GetCodepointKernAdvance(&f.info, cp, static_cast<int>(cps[i + 1]));
-    }
-  }
-  if (outline > 0) {
-    // Grown by a disc of the outline's radius: the strongest coverage in reach.
-    std::vector<unsigned char> grown(cover.size(), 0);
-    const int r = outline;
-    for (int y = 0; y < h; ++y)
-      for (int x = 0; x < w; ++x) {
-        unsigned char best = 0;
-        for (int dy = -r; dy <= r && best < 255; ++dy)
-          for (int dx = -r; dx <= r; ++dx) {
-            const int sx = x + dx, sy = y + dy;
-            if (sx < 0 || sy < 0 || sx >= w || sy >= h || dx * dx + dy * dy > r * r + r) continue;
-            best = std::max(best, cover[static_cast<std::size_t>(sy) * w + sx]);
-          }
-        grown[static_cast<std::size_t>(y) * w + x] = best;
-      }
-    cover.swap(grown);
-  }
-  Pixels out = Pixels::Allocate(w, h);
-  for (int y = 0; y < h; ++y) {
-    std::uint32_t* row = out.Row(y);
-    for (int x = 0; x < w; ++x) row[x] = std::uint32_t{cover[static_cast<std::size_t>(y) * w + x]} << 24 | 0xffffffu;
-  }
-  return out;
 }
 
 }  // namespace tessoro::platform

@@ -4,10 +4,13 @@
 // (stb), synchronously, as the loader's jobs expect; there are no threads, so
 // a scene loads in a slice of each frame. Sound is Web Audio; links, the
 // language and crash capture are the browser's.
+#include <emscripten.h>
+
 #include "platform/core/background_jobs.h"
 #include "platform/engine/frame_driver.h"
 #include "platform/engine/platform_backends.h"
 #include "platform/store/posix_files.h"
+#include "platform/web/baked_font_rasteriser.h"
 #include "platform/web/stb_font_rasteriser.h"
 #include "platform/web/stb_image_decoder.h"
 #include "platform/web/web_app_services.h"
@@ -18,6 +21,42 @@
 namespace tessoro::platform {
 
 namespace {
+
+// clang-format off
+EM_JS(void, tessoro_text_time, (double ms), {
+  Module["tessoroTextMs"] = (Module["tessoroTextMs"] || 0) + ms;
+  Module["tessoroTextCalls"] = (Module["tessoroTextCalls"] || 0) + 1;
+});
+// clang-format on
+
+// Every call of the text's rasteriser timed, the sum kept on the page
+// (Module.tessoroTextMs) for the bench: text's share of the start-up.
+class TimedFonts final : public FontRasteriser {
+ public:
+  explicit TimedFonts(std::shared_ptr<FontRasteriser> inner) : inner_(std::move(inner)) {}
+  std::unique_ptr<Font> Open(const std::filesystem::path& file, int pixelSize, std::string* error) override {
+    const double t0 = emscripten_get_now();
+    auto f = inner_->Open(file, pixelSize, error);
+    tessoro_text_time(emscripten_get_now() - t0);
+    return f;
+  }
+  bool Measure(Font& font, const std::string& text, int* w, int* h) override {
+    const double t0 = emscripten_get_now();
+    const bool ok = inner_->Measure(font, text, w, h);
+    tessoro_text_time(emscripten_get_now() - t0);
+    return ok;
+  }
+  Pixels Rasterise(Font& font, const std::string& text, int outline, int wrapWidth) override {
+    const double t0 = emscripten_get_now();
+    Pixels p = inner_->Rasterise(font, text, outline, wrapWidth);
+    tessoro_text_time(emscripten_get_now() - t0);
+    return p;
+  }
+
+ private:
+  std::shared_ptr<FontRasteriser> inner_;
+};
+
 // Of a frame's 16.7 ms, what a scene load may take: the loading screen's bar
 // still moves at the full rate.
 constexpr double kLoadSlice = 0.008;
@@ -36,6 +75,11 @@ std::unique_ptr<BackgroundJobs> PlatformBackgroundJobs() {
   return std::make_unique<CooperativeJobs>(SteadySeconds, kLoadSlice);
 }
 std::shared_ptr<const ImageDecoder> PlatformImageDecoder() { return std::make_shared<StbImageDecoder>(); }
-std::shared_ptr<FontRasteriser> PlatformFontRasteriser() { return std::make_shared<StbFontRasteriser>(); }
+std::shared_ptr<FontRasteriser> PlatformFontRasteriser() {
+#ifdef TESSORO_BAKED_TEXT
+  if (BakedFontRasteriser::Preferred()) return std::make_shared<TimedFonts>(std::make_shared<BakedFontRasteriser>());
+#endif
+  return std::make_shared<TimedFonts>(std::make_shared<StbFontRasteriser>());
+}
 
 }  // namespace tessoro::platform
