@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "platform/render/resources.h"
@@ -109,9 +110,18 @@ void Renderer::DrawRect(const Affine& m, Rect l, Color c) { DrawTexture(nullptr,
 namespace {
 
 std::uint64_t Mix(std::uint64_t h, const void* data, std::size_t n) {
-  // FNV-1a: enough to tell one recorded quad from another.
+  // Eight bytes a step, each multiplied in and its high bits folded down:
+  // enough to tell one recorded quad from another, at an eighth of the
+  // steps of a hash taken byte by byte (every quad of every frame is).
   const auto* p = static_cast<const unsigned char*>(data);
-  for (std::size_t i = 0; i < n; ++i) h = (h ^ p[i]) * 1099511628211ull;
+  std::size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    std::uint64_t w;
+    std::memcpy(&w, p + i, 8);
+    h = (h ^ w) * 0x9e3779b97f4a7c15ull;
+    h ^= h >> 29;
+  }
+  for (; i < n; ++i) h = (h ^ p[i]) * 1099511628211ull;
   return h;
 }
 
@@ -202,14 +212,9 @@ void Renderer::Record(Texture* t, const Vertex* v) {
   // A texture made again can land at the address of one that was freed; the
   // serial tells them apart.
   const std::uint64_t serial = t ? t->serial() : 0;
-  std::uint64_t h = Mix(14695981039346656037ull, &serial, sizeof serial);
-  for (int i = 0; i < 4; ++i) {
-    const Vertex& x = v[i];
-    h = Mix(h, &x.position, sizeof x.position);
-    h = Mix(h, &x.color, sizeof x.color);
-    h = Mix(h, &x.uv, sizeof x.uv);
-  }
-  c.hash = h;
+  // The corners' fields lie back to back, with no padding to hash.
+  static_assert(sizeof(Vertex) == sizeof(Vec2) * 2 + sizeof(Rgba8));
+  c.hash = Mix(Mix(14695981039346656037ull, &serial, sizeof serial), v, 4 * sizeof(Vertex));
   float x0 = v[0].position.x, x1 = x0, y0 = v[0].position.y, y1 = y0;
   for (int i = 0; i < 4; ++i) {
     const Vertex& x = v[i];

@@ -374,8 +374,16 @@ void BlendRow(const std::uint32_t* s, std::uint32_t* d, int n) {
   const __m128i alphaLane = _mm_set1_epi32(static_cast<int>(0xff000000u)), opaque = _mm_set1_epi32(255);
   for (; i + 4 <= n; i += 4) {
     const __m128i sp = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
-    const __m128i dp = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + i));
     const __m128i a32 = _mm_srli_epi32(sp, 24);
+    // Four clear pixels, or four opaque ones (most of a sprite's edge and
+    // of its body), need no arithmetic.
+    const __m128i clear = _mm_cmpeq_epi32(a32, zero), solid = _mm_cmpeq_epi32(a32, opaque);
+    if (_mm_movemask_epi8(clear) == 0xffff) continue;
+    if (_mm_movemask_epi8(solid) == 0xffff) {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i), sp);
+      continue;
+    }
+    const __m128i dp = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + i));
     // Each pixel's alpha in all four of its 16-bit channels.
     const __m128i a16 = _mm_or_si128(a32, _mm_slli_epi32(a32, 16));
     const __m128i aLo = _mm_unpacklo_epi32(a16, a16), aHi = _mm_unpackhi_epi32(a16, a16);
@@ -388,7 +396,6 @@ void BlendRow(const std::uint32_t* s, std::uint32_t* d, int n) {
     __m128i r = _mm_packus_epi16(mix(_mm_unpacklo_epi8(s255, zero), _mm_unpacklo_epi8(dp, zero), aLo),
                                  mix(_mm_unpackhi_epi8(s255, zero), _mm_unpackhi_epi8(dp, zero), aHi));
     // Clear pixels keep what is there, opaque ones replace it.
-    const __m128i clear = _mm_cmpeq_epi32(a32, zero), solid = _mm_cmpeq_epi32(a32, opaque);
     r = _mm_or_si128(_mm_andnot_si128(clear, r), _mm_and_si128(clear, dp));
     r = _mm_or_si128(_mm_andnot_si128(solid, r), _mm_and_si128(solid, sp));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i), r);
@@ -649,15 +656,10 @@ void SdlRenderBackend::DrawQuad(Texture* t, const Vertex* quad, const QuadPlacem
   Copies& c = *copies_;
   c.origin_ = p.onTarget ? Copies::Origin{} : Copies::Origin{p.originX, p.originY};
   c.direct_ = nullptr;
-  if (!p.onTarget && !target_ && p.scale == 1 && p.unit == 1 && p.originX == 0 && p.originY == 0) {
-    SDL_Surface* out = window_ ? SDL_GetWindowSurface(window_) : surface_;
-    const PixelRect size = OutputSize();
-    if (out && !SDL_MUSTLOCK(out) && out->w == size.w && out->h == size.h &&
-        (out->format->format == SDL_PIXELFORMAT_ARGB8888 || out->format->format == SDL_PIXELFORMAT_RGB888)) {
-      SDL_Rect all{0, 0, out->w, out->h}, clip{clip_.x, clip_.y, clip_.w, clip_.h};
-      if (clipped_ && !SDL_IntersectRect(&all, &clip, &all)) all = {0, 0, 0, 0};
+  if (!p.onTarget && p.scale == 1 && p.unit == 1 && p.originX == 0 && p.originY == 0) {
+    if (SDL_Surface* out = DirectOutput()) {
       c.direct_ = out;
-      c.directClip_ = all;
+      c.directClip_ = DirectClip(out);
     }
   }
   const bool copied = p.scale > 0 && texture &&
@@ -683,10 +685,59 @@ void SdlRenderBackend::DrawQuad(Texture* t, const Vertex* quad, const QuadPlacem
   }
 }
 
+SDL_Surface* SdlRenderBackend::DirectOutput() const {
+  if (target_ || !software_) return nullptr;
+  SDL_Surface* out = window_ ? SDL_GetWindowSurface(window_) : surface_;
+  const PixelRect size = OutputSize();
+  if (!out || SDL_MUSTLOCK(out) || out->w != size.w || out->h != size.h) return nullptr;
+  const Uint32 f = out->format->format;
+  return f == SDL_PIXELFORMAT_ARGB8888 || f == SDL_PIXELFORMAT_RGB888 ? out : nullptr;
+}
+
+SDL_Rect SdlRenderBackend::DirectClip(const SDL_Surface* out) const {
+  SDL_Rect all{0, 0, out->w, out->h};
+  const SDL_Rect clip{clip_.x, clip_.y, clip_.w, clip_.h};
+  if (clipped_ && !SDL_IntersectRect(&all, &clip, &all)) all = {0, 0, 0, 0};
+  return all;
+}
+
 void SdlRenderBackend::Copy(Texture& texture, const PixelRect& src, const Rect& to) {
   const SDL_Rect from{src.x, src.y, src.w, src.h};
   const SDL_FRect dst{to.x, to.y, to.w, to.h};
-  SDL_RenderCopyF(r_, Sdl(&texture), &from, &dst);
+  if (!CopyRows(texture, from, dst)) SDL_RenderCopyF(r_, Sdl(&texture), &from, &dst);
+}
+
+bool SdlRenderBackend::CopyRows(Texture& texture, const SDL_Rect& from, const SDL_FRect& to) {
+  // The still layer copied back under a changed region: SDL blits it to the
+  // window's format pixel by pixel, masking each one, while its pixels are
+  // opaque and laid out as the window's already. Read straight into the
+  // output's rows, a row copy each, where the design area is the output at
+  // one pixel per design pixel.
+  SDL_Surface* out = DirectOutput();
+  SDL_Texture* t = Sdl(&texture);
+  if (!out || out->w != static_cast<int>(design_.x) || out->h != static_cast<int>(design_.y)) return false;
+  Uint32 format = 0;
+  int access = 0;
+  SDL_BlendMode mode = SDL_BLENDMODE_BLEND;
+  Uint8 cr = 0, cg = 0, cb = 0, ca = 0;
+  if (SDL_QueryTexture(t, &format, &access, nullptr, nullptr) != 0 || format != SDL_PIXELFORMAT_ARGB8888 ||
+      access != SDL_TEXTUREACCESS_TARGET || SDL_GetTextureBlendMode(t, &mode) != 0 || mode != SDL_BLENDMODE_NONE ||
+      SDL_GetTextureColorMod(t, &cr, &cg, &cb) != 0 || SDL_GetTextureAlphaMod(t, &ca) != 0 || (cr & cg & cb & ca) != 255)
+    return false;
+  // SDL lands a copy on whole pixels, cut towards zero.
+  const SDL_Rect at{static_cast<int>(to.x), static_cast<int>(to.y), static_cast<int>(to.w), static_cast<int>(to.h)};
+  if (at.w != from.w || at.h != from.h || at.x < 0 || at.y < 0) return false;
+  SDL_Rect land = DirectClip(out);
+  if (!SDL_IntersectRect(&land, &at, &land)) return true;
+  const SDL_Rect part{from.x + land.x - at.x, from.y + land.y - at.y, land.w, land.h};
+  if (part.x < 0 || part.y < 0 || part.x + part.w > texture.width() || part.y + part.h > texture.height()) return false;
+  // Read from the layer as the target; coming back to the output, SDL puts
+  // back its scaling and clip.
+  if (SDL_SetRenderTarget(r_, t) != 0) return false;
+  void* rows = static_cast<char*>(out->pixels) + static_cast<std::ptrdiff_t>(land.y) * out->pitch + land.x * 4;
+  const bool read = SDL_RenderReadPixels(r_, &part, SDL_PIXELFORMAT_ARGB8888, rows, out->pitch) == 0;
+  SDL_SetRenderTarget(r_, nullptr);
+  return read;
 }
 
 void SdlRenderBackend::CopyToOutput(Texture& texture, const Rect& to) {

@@ -12,6 +12,8 @@
 
 #include "platform/render/render_backend.h"
 
+struct SDL_FRect;
+struct SDL_Rect;
 struct SDL_Renderer;
 struct SDL_Surface;
 struct SDL_Texture;
@@ -58,6 +60,14 @@ class SdlRenderBackend final : public RenderBackend {
 
  private:
   struct Copies;
+  // The output's pixels where drawing lands on them as they are (a software
+  // renderer drawing on the output, not on a target); null otherwise.
+  SDL_Surface* DirectOutput() const;
+  // The part of `out` the clip leaves.
+  SDL_Rect DirectClip(const SDL_Surface* out) const;
+  // `from` of a target texture copied onto `to` as rows into the output's
+  // pixels; false where SDL is to copy it.
+  bool CopyRows(Texture& texture, const SDL_Rect& from, const SDL_FRect& to);
   SDL_Renderer* r_;
   Vec2 design_;
   SDL_Window* window_ = nullptr;

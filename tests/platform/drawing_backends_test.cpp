@@ -173,6 +173,48 @@ TEST(Renderer, InvalidateDrawsTheStillLayerAgain) {
   EXPECT_FALSE(frame(11)) << "once: the frame after is the same picture";
 }
 
+// A frame is drawn again for any change to a quad however small, and only
+// then: each corner, the colour and the texture count.
+TEST(Renderer, AnyChangeToAQuadDrawsTheFrame) {
+  Resources res(TESSORO_ASSET_DIR);
+  auto backend = std::make_unique<NullRenderBackend>(540, 960);
+  Pixels white = Pixels::Allocate(4, 4);
+  for (int y = 0; y < 4; ++y)
+    for (int x = 0; x < 4; ++x) white.Row(y)[x] = 0xffffffff;
+  std::unique_ptr<Texture> one = backend->CreateTexture(white, BlendMode::kBlend, true, nullptr);
+  std::unique_ptr<Texture> other = backend->CreateTexture(white, BlendMode::kBlend, true, nullptr);
+  ASSERT_TRUE(one && other);
+  Renderer r(std::move(backend), res, {540, 960});
+  struct Quad {
+    Texture* texture;
+    Affine m;
+    Color tint;
+  };
+  // Local y from -60 up to 0: a shear moves the two lower corners alone.
+  auto frame = [&](const Quad& q) {
+    r.Clear({0.1f, 0.1f, 0.2f, 1});
+    r.DrawRect({}, {20, 20, 500, 300}, {0.3f, 0.3f, 0.3f, 1});
+    r.DrawTexture(q.texture, q.m, {100, -60, 80, 60}, q.tint);
+    const bool drew = r.EndFrame();
+    r.Present();
+    return drew;
+  };
+  const Quad base{one.get(), {1, 0, 0, 1, 0, 500}, {1, 0.5f, 0.5f, 1}};
+  const std::pair<const char*, Quad> cases[] = {
+      {"the lower corners a quarter pixel over", {one.get(), {1, 0, 0.25f / 60, 1, 0, 500}, base.tint}},
+      {"the whole quad a quarter pixel up", {one.get(), {1, 0, 0, 1, 0, 500.25f}, base.tint}},
+      {"one channel of the colour", {one.get(), base.m, {1, 0.5f, 0.51f, 1}}},
+      {"another texture of the same size", {other.get(), base.m, base.tint}},
+  };
+  for (const auto& [what, changed] : cases) {
+    SCOPED_TRACE(what);
+    frame(base);
+    ASSERT_FALSE(frame(base)) << "the same frame again draws nothing";
+    EXPECT_TRUE(frame(changed)) << "the change drew nothing";
+    EXPECT_FALSE(frame(changed));
+  }
+}
+
 // The renderer fills the background of every changed region opaque; SDL's
 // software renderer does that as a plain fill. Only the clip is filled, and
 // a see-through fill or quad after it still blends.
@@ -209,6 +251,65 @@ TEST(SdlRenderBackend, OpaqueFillsStayInTheClipAndLeaveBlendingOn) {
     EXPECT_NEAR(r, (10 + 255) / 2, 2);
     EXPECT_NEAR(g, (20 + 255) / 2, 2);
     EXPECT_NEAR(bl, (30 + 255) / 2, 2);
+  }
+}
+
+// A target copied onto the output (the still layer under a changed region)
+// lands where SDL's own copy lands it and keeps to the clip, also where the
+// backend copies it into the output's pixels itself, on an output with
+// alpha and on one without (whose fourth byte means nothing); drawing after
+// it keeps the clip and the output.
+TEST(SdlRenderBackend, ATargetCopiedOntoTheOutputLandsAsSdlCopiesIt) {
+  struct Case {
+    const char* what;
+    PixelRect from;
+    Rect to;
+    bool clipped;
+  };
+  const PixelRect clip{10, 12, 30, 20};
+  const Case cases[] = {
+      {"the clip's own rectangle", clip, {10.5f, 12.5f, 30.5f, 20.5f}, true},
+      {"a copy larger than the clip", {4, 6, 50, 40}, {4.5f, 6.5f, 50.5f, 40.5f}, true},
+      {"a copy moved from where it was", {0, 0, 20, 20}, {25.5f, 15.5f, 20.5f, 20.5f}, true},
+      {"no clip, past the output's edge", {40, 40, 24, 24}, {50.5f, 50.5f, 24.5f, 24.5f}, false},
+      {"a copy scaled", {0, 0, 16, 16}, {8.5f, 8.5f, 32.5f, 32.5f}, false},
+  };
+  for (const Uint32 format : {SDL_PIXELFORMAT_ARGB8888, SDL_PIXELFORMAT_RGB888}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(SDL_GetPixelFormatName(format)) + ": " + c.what);
+      // Drawn twice: SDL copying, and the backend given the output's pixels.
+      std::vector<std::uint32_t> pictures[2];
+      for (int direct = 0; direct < 2; ++direct) {
+        SurfacePtr surface(SDL_CreateRGBSurfaceWithFormat(0, 64, 64, 32, format));
+        SdlRendererPtr sdl(surface ? SDL_CreateSoftwareRenderer(surface.get()) : nullptr);
+        ASSERT_NE(sdl, nullptr) << SDL_GetError();
+        SdlRenderBackend b(sdl.get(), {64, 64});
+        if (direct) b.SetOutputSurface(surface.get());
+        std::unique_ptr<Texture> layer = b.CreateTarget(64, 64);
+        ASSERT_NE(layer, nullptr) << SDL_GetError();
+        b.SetTarget(layer.get());
+        for (int i = 0; i < 8; ++i)
+          b.FillRect({8.f * i, 0, 8, 64}, {static_cast<std::uint8_t>(30 * i), static_cast<std::uint8_t>(200 - 20 * i), 90, 255});
+        b.FillRect({0, 24, 64, 6}, {250, 250, 20, 255});
+        b.SetTarget(nullptr);
+        b.FillRect({0, 0, 64, 64}, {10, 20, 30, 255});
+        if (c.clipped) b.SetClip(&clip);
+        b.Copy(*layer, c.from, c.to);
+        // See-through, over what was copied: the clip and the output hold.
+        b.FillRect({0, 30, 64, 4}, {255, 255, 255, 128});
+        b.SetClip(nullptr);
+        SDL_RenderFlush(sdl.get());
+        const auto* px = static_cast<const std::uint32_t*>(surface->pixels);
+        pictures[direct].assign(px, px + 64 * 64);
+        if (format == SDL_PIXELFORMAT_RGB888)
+          for (std::uint32_t& p : pictures[direct]) p &= 0xffffff;
+      }
+      EXPECT_EQ(pictures[1], pictures[0]) << "the copy differs from SDL's";
+      int copied = 0;
+      for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x) copied += (y < 30 || y >= 34) && (pictures[0][y * 64 + x] & 0xffffff) != 0x0a141eu;
+      EXPECT_GT(copied, 100) << "nothing was copied: the case shows nothing";
+    }
   }
 }
 

@@ -159,9 +159,14 @@ TEST(FrameDriver, AClockOfRealSecondsKeepsTimeAtAnyFrameRate) {
   }
 }
 
-// Draws into a software surface, as the headless game does.
+// Draws into a software surface, as the headless game does; in the
+// window's format (no alpha) where `format` says so.
 struct PixelRig : Rig {
-  SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, 540, 960, 32, SDL_PIXELFORMAT_ARGB8888);
+  explicit PixelRig(Uint32 format = SDL_PIXELFORMAT_ARGB8888)
+      : surface(SDL_CreateRGBSurfaceWithFormat(0, 540, 960, 32, format)) {
+    engine.AttachRenderer(renderer.get());
+  }
+  SDL_Surface* surface;
   SDL_Renderer* sdl = SDL_CreateSoftwareRenderer(surface);
   // Copies blended into the surface's pixels directly, as into the window's.
   std::unique_ptr<Renderer> renderer = std::make_unique<Renderer>(
@@ -171,7 +176,6 @@ struct PixelRig : Rig {
         return backend;
       }(),
       engine.resources(), Vec2{540, 960});
-  PixelRig() { engine.AttachRenderer(renderer.get()); }
   ~PixelRig() {
     engine.AttachRenderer(nullptr);
     renderer.reset();
@@ -337,6 +341,7 @@ TEST(FrameDriver, AFrameIsDrawnOnlyWhenItsPictureChangesAndMatchesAWholeRedraw) 
 // A background filling the screen, a see-through box on it and one above
 // both that moves.
 struct LayeredRig : PixelRig {
+  using PixelRig::PixelRig;
   Object& canvas = MakeCanvas();
   Box& back = MakeBox("Back", {0, 0}, {0.3f, 0.2f, 0.6f, 1}, 960);
   Object& still = MakeBox("Still", {200, 300}, {0.9f, 0.9f, 0.2f, 0.6f}).object();
@@ -396,25 +401,40 @@ TEST(FrameDriver, TheStillLayerIsMadeAgainAfterTheScreenUnderTheMotionChanged) {
 }
 
 // Once what lies in the still layer changes (in part, or all of it), the
-// regions copied back from it under the motion show the new picture.
+// regions copied back from it under the motion show the new picture: on an
+// output with alpha, and on one in the window's format, whose fourth byte
+// means nothing and is left out of the comparison.
 TEST(FrameDriver, TheStillLayerCopiedBackAfterItChangedGivesTheSamePicture) {
-  LayeredRig rig;
-  ASSERT_NE(rig.sdl, nullptr) << SDL_GetError();
-  const std::pair<const char*, std::function<void()>> cases[] = {
-      {"nothing yet", [] {}},
-      {"the still box moved", [&] { rig.still.SetPosition({260, 360, 0}); }},
-      {"the background's colour", [&] { rig.back.color = {0.6f, 0.2f, 0.3f, 1}; }},
-      {"the still box moved back", [&] { rig.still.SetPosition({200, 300, 0}); }},
-  };
-  for (const auto& [what, change] : cases) {
-    SCOPED_TRACE(what);
-    change();
-    // The moving box sweeps over where the still one was and is.
-    for (int i = 0; i < 24; ++i) {
-      rig.moving.SetPosition({150.f + 8 * i, 280.f + 6 * i, 0});
-      rig.Nudge();
+  for (const Uint32 format : {SDL_PIXELFORMAT_ARGB8888, SDL_PIXELFORMAT_RGB888}) {
+    SCOPED_TRACE(SDL_GetPixelFormatName(format));
+    LayeredRig rig(format);
+    ASSERT_NE(rig.sdl, nullptr) << SDL_GetError();
+    const std::uint32_t shown = format == SDL_PIXELFORMAT_RGB888 ? 0xffffffu : 0xffffffffu;
+    auto colours = [shown](std::vector<std::uint32_t> px) {
+      for (std::uint32_t& p : px) p &= shown;
+      return px;
+    };
+    const std::pair<const char*, std::function<void()>> cases[] = {
+        {"nothing yet", [] {}},
+        {"the still box moved", [&] { rig.still.SetPosition({260, 360, 0}); }},
+        {"the background's colour", [&] { rig.back.color = {0.6f, 0.2f, 0.3f, 1}; }},
+        {"the still box moved back", [&] { rig.still.SetPosition({200, 300, 0}); }},
+        {"the moving box half off the screen", [&] { rig.still.SetPosition({510, 930, 0}); }},
+    };
+    int step = 0;
+    for (const auto& [what, change] : cases) {
+      SCOPED_TRACE(what);
+      change();
+      // The moving box sweeps over where the still one was and is, and on
+      // the last case over the screen's corner.
+      for (int i = 0; i < 24; ++i, ++step) {
+        const float x = step >= 96 ? 470.f + 2 * i : 150.f + 8 * i, y = step >= 96 ? 890.f + 2 * i : 280.f + 6 * i;
+        rig.moving.SetPosition({x, y, 0});
+        rig.Nudge();
+      }
+      EXPECT_EQ(rig.renderer->lastDrawnQuads(), 1u) << "the still layer is not copied back under the motion";
+      EXPECT_EQ(colours(rig.Pixels()), colours(rig.DrawnAfresh())) << "the picture over the still layer differs";
     }
-    EXPECT_EQ(rig.Pixels(), rig.DrawnAfresh()) << "the picture over the still layer differs";
   }
 }
 
