@@ -7,6 +7,9 @@
 #include <cmath>
 #include <vector>
 
+#include "platform/core/log.h"
+#include "platform/web/web_input.h"
+
 namespace tessoro::platform {
 
 namespace {
@@ -15,14 +18,52 @@ namespace {
 // The page's 2D canvases: 0 is the page's own, the others textures and
 // targets. A tinted copy of a texture is made once per colour and kept
 // (a few colours at most: a colour that moves replaces them).
-EM_JS(int, t2d_open, (const char* selector), {
+//
+// A GPU reset or memory pressure can take any of them: the page's canvas
+// says so with contextlost and comes back blank with contextrestored; the
+// others are never waited for. Each entry belongs to a generation, and a
+// restore starts the next one: nothing of an older one is drawn, drawn
+// into or freed again, and a canvas found lost when drawn from is skipped
+// and has every texture made again.
+EM_JS(int, t2d_open, (const char* selector, int fn, void* self), {
   const c = document.querySelector(UTF8ToString(selector));
   const g = c && c.getContext("2d", { alpha: false });
   if (!g) return 0;
   g.save();
-  Module.t2d = { list: [{ c: c, g: g, tints: {}, tinted: 0 }], free: [], target: 0 };
+  const call = (typeof getWasmTableEntry !== "undefined") ? getWasmTableEntry(fn) : wasmTable.get(fn);
+  const T = Module.t2d = { list: [{ c: c, g: g, tints: {}, tinted: 0 }], free: [], target: 0, gen: 0,
+                           lost: false, stale: false };
+  T.dead = (g) => g.isContextLost !== undefined && g.isContextLost();
+  // Only while the page's canvas is there: otherwise its restore does it.
+  T.restore = () => { if (!T.lost && T.self) { T.stale = false; call(T.self); } };
+  T.self = self;
+  // Once per loss, after the losses that come with it have been told.
+  T.spoilt = () => {
+    if (T.stale) return;
+    T.stale = true;
+    setTimeout(T.restore, 0);
+  };
+  c.addEventListener("contextlost", () => { T.lost = true; });
+  c.addEventListener("contextrestored", () => { T.lost = false; T.restore(); });
   return 1;
 });
+
+EM_JS(int, t2d_lost, (void), { return Module.t2d.lost ? 1 : 0; });
+
+// Every texture and target dropped, the page's canvas as a new one.
+EM_JS(int, t2d_reset, (void), {
+  const T = Module.t2d;
+  const page = T.list[0];
+  page.g.restore();
+  page.g.save();
+  T.list = [{ c: page.c, g: page.g, tints: {}, tinted: 0 }];
+  T.free = [];
+  T.target = 0;
+  T.gen += 1;
+  return T.gen;
+});
+
+EM_JS(void, t2d_close, (void), { if (Module.t2d) Module.t2d.self = 0; });
 
 EM_JS(int, t2d_make, (int w, int h, const void* rgba), {
   const T = Module.t2d;
@@ -44,7 +85,8 @@ EM_JS(int, t2d_make, (int w, int h, const void* rgba), {
   return id;
 });
 
-EM_JS(void, t2d_update, (int id, int w, int h, const void* rgba), {
+EM_JS(void, t2d_update, (int id, int gen, int w, int h, const void* rgba), {
+  if (gen !== Module.t2d.gen) return;
   const t = Module.t2d.list[id];
   const image = t.g.createImageData(w, h);
   image.data.set(HEAPU8.subarray(rgba, rgba + w * h * 4));
@@ -53,17 +95,22 @@ EM_JS(void, t2d_update, (int id, int w, int h, const void* rgba), {
   t.tinted = 0;
 });
 
-EM_JS(void, t2d_free, (int id), {
+EM_JS(void, t2d_free, (int id, int gen), {
   const T = Module.t2d;
-  if (!T || !T.list[id]) return;
+  if (!T || gen !== T.gen || !T.list[id]) return;
   T.list[id] = null;
   T.free.push(id);
 });
 
-EM_JS(void, t2d_target, (int id), { Module.t2d.target = id; });
+// A target of an older generation takes nothing.
+EM_JS(void, t2d_target, (int id, int gen), {
+  const T = Module.t2d;
+  T.target = gen === T.gen ? id : -1;
+});
 
 EM_JS(void, t2d_clip, (int on, int x, int y, int w, int h), {
   const t = Module.t2d.list[Module.t2d.target];
+  if (!t) return;
   t.g.restore();
   t.g.save();
   if (on) { t.g.beginPath(); t.g.rect(x, y, w, h); t.g.clip(); }
@@ -71,6 +118,7 @@ EM_JS(void, t2d_clip, (int on, int x, int y, int w, int h), {
 
 EM_JS(void, t2d_fill_all, (int r, int gr, int b), {
   const t = Module.t2d.list[Module.t2d.target];
+  if (!t) return;
   t.g.restore();
   t.g.save();
   t.g.fillStyle = "rgb(" + r + "," + gr + "," + b + ")";
@@ -78,7 +126,9 @@ EM_JS(void, t2d_fill_all, (int r, int gr, int b), {
 });
 
 EM_JS(void, t2d_fill, (float a, float b, float c, float d, float e, float f, int r, int gr, int bl, float alpha), {
-  const g = Module.t2d.list[Module.t2d.target].g;
+  const t = Module.t2d.list[Module.t2d.target];
+  if (!t) return;
+  const g = t.g;
   g.setTransform(a, b, c, d, e, f);
   g.globalAlpha = alpha;
   g.fillStyle = "rgb(" + r + "," + gr + "," + bl + ")";
@@ -87,34 +137,46 @@ EM_JS(void, t2d_fill, (float a, float b, float c, float d, float e, float f, int
   g.globalAlpha = 1;
 });
 
-EM_JS(void, t2d_draw, (int id, float a, float b, float c, float d, float e, float f, float sx, float sy, float sw,
-                       float sh, int rgb, float alpha, int smooth), {
+EM_JS(void, t2d_draw, (int id, int gen, float a, float b, float c, float d, float e, float f, float sx, float sy,
+                       float sw, float sh, int rgb, float alpha, int smooth), {
   const T = Module.t2d;
-  const src = T.list[id];
+  const src = gen === T.gen ? T.list[id] : null;
+  const to = T.list[T.target];
+  if (!src || !to) return;
+  // Its pixels went with its context: blank until every texture is made again.
+  if (T.dead(src.g)) {
+    T.spoilt();
+    return;
+  }
   let from = src.c;
   if (rgb !== 0xffffff) {
     let tinted = src.tints[rgb];
+    if (tinted && T.dead(tinted.g)) {
+      src.tints[rgb] = null;
+      src.tinted -= 1;
+      tinted = null;
+    }
     if (!tinted) {
       if (src.tinted >= 8) {
         src.tints = {};
         src.tinted = 0;
       }
-      tinted = document.createElement("canvas");
-      tinted.width = src.c.width;
-      tinted.height = src.c.height;
-      const g = tinted.getContext("2d");
+      const copy = document.createElement("canvas");
+      copy.width = src.c.width;
+      copy.height = src.c.height;
+      const g = copy.getContext("2d");
       g.drawImage(src.c, 0, 0);
       g.globalCompositeOperation = "multiply";
       g.fillStyle = "#" + (0x1000000 + rgb).toString(16).slice(1);
-      g.fillRect(0, 0, tinted.width, tinted.height);
+      g.fillRect(0, 0, copy.width, copy.height);
       g.globalCompositeOperation = "destination-in";
       g.drawImage(src.c, 0, 0);
-      src.tints[rgb] = tinted;
+      tinted = src.tints[rgb] = { c: copy, g: g };
       src.tinted += 1;
     }
-    from = tinted;
+    from = tinted.c;
   }
-  const g = T.list[T.target].g;
+  const g = to.g;
   g.imageSmoothingEnabled = smooth !== 0;
   g.setTransform(a, b, c, d, e, f);
   g.globalAlpha = alpha;
@@ -131,10 +193,11 @@ EM_JS(void, t2d_read, (void* to, int w, int h), {
 
 class CanvasTexture final : public Texture {
  public:
-  CanvasTexture(int id, int w, int h, std::uint64_t serial, bool target)
-      : Texture(w, h, serial), id(id), target(target) {}
-  ~CanvasTexture() override { t2d_free(id); }
+  CanvasTexture(int id, int gen, int w, int h, std::uint64_t serial, bool target)
+      : Texture(w, h, serial), id(id), gen(gen), target(target) {}
+  ~CanvasTexture() override { t2d_free(id, gen); }
   int id;
+  int gen;  // the canvases' generation it was made in
   bool target;
 };
 
@@ -161,11 +224,26 @@ std::vector<unsigned char> Rgba(const Pixels& p) {
 
 Canvas2dRenderBackend::Canvas2dRenderBackend(const std::string& canvas, Vec2 designSize)
     : canvas_(canvas), design_(designSize) {
-  ok_ = t2d_open(canvas_.c_str()) != 0;
+  ok_ = t2d_open(canvas_.c_str(), FunctionIndex(Restored), this) != 0;
   FitToPage();
 }
 
-Canvas2dRenderBackend::~Canvas2dRenderBackend() = default;
+Canvas2dRenderBackend::~Canvas2dRenderBackend() {
+  if (ok_) t2d_close();
+}
+
+bool Canvas2dRenderBackend::lost() const { return ok_ && t2d_lost() != 0; }
+
+void Canvas2dRenderBackend::Restored(void* self) {
+  auto& b = *static_cast<Canvas2dRenderBackend*>(self);
+  b.gen_ = t2d_reset();
+  log::Info("drawing: the page's canvases lost their pixels (a GPU reset?); every texture is made again");
+  b.target_ = nullptr;
+  b.clipped_ = false;
+  b.ApplyClip();
+  // Before anything draws again, a console's command included.
+  if (b.onRestored_) b.onRestored_();
+}
 
 bool Canvas2dRenderBackend::FitToPage() {
   int w = 1, h = 1;
@@ -188,20 +266,20 @@ std::unique_ptr<Texture> Canvas2dRenderBackend::CreateTexture(const Pixels& pixe
   }
   const std::vector<unsigned char> rgba = Rgba(pixels);
   const int id = t2d_make(pixels.width, pixels.height, rgba.data());
-  return std::make_unique<CanvasTexture>(id, pixels.width, pixels.height, nextSerial_++, false);
+  return std::make_unique<CanvasTexture>(id, gen_, pixels.width, pixels.height, nextSerial_++, false);
 }
 
 bool Canvas2dRenderBackend::UpdateTexture(Texture& t, const Pixels& pixels) {
   if (pixels.width != t.width() || pixels.height != t.height() || !pixels.data) return false;
   const std::vector<unsigned char> rgba = Rgba(pixels);
-  t2d_update(Canvas(t).id, pixels.width, pixels.height, rgba.data());
+  t2d_update(Canvas(t).id, Canvas(t).gen, pixels.width, pixels.height, rgba.data());
   return true;
 }
 
 std::unique_ptr<Texture> Canvas2dRenderBackend::CreateTarget(int w, int h) {
   if (!ok_ || w <= 0 || h <= 0) return nullptr;
   const int id = t2d_make(w, h, nullptr);
-  return std::make_unique<CanvasTexture>(id, w, h, nextSerial_++, true);
+  return std::make_unique<CanvasTexture>(id, gen_, w, h, nextSerial_++, true);
 }
 
 float Canvas2dRenderBackend::Scale() const { return std::min(width_ / design_.x, height_ / design_.y); }
@@ -216,7 +294,8 @@ Vec2 Canvas2dRenderBackend::ToCanvas(Vec2 p) const {
 void Canvas2dRenderBackend::SetTarget(Texture* target) {
   if (!ok_) return;
   target_ = target;
-  t2d_target(target ? Canvas(*target).id : 0);
+  if (target) t2d_target(Canvas(*target).id, Canvas(*target).gen);
+  else t2d_target(0, gen_);
   ApplyClip();
 }
 
@@ -293,7 +372,7 @@ void Canvas2dRenderBackend::DrawQuad(Texture* texture, const Vertex* q, const Qu
   }
   if (sw <= 0 || sh <= 0) return;
   const int rgb = (c.r << 16) | (c.g << 8) | c.b;
-  t2d_draw(Canvas(*texture).id, du.x / sw, du.y / sw, dv.x / sh, dv.y / sh, o.x, o.y, sx, sy, sw, sh, rgb,
+  t2d_draw(Canvas(*texture).id, Canvas(*texture).gen, du.x / sw, du.y / sw, dv.x / sh, dv.y / sh, o.x, o.y, sx, sy, sw, sh, rgb,
            c.a / 255.f, 1);
 }
 
@@ -309,7 +388,7 @@ void Canvas2dRenderBackend::Copy(Texture& texture, const PixelRect& src, const R
     smooth = false;
   }
   const float sw = static_cast<float>(src.w), sh = static_cast<float>(src.h);
-  t2d_draw(t.id, (p1.x - p0.x) / sw, 0, 0, (p1.y - p0.y) / sh, p0.x, p0.y, static_cast<float>(src.x),
+  t2d_draw(t.id, t.gen, (p1.x - p0.x) / sw, 0, 0, (p1.y - p0.y) / sh, p0.x, p0.y, static_cast<float>(src.x),
            static_cast<float>(src.y), sw, sh, 0xffffff, 1, smooth);
 }
 
@@ -317,11 +396,11 @@ void Canvas2dRenderBackend::CopyToOutput(Texture& texture, const Rect& to) {
   if (!ok_) return;
   Texture* was = target_;
   const bool clipped = clipped_;
-  t2d_target(0);
+  t2d_target(0, gen_);
   target_ = nullptr;
   t2d_clip(0, 0, 0, 0, 0);
   const float sw = static_cast<float>(texture.width()), sh = static_cast<float>(texture.height());
-  t2d_draw(Canvas(texture).id, to.w / sw, 0, 0, to.h / sh, to.x, to.y, 0, 0, sw, sh, 0xffffff, 1, 1);
+  t2d_draw(Canvas(texture).id, Canvas(texture).gen, to.w / sw, 0, 0, to.h / sh, to.x, to.y, 0, 0, sw, sh, 0xffffff, 1, 1);
   clipped_ = clipped;
   SetTarget(was);
 }

@@ -2,7 +2,9 @@
 // own, a quad is drawImage under the quad's transform (a tinted one draws a
 // copy tinted once and kept), a target is a canvas too. A 2D canvas keeps
 // its pixels, so the renderer redraws only what changed over its still
-// layer. The backing store is sized as for WebGL (page_canvas.h).
+// layer. The backing store is sized as for WebGL (page_canvas.h). A lost
+// canvas (a GPU reset) stops the drawing until the page's canvas is back;
+// then every texture is made again and the picture drawn whole.
 #pragma once
 
 #include <cstdint>
@@ -20,8 +22,8 @@ class Canvas2dRenderBackend final : public PageCanvas {
   bool ok() const { return ok_; }
 
   bool FitToPage() override;
-  bool lost() const override { return false; }
-  void OnRestored(std::function<void()>) override {}
+  bool lost() const override;
+  void OnRestored(std::function<void()> f) override { onRestored_ = std::move(f); }
 
   std::unique_ptr<Texture> CreateTexture(const Pixels& pixels, BlendMode blend, bool linear,
                                          std::string* error) override;
@@ -45,6 +47,9 @@ class Canvas2dRenderBackend final : public PageCanvas {
   Vec2 ToCanvas(Vec2 p) const;
   void ApplyClip();
   float Scale() const;
+  // The page's canvas came back, or a texture's canvas was found lost:
+  // every canvas made again, the picture drawn whole.
+  static void Restored(void* self);
 
   std::string canvas_;
   Vec2 design_;
@@ -54,6 +59,8 @@ class Canvas2dRenderBackend final : public PageCanvas {
   bool clipped_ = false;
   PixelRect clip_{};
   std::uint64_t nextSerial_ = 1;
+  int gen_ = 0;  // the canvases' generation, one more at each restore
+  std::function<void()> onRestored_;
 };
 
 }  // namespace tessoro::platform

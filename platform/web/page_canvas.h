@@ -1,6 +1,6 @@
 // What the page's frame loop needs of the canvas's drawing backend, beside
 // the renderer's interface: the backing store follows the page, and a lost
-// context (WebGL's) comes back.
+// context (a GPU reset) comes back.
 #pragma once
 
 #include <filesystem>

@@ -1,7 +1,7 @@
 // The page's frame loop: requestAnimationFrame through the same frame
 // driver as the desktop (real time, uncapped; a frame drawn only when it
 // changed). The canvas follows its size on the page, and the picture is
-// drawn again for a new size or a restored WebGL context; a hidden tab pauses
+// drawn again for a new size or a restored context; a hidden tab pauses
 // the game as the application-pause call does and commits the settings,
 // and so does leaving the page.
 #pragma once

@@ -1,6 +1,6 @@
 // The page's drawing in Chromium: WebGL draws what Canvas 2D draws; a lost
-// WebGL context stops the drawing and, once the browser gives it back, the
-// same picture comes back; a new size or pixel ratio (a turned phone, a
+// WebGL context, or 2D canvases lost in a GPU reset, stop the drawing and,
+// once the browser gives them back, the same picture comes back; a new size or pixel ratio (a turned phone, a
 // zoom) draws the picture again for it, as a page opened at that size draws
 // it; and a dense screen's canvas holds no more pixels than the art has.
 import fs from "node:fs";
@@ -36,6 +36,20 @@ const kept = (name, png) => {
   if (process.env.TESSORO_WEB_TEST_KEEP) fs.writeFileSync(path.join(process.env.TESSORO_WEB_TEST_KEEP, name), png);
   return png;
 };
+
+// Loses the page's tinted copies, or its textures' and targets' canvases,
+// as Chromium loses a 2D canvas it cannot hold: made too large and drawn
+// into. Resolves to whether each says it is lost.
+const loseTooLarge = (page, which) => page.evaluate((w) => {
+  const live = Module.t2d.list.slice(1).filter((t) => t);
+  const canvases = w === "tints" ? live.flatMap((t) => Object.values(t.tints)).filter((c) => c) : live;
+  return canvases.map((t) => {
+    t.c.width = 100000;
+    t.c.height = 100000;
+    t.g.fillRect(0, 0, 1, 1);
+    return t.g.isContextLost();
+  });
+}, which);
 
 const close = (d) => d.mean !== undefined && d.mean < 0.5 && d.over < 0.0005;
 const figures = (d) => JSON.stringify({ mean: d.mean, over: d.over, size: d.size });
@@ -76,6 +90,75 @@ await run(async (keep) => {
     const d = await difference(page, before, after);
     console.log(`# after the context came back: ${figures(d)}`);
     check(close(d), "once the context is back the same picture is drawn");
+    await context.close();
+  }
+
+  {
+    // Canvas 2D through a real GPU reset: the browser's GPU process crashes,
+    // every 2D canvas of the page (the page's own, each texture's, the still
+    // layer's) loses its context and its pixels, and the page's comes back
+    // blank. The same picture must come back with it.
+    const context = await phone(browser);
+    const page = await context.newPage();
+    page.on("pageerror", (e) => faults.push(String(e)));
+    const g = new Game(page);
+    await seededBoard(g, server.url);
+    const before = kept("2d-lost-before.png", await drawn(page));
+    await page.evaluate(() => {
+      const c = document.getElementById("canvas");
+      window.canvasEvents = [];
+      for (const e of ["contextlost", "contextrestored"]) c.addEventListener(e, () => window.canvasEvents.push(e));
+    });
+    const gpu = await browser.newBrowserCDPSession();
+    await gpu.send("Browser.crashGpuProcess").catch(() => {});  // the reply may go down with it
+    await page.waitForFunction(() => window.canvasEvents.join() === "contextlost,contextrestored", null,
+                               { timeout: 10000 });
+    await g.frame();
+    await g.frame();
+    const after = kept("2d-lost-after.png", await drawn(page));
+    const d = await difference(page, before, after);
+    console.log(`# Canvas 2D after a GPU reset: ${figures(d)}`);
+    check(close(d), "a 2D canvas lost in a GPU reset draws the same picture once it is back");
+    // The game goes on drawing from the new canvases.
+    const next = async (game) => {
+      await game.cmd("set piece double 2 3");
+      await game.cmd("settle");
+      await game.frame();
+    };
+    await next(g);
+    const fresh = await context.newPage();
+    const fg = new Game(fresh);
+    await seededBoard(fg, server.url);
+    await next(fg);
+    const dn = await difference(page, await drawn(page), await drawn(fresh));
+    console.log(`# the next frame against a page that lost nothing: ${figures(dn)}`);
+    check(close(dn), "the frames after it draw as on a page that lost nothing");
+    // A tinted copy lost alone (the browser loses a canvas it cannot hold):
+    // made again from its texture when next drawn.
+    const tints = await loseTooLarge(page, "tints");
+    check(tints.length > 0 && tints.every((l) => l), `every tinted copy is lost (${tints.length})`);
+    const step = async (game, piece) => {
+      await game.cmd(`set piece single ${piece}`);
+      await game.cmd("settle");
+      await game.frame();
+      await game.frame();
+    };
+    await step(g, 3);
+    await step(fg, 3);
+    const remade = await page.evaluate(() => Module.t2d.list.filter((t) => t).flatMap((t) => Object.values(t.tints))
+      .filter((c) => c && !c.g.isContextLost()).length);
+    const dc = await difference(page, await drawn(page), await drawn(fresh));
+    console.log(`# after the tinted copies were lost: ${figures(dc)}, ${remade} made again`);
+    check(close(dc) && remade > 0, "tinted copies lost alone are made again from their textures");
+    // A texture's canvas lost alone while the page's stays, found when the
+    // next frame draws from it.
+    const sizes = await loseTooLarge(page, "textures");
+    check(sizes.length > 0 && sizes.every((l) => l), `every texture's canvas is lost (${sizes.length})`);
+    await step(g, 5);
+    await step(fg, 5);
+    const dt = await difference(page, await drawn(page), await drawn(fresh));
+    console.log(`# after the textures' canvases were lost: ${figures(dt)}`);
+    check(close(dt), "textures lost while the page's canvas stays are made again and drawn as before");
     await context.close();
   }
 
