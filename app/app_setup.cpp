@@ -132,9 +132,10 @@ std::unique_ptr<Engine> MakeEngine(const Options& o, std::string* error) {
     return nullptr;
   }
   // The log and the language choice outlive any one engine, so they hold
-  // files of their own in the same place.
+  // files of their own in the same place. The choice is the player's data
+  // and goes where the settings go (the browser's storage on the page).
   log::OpenFile(cfg.dataDir / "tessoro.log", std::make_shared<PosixFiles>());
-  const std::shared_ptr<Files> choiceFiles = o.files ? o.files() : std::make_unique<PosixFiles>();
+  const std::shared_ptr<Files> choiceFiles = o.files ? o.files() : PlatformFiles();
   log::Info("game data from {}", cfg.assetDir.string());
   cfg.assets = std::make_shared<PosixFiles>();
   if (!Localization::Load(cfg.assetDir / "locale", &e, cfg.assets.get())) log::Error("{}", e);

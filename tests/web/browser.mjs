@@ -76,6 +76,31 @@ export async function run(body) {
   }
 }
 
+// The browser tests' common start: serves options.dist (a folder, or what
+// options.dist(keep) gives once it has built one), launches chromium
+// (options.flags) and opens a page in a phone context (options.viewport,
+// options.scale) that collects its uncaught errors (faults) and console
+// lines (logs); with options.open (a query such as "?seed=7") the game
+// loads on it first. The body gets { page, g, dist, server, browser,
+// context, faults, logs, keep }; all of it is closed after the body, as
+// with run, and a failure ends the process red.
+export function withPage(options, body) {
+  return run(async (keep) => {
+    const dist = typeof options.dist === "function" ? await options.dist(keep) : options.dist;
+    const server = keep(await serve(dist));
+    const browser = keep(await launch(options.flags));
+    const context = keep(await phone(browser, options.viewport, options.scale));
+    const page = await context.newPage();
+    const faults = [];
+    const logs = [];
+    page.on("pageerror", (e) => faults.push(String(e)));
+    page.on("console", (m) => logs.push(m.text()));
+    const g = new Game(page);
+    if (options.open !== undefined) await g.open(server.url + options.open);
+    await body({ page, g, dist, server, browser, context, faults, logs, keep });
+  });
+}
+
 // Builds a test page in out (index.html, harness.js) from the sources named
 // from the project's root, with the log and the browser build's header-only
 // libraries; the page sets window.ready once the module runs.

@@ -5,20 +5,19 @@
 import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
-import { check, emBuild, launch, phone, run, serve } from "./browser.mjs";
+import { check, emBuild, phone, withPage } from "./browser.mjs";
 
-await run(async (keep) => {
+function harness(keep) {
   const out = fs.mkdtempSync(path.join(os.tmpdir(), "tessoro-crash-"));
   keep({ stop: () => fs.rmSync(out, { recursive: true, force: true }) });
   emBuild(out, ["tests/web/crash_harness.cpp", "platform/web/web_crash_reporting.cpp",
                 "platform/store/null_files.cpp", "platform/store/files.cpp",
                 "platform/services/crash_reporting.cpp"]);
-  const server = keep(await serve(out));
-  const browser = keep(await launch());
-  const page = await (await phone(browser)).newPage();
-  const logs = [];
-  page.on("console", (m) => logs.push(m.text()));
-  page.on("pageerror", () => {});  // the faults below are meant
+  return out;
+}
+
+// The page's faults below are meant: they are not checked.
+await withPage({ dist: harness }, async ({ page, server, browser, logs }) => {
   await page.goto(server.url);
   await page.waitForFunction(() => window.ready === true);
 

@@ -6,23 +6,22 @@
 import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
-import { check, emBuild, fillStorage, launch, phone, run, serve } from "./browser.mjs";
+import { check, emBuild, fillStorage, withPage } from "./browser.mjs";
 
 const SETTINGS = "data/settings.json";
 const LOG = "data/analytics.jsonl";
 const OTHER = "data/other.bin";
 
-await run(async (keep) => {
+function harness(keep) {
   const out = fs.mkdtempSync(path.join(os.tmpdir(), "tessoro-files-"));
   keep({ stop: () => fs.rmSync(out, { recursive: true, force: true }) });
   emBuild(out, ["tests/web/files_harness.cpp", "platform/web/web_files.cpp", "platform/store/files.cpp",
                 "platform/store/bounded_log.cpp"],
           []);
-  const server = keep(await serve(out));
-  const browser = keep(await launch());
-  const page = await (await phone(browser)).newPage();
-  const logs = [];
-  page.on("console", (m) => logs.push(m.text()));
+  return out;
+}
+
+await withPage({ dist: harness }, async ({ page, server, logs }) => {
   await page.goto(server.url);
   await page.waitForFunction(() => window.ready === true);
 

@@ -9,7 +9,7 @@ import { spawnSync } from "node:child_process";
 import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
-import { DESIGN, Game, ROOT, boardLine, check, difference, launch, phone, run, serve } from "./browser.mjs";
+import { DESIGN, Game, ROOT, boardLine, check, difference, phone, withPage } from "./browser.mjs";
 
 const dist = process.env.TESSORO_WEB_DIST || path.join(ROOT, "web", "dist");
 const desktop = process.env.TESSORO_BINARY;
@@ -34,20 +34,15 @@ function desktopShot(out, rows) {
   return fs.readFileSync(file);
 }
 
-await run(async (keep) => {
+function finished() {
   if (!fs.existsSync(path.join(dist, "sw.js"))) throw new Error(`${dist} has no finished build: run \`make web\``);
   if (!desktop) throw new Error("TESSORO_BINARY must name the desktop game, for the reference picture");
+  return dist;
+}
+
+await withPage({ dist: finished, open: "?seed=7" }, async ({ page, g, server, browser, context, faults, keep }) => {
   const out = fs.mkdtempSync(path.join(os.tmpdir(), "tessoro-game-"));
   keep({ stop: () => fs.rmSync(out, { recursive: true, force: true }) });
-  const server = keep(await serve(dist));
-  const browser = keep(await launch());
-
-  const context = await phone(browser);
-  const page = await context.newPage();
-  const faults = [];
-  page.on("pageerror", (e) => faults.push(String(e)));
-  const g = new Game(page);
-  await g.open(server.url + "?seed=7");
   let s = await g.state();
   check(s.status === "BEGIN" && s.screens.join() === "beginView", "the page loads to the home screen");
 

@@ -5,7 +5,7 @@ import { execFileSync } from "node:child_process";
 import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
-import { ROOT, check, launch, phone, run, serve } from "./browser.mjs";
+import { ROOT, check, withPage } from "./browser.mjs";
 
 const makeIcons = process.env.TESSORO_MAKE_ICONS;
 
@@ -30,17 +30,16 @@ async function cached(page) {
   });
 }
 
-await run(async (keep) => {
+function fixture(keep) {
   const dist = fs.mkdtempSync(path.join(os.tmpdir(), "tessoro-offline-"));
   keep({ stop: () => fs.rmSync(dist, { recursive: true, force: true }) });
   fs.cpSync(path.join(ROOT, "tests", "web", "fixture"), dist, { recursive: true });
   finish(dist);
-  const first = workerFiles(dist);
+  return dist;
+}
 
-  const server = keep(await serve(dist));
-  const browser = keep(await launch());
-  const context = await phone(browser);
-  const page = await context.newPage();
+await withPage({ dist: fixture }, async ({ page, dist, server, context }) => {
+  const first = workerFiles(dist);
   await page.goto(server.url + "?seed=3");
   await page.waitForFunction(() => navigator.serviceWorker.controller !== null, null, { timeout: 10000 });
   check(await page.textContent("#status") === "first", "the page reads its data on the first visit");

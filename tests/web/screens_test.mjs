@@ -1,22 +1,40 @@
 // Every screen of the game on the page (web/dist), in English and then in
 // Simplified Chinese, reached by taps where a player taps on a portrait
 // phone: settings, the store and its purchase dialog, the leaderboard, a
-// Normal, an Invisible and a Time game, the pause panel, the game-over
-// offer, the end screen, the ad after it and the language panel. Each screen
-// must show, with its new texts in the language chosen. Then the page's
-// saved settings must hold the same keys as the desktop's after the same
-// actions through its console. The console only lays boards out and waits.
+// Normal, an Invisible and a Time game, the pause panel, the bonus gift
+// and its panel, the game-over offer (declined in English, its video
+// watched in Chinese), the end screen, the ads and the language panel. Each screen must show, with every text on it in the
+// language chosen. Then the page's saved settings and language must hold
+// what the desktop's do after the same actions through its console. The
+// console only lays boards out and waits.
 import { spawnSync } from "node:child_process";
 import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
-import { Game, ROOT, boardLine, check, launch, phone, run, serve } from "./browser.mjs";
+import { ROOT, boardLine, check, withPage } from "./browser.mjs";
 
 const dist = process.env.TESSORO_WEB_DIST || path.join(ROOT, "web", "dist");
 const desktop = process.env.TESSORO_BINARY;
 const ALMOST_FULL = ["2323.", "32323", "23232", "32323", "23232"];
+// A board on which a one dropped on the middle cell makes n merges (1 … 4):
+// the ones, then the twos, threes and fours, each pair beside the tile the
+// last merge made.
+function chain(n) {
+  const rows = [".....", ".....", ".....", ".....", "....."];
+  const put = (r, c, v) => { rows[r] = rows[r].slice(0, c) + v + rows[r].slice(c + 1); };
+  const pairs = [[[2, 0], [2, 1]], [[0, 2], [1, 2]], [[2, 4], [2, 3]], [[4, 2], [3, 2]]];
+  pairs.slice(0, n).forEach((pair, i) => pair.forEach(([r, c]) => put(r, c, String(i + 1))));
+  return rows;
+}
 const SETTINGS = "tessoro:data/settings.json";
+const LANGUAGE = "tessoro:data/language.json";
 const CJK = /[\u4e00-\u9fff]/;
+// The language panel names each language in its own script.
+const LANGUAGE_NAMES = new Set(["English", "简体中文"]);
+// Texts with letters a Chinese screen shows as they are, each for its reason.
+const SAME_IN_BOTH = new Map([
+  ["English", "the language panel names English in its own script"],
+]);
 
 const has = (screen) => (s) => s.screens.includes(screen);
 const lacks = (screen) => (s) => !s.screens.includes(screen);
@@ -41,11 +59,42 @@ function dragLine(piece, cell, lift) {
 }
 const centre = (r) => ({ x: r.x + r.w / 2, y: r.y + r.h / 2 });
 
+// A console line run on the page and kept for the desktop's run.
+async function cmdBoth(g, pass, line) {
+  await g.cmd(line);
+  pass.desk.push(line);
+}
+
+// Drops the single piece on cell (x, y) by touch; the desktop drags it the
+// same way once its board stands still.
+async function dropBoth(g, pass, x, y) {
+  await g.page.waitForTimeout(400);  // the new piece slides in
+  const a = (await g.at("cell:0,0")).design;
+  const b = (await g.at("cell:1,0")).design;
+  pass.desk.push("settle", dragLine(centre((await g.at("piece:1")).design), centre((await g.at(`cell:${x},${y}`)).design),
+                                    1.8 * Math.hypot(b.x - a.x, b.y - a.y) / 1.075), "settle");
+  await g.drop(x, y);
+}
+
+// Lays out a chain of n merges and drops a one on the middle cell;
+// resolves once the merges are all made.
+async function mergeBoth(g, pass, merges) {
+  const before = (await g.state()).merged;
+  await cmdBoth(g, pass, boardLine(chain(merges)));
+  await cmdBoth(g, pass, "set piece single 1");
+  await dropBoth(g, pass, 0, 0);
+  await g.until(`${merges} merges`, (s) => !s.resolving && s.merged === before + merges);
+}
+const located = async (g, name) => (await g.page.evaluate((n) => window.tessoro.json(`locate ${n}`), name)).ok;
+
 // One pass through the game's screens. A step taps `tap` (a handler or an
 // object's name), or runs `act`, then waits until `shows` holds; with
-// `texts`, the labels it brought up are checked for the language. `desk`
-// is what the desktop's console does for the same step (a leading "?"
-// marks a line the desktop may refuse, as where no ad or offer shows).
+// `texts`, every label on the screen must be in the pass's language and
+// those it brought up must include some (with `both`, the English pass
+// may show the languages' own names). `desk` is what the desktop's console
+// does for the same step (a leading "?" marks a line the desktop may
+// refuse, as where no ad or offer shows); a step's act may add to it
+// through pass.desk.
 function steps(language) {
   const other = language === "English" ? "LanguageViewChClickAction" : "LanguageViewEnClickAction";
   const next = language === "English" ? "Chinese(Simplified)" : "English";
@@ -74,31 +123,59 @@ function steps(language) {
     { name: "leaderboard", act: async (g) => {
       await g.until("signed in", (s) => s.signedIn);
       await g.tap("UIBeginViewLeaderboardAction");
-    }, shows: async (s, before, g) => (await g.page.evaluate(() => window.tessoro.json("locate LeaderboardClose"))).ok,
+    }, shows: async (s, before, g) => await located(g, "LeaderboardClose"),
       texts: true },
     { name: "leaderboard closed", tap: "LeaderboardClose",
-      shows: async (s, before, g) => home(s) && !(await g.page.evaluate(() => window.tessoro.json("locate LeaderboardClose"))).ok },
+      shows: async (s, before, g) => home(s) && !await located(g, "LeaderboardClose") },
     { name: "Normal game", tap: "NormalBtn", shows: playing("Normal"), texts: true,
       desk: ["press UIBeginViewStartGameAction 0", "settle"] },
     { name: "pause", tap: "UIGamingViewPauseAction", shows: has("pauseView"), texts: true },
     { name: "resumed", tap: "UIGamingViewClosePauseView", shows: (s) => lacks("pauseView")(s) && playing("Normal")(s) },
-    { name: "game-over offer", act: async (g, pass) => {
-      await g.cmd("set score 1234");
-      await g.cmd(boardLine(ALMOST_FULL));
-      await g.cmd("set piece single 1");
-      await g.page.waitForTimeout(400);  // the new piece slides in
-      const a = (await g.at("cell:0,0")).design;
-      const b = (await g.at("cell:1,0")).design;
-      pass.drag = dragLine(centre((await g.at("piece:1")).design), centre((await g.at("cell:2,2")).design),
-                           1.8 * Math.hypot(b.x - a.x, b.y - a.y) / 1.075);
-      await g.drop(2, 2);
-    }, shows: (s) => has("gainCoinsView")(s) && !s.leading, texts: true,
-      desk: ["set score 1234", boardLine(ALMOST_FULL), "set piece single 1", "settle", "DRAG", "settle"] },
-    { name: "game over", tap: "UIGamingViewGainCoinsCancelAction", shows: (s) => s.status === "END" && has("endView")(s),
-      texts: true, desk: ["?press UIGamingViewGainCoinsCancelAction"] },
-    { name: "ad", act: async (g) => g.until("the ad after the game", (s) => s.ad === "interstitial"),
+    // The gift comes up at a milestone of merges, as in play: ten before
+    // its first tap, twenty after it (the taps count across games).
+    { name: "bonus gift", act: async (g, pass) => {
+      const s = await g.state();
+      pass.milestone = 10 * (s.bonusTimes + 1);
+      for (let left = pass.milestone - s.merged; left > 0; left -= Math.min(4, left)) {
+        await mergeBoth(g, pass, Math.min(4, left));
+      }
+    }, shows: async (s, before, g, pass) => s.merged === pass.milestone && await located(g, "BonusBtnAction") },
+    { name: "bonus panel", act: async (g) => {
+      await g.page.waitForTimeout(600);  // the gift grows in from nothing
+      await g.tap("BonusBtnAction");
+    }, shows: has("bonusView"), texts: true, desk: ["press BonusBtnAction"] },
+    { name: "bonus taken", tap: "BonusGetAction",
+      shows: (s, before) => lacks("bonusView")(s) && s.coins > before.coins && playing("Normal")(s),
+      desk: ["press BonusGetAction"] },
+    { name: "ad after the bonus", act: async (g) => g.until("the ad after the bonus", (s) => s.ad === "interstitial"),
       shows: (s) => s.ad === "interstitial", texts: true, desk: ["advance 2"] },
-    { name: "ad closed", tap: "AdClose", shows: (s) => s.ad === "none" && s.status === "END", desk: ["?press AdClose"] },
+    { name: "bonus ad closed", tap: "AdClose", shows: (s) => s.ad === "none" && playing("Normal")(s),
+      desk: ["?press AdClose"] },
+    { name: "game-over offer", act: async (g, pass) => {
+      await cmdBoth(g, pass, "set score 1234");
+      await cmdBoth(g, pass, boardLine(ALMOST_FULL));
+      await cmdBoth(g, pass, "set piece single 1");
+      await dropBoth(g, pass, 2, 2);
+    }, shows: (s) => has("gainCoinsView")(s) && !s.leading, texts: true },
+    // The offer is declined in English, and an interstitial follows the
+    // game; in Chinese its video is watched, and none follows.
+    ...(language === "English" ? [
+      { name: "game over", tap: "UIGamingViewGainCoinsCancelAction", shows: (s) => s.status === "END" && has("endView")(s),
+        texts: true, desk: ["?press UIGamingViewGainCoinsCancelAction"] },
+      { name: "ad", act: async (g) => g.until("the ad after the game", (s) => s.ad === "interstitial"),
+        shows: (s) => s.ad === "interstitial", texts: true, desk: ["advance 2"] },
+      { name: "ad closed", tap: "AdClose", shows: (s) => s.ad === "none" && s.status === "END", desk: ["?press AdClose"] },
+    ] : [
+      { name: "offer's video", tap: "UIGamingGainCoinsOKAction", shows: (s) => s.ad === "rewarded", texts: true,
+        desk: ["?press UIGamingGainCoinsOKAction"] },
+      { name: "offer's video watched", act: async () => {},
+        shows: async (s, before, g) => s.ad === "rewarded" && await located(g, "AdClose"), texts: true,
+        desk: ["advance 6"] },
+      { name: "game over", tap: "AdClose", shows: (s) => s.ad === "none" && s.status === "END" && has("endView")(s),
+        texts: true, desk: ["?press AdClose"] },
+      { name: "no ad after a watched video", act: async (g) => g.page.waitForTimeout(2500),
+        shows: (s) => s.ad === "none" && s.status === "END", desk: ["advance 2"] },
+    ]),
     { name: "home from the end", tap: "UIOverViewHomeAction", shows: home, desk: ["press UIOverViewHomeAction"] },
     { name: "Invisible game", tap: "InvisibleBtn", shows: playing("Invisible"), texts: true },
     { name: "Invisible paused", tap: "UIGamingViewPauseAction", shows: has("pauseView") },
@@ -106,7 +183,6 @@ function steps(language) {
     { name: "Time game", tap: "TimeBtn", shows: (s) => playing("Time")(s) && s.countDown > 0, texts: true },
     { name: "Time paused", tap: "UIGamingViewPauseAction", shows: has("pauseView") },
     { name: "home from the Time game", act: leave, shows: home },
-    // The panel names each language in its own script.
     { name: "language panel", tap: "UIBeginViewShowLanguageView", shows: has("languageView"), texts: true, both: true,
       desk: ["press UIBeginViewShowLanguageView"] },
     { name: `switched to ${next}`, tap: other, shows: (s) => home(s) && s.language === next, desk: [`press ${other}`] },
@@ -118,8 +194,9 @@ function fresh(before, now) {
   return Object.entries(now).filter(([k, v]) => before[k] !== v).map(([, v]) => v);
 }
 
-// The desktop's settings after the same steps through its console.
-function desktopSettings(out, lines) {
+// The desktop's settings and language choice after the same steps
+// through its console.
+function desktopData(out, lines) {
   const data = fs.mkdtempSync(path.join(out, "desktop-"));
   const all = lines.concat(["quit"]);
   const r = spawnSync(desktop, ["--headless", "--seed", "7", "--lang", "English", "--ads", "on", "--data-dir", data,
@@ -130,32 +207,36 @@ function desktopSettings(out, lines) {
   if (r.status !== 0 || replies.length !== all.length || refused.length) {
     throw new Error(`the desktop's console failed (status ${r.status}): ${JSON.stringify(refused)} ${r.stderr}`);
   }
-  return JSON.parse(fs.readFileSync(path.join(data, "settings.json"), "utf8"));
+  return { settings: JSON.parse(fs.readFileSync(path.join(data, "settings.json"), "utf8")),
+           language: fs.readFileSync(path.join(data, "language.json"), "utf8") };
 }
 
-await run(async (keep) => {
+// The texts of one step that are not in the pass's language.
+function foreign(language, step, texts) {
+  if (language === "English") return texts.filter((t) => CJK.test(t) && !(step.both && LANGUAGE_NAMES.has(t)));
+  return texts.filter((t) => !CJK.test(t) && !SAME_IN_BOTH.has(t));
+}
+
+function finished() {
   if (!fs.existsSync(path.join(dist, "sw.js"))) throw new Error(`${dist} has no finished build: run \`make web\``);
   if (!desktop) throw new Error("TESSORO_BINARY must name the desktop game");
+  return dist;
+}
+
+await withPage({ dist: finished, open: "?seed=7&lang=English&ads=on" }, async ({ page, g, faults, keep }) => {
   const out = fs.mkdtempSync(path.join(os.tmpdir(), "tessoro-screens-"));
   keep({ stop: () => fs.rmSync(out, { recursive: true, force: true }) });
-  const server = keep(await serve(dist));
-  const browser = keep(await launch());
-  const context = keep(await phone(browser));
-  const page = await context.newPage();
-  const faults = [];
-  page.on("pageerror", (e) => faults.push(String(e)));
-  const g = new Game(page);
-  await g.open(server.url + "?seed=7&lang=English&ads=on");
 
   const seen = {};  // language → step → its new texts
   const deskLines = [];
   for (const language of ["English", "Chinese(Simplified)"]) {
     const start = await g.state();
     check(start.language === language, `the pass starts in ${language}`);
-    const pass = { start };
+    const pass = { start, desk: [] };
     let before = { ...start, labels: {} };
     seen[language] = {};
     for (const step of steps(language)) {
+      pass.desk = [];
       if (step.tap) {
         await page.waitForTimeout(300);  // a panel that slides in takes taps once it stands
         await g.tap(step.tap);
@@ -172,25 +253,37 @@ await run(async (keep) => {
       if (step.texts) {
         await page.waitForTimeout(300);  // texts that count in, or fill in late
         s = await g.state();
-        const texts = fresh(before.labels, s.labels).filter((t) => /\p{L}/u.test(t));
-        const english = texts.filter((t) => !CJK.test(t));
-        const chinese = texts.filter((t) => CJK.test(t));
-        const ok = language === "English" ? english.length > 0 && (step.both || chinese.length === 0) : chinese.length > 0;
-        check(ok, `${language}: ${step.name} shows, its texts in ${language} (${JSON.stringify(texts).slice(0, 200)})`);
+        const words = (t) => /\p{L}/u.test(t);
+        const texts = fresh(before.labels, s.labels).filter(words);
+        // Every text on the screen, not only the new ones: a label left
+        // from before the switch keeps its old text and so is never new.
+        const wrong = foreign(language, step, Object.values(s.labels).filter(words));
+        const own = texts.some((t) => CJK.test(t) === (language !== "English"));
+        check(own && wrong.length === 0,
+              `${language}: ${step.name} shows, every text in ${language} (not: ${JSON.stringify(wrong)}; ` +
+              `new: ${JSON.stringify(texts).slice(0, 200)})`);
         seen[language][step.name] = texts.join("|");
       } else {
         check(true, `${language}: ${step.name}`);
       }
-      for (const l of step.desk || []) deskLines.push(l === "DRAG" ? pass.drag : l);
+      deskLines.push(...pass.desk, ...(step.desk || []));
       before = s;
     }
   }
+  // Back in English, no text is left in Chinese.
+  await page.waitForTimeout(300);
+  const back = Object.values((await g.state()).labels).filter((t) => /\p{L}/u.test(t));
+  const left = foreign("English", {}, back);
+  check(back.length > 0 && left.length === 0, `back in English, the home screen has no Chinese left (${JSON.stringify(left)})`);
   const same = Object.keys(seen.English).filter((k) => seen.English[k] === seen["Chinese(Simplified)"][k]);
   check(same.length === 0, `every screen's texts differ between the languages (the same: ${same})`);
 
   const web = JSON.parse(await page.evaluate((k) => localStorage.getItem(k), SETTINGS));
-  const mine = desktopSettings(out, deskLines);
-  const [a, b] = [Object.keys(web).sort(), Object.keys(mine).sort()];
+  const mine = desktopData(out, deskLines);
+  const [a, b] = [Object.keys(web).sort(), Object.keys(mine.settings).sort()];
   check(a.join() === b.join(), `the page saves the desktop's keys (page ${a}; desktop ${b})`);
+  const language = await page.evaluate((k) => localStorage.getItem(k), LANGUAGE);
+  check(language === mine.language,
+        `the page saves the language as the desktop does (page ${JSON.stringify(language)}; desktop ${JSON.stringify(mine.language)})`);
   check(faults.length === 0, `no script error on the page (${faults})`);
 });

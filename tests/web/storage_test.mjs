@@ -2,20 +2,12 @@
 // character by analytics lines: the coins earned after it are still there after
 // a reload, and the log is back within its budget.
 import path from "node:path";
-import { Game, ROOT, check, fillStorage, launch, phone, run, serve } from "./browser.mjs";
+import { ROOT, check, fillStorage, withPage } from "./browser.mjs";
 
 const dist = process.env.TESSORO_WEB_DIST || path.join(ROOT, "web", "dist");
 const LOG = "tessoro:data/analytics.jsonl";
 
-await run(async (keep) => {
-  const server = keep(await serve(dist));
-  const browser = keep(await launch());
-  const context = await phone(browser);
-  const page = await context.newPage();
-  const logs = [];
-  page.on("console", (m) => logs.push(m.text()));
-  const g = new Game(page);
-  await g.open(server.url + "?seed=7&lang=English&ads=off");
+await withPage({ dist, open: "?seed=7&lang=English&ads=off" }, async ({ page, g, context, logs }) => {
 
   const lines = await fillStorage(page, LOG, "filler", true);
   check(lines > 10000, `analytics lines fill the site's storage (${lines})`);
