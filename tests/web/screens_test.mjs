@@ -3,8 +3,10 @@
 // phone: settings, the store and its purchase dialog, the leaderboard, a
 // Normal, an Invisible and a Time game, the pause panel, the bonus gift
 // and its panel, the game-over offer (declined in English, its video
-// watched in Chinese), the end screen, the ads and the language panel. Each screen must show, with every text on it in the
-// language chosen. Then the page's saved settings and language must hold
+// watched in Chinese), the end screen, the ads, the ad network's toast,
+// the exit prompt, the language panel and, after a reload, the rating
+// prompt. Each screen must show, with every text on it in the language
+// chosen. Then the page's saved settings and language must hold
 // what the desktop's do after the same actions through its console. The
 // console only lays boards out and waits.
 import { spawnSync } from "node:child_process";
@@ -28,6 +30,7 @@ function chain(n) {
 }
 const SETTINGS = "tessoro:data/settings.json";
 const LANGUAGE = "tessoro:data/language.json";
+const RATING = "tessoro:data/rating_prompt.json";
 const CJK = /[\u4e00-\u9fff]/;
 // The language panel names each language in its own script.
 const LANGUAGE_NAMES = new Set(["English", "简体中文"]);
@@ -183,6 +186,13 @@ function steps(language) {
     { name: "Time game", tap: "TimeBtn", shows: (s) => playing("Time")(s) && s.countDown > 0, texts: true },
     { name: "Time paused", tap: "UIGamingViewPauseAction", shows: has("pauseView") },
     { name: "home from the Time game", act: leave, shows: home },
+    // The ad network's toast and the exit prompt on the back key.
+    { name: "notification", act: async (g) => g.cmd("notification show"), shows: (s) => s.ad === "notification",
+      texts: true },
+    { name: "notification tapped", tap: "AdNotificationTap", shows: home },
+    { name: "exit prompt", act: async (g) => g.page.keyboard.press("Escape"), shows: (s) => s.ad === "exit",
+      texts: true },
+    { name: "exit declined", tap: "AdOther", shows: home },
     { name: "language panel", tap: "UIBeginViewShowLanguageView", shows: has("languageView"), texts: true, both: true,
       desk: ["press UIBeginViewShowLanguageView"] },
     { name: `switched to ${next}`, tap: other, shows: (s) => home(s) && s.language === next, desk: [`press ${other}`] },
@@ -285,5 +295,23 @@ await withPage({ dist: finished, open: "?seed=7&lang=English&ads=on" }, async ({
   const language = await page.evaluate((k) => localStorage.getItem(k), LANGUAGE);
   check(language === mine.language,
         `the page saves the language as the desktop does (page ${JSON.stringify(language)}; desktop ${JSON.stringify(mine.language)})`);
+
+  // The rating prompt a launch brings once the game is a day old, in each
+  // language: the page opened again as on a device set to it (a launch
+  // follows the device's language). After the saved data is compared, as
+  // the desktop's console cannot launch again.
+  for (const language of ["English", "Chinese(Simplified)"]) {
+    await page.evaluate((k) => localStorage.setItem(k, JSON.stringify({ firstRun: 0 })), RATING);
+    await g.open(page.url().replace(/lang=[^&]*/, `lang=${encodeURIComponent(language)}`));
+    const s = await g.until(`${language}: the rating prompt`, (x) => x.ad === "rating" && x.language === language);
+    await page.waitForTimeout(300);
+    const texts = Object.values((await g.state()).labels).filter((t) => /\p{L}/u.test(t));
+    const wrong = foreign(language, {}, texts);
+    check(s && wrong.length === 0, `${language}: the rating prompt shows, every text in ${language} (not: ${JSON.stringify(wrong)})`);
+    await g.tap("AdOther");
+    const later = await g.until(`${language}: home after "later"`, home);
+    const kept = JSON.parse(await page.evaluate((k) => localStorage.getItem(k), RATING));
+    check(later && kept.firstRun > 0 && !kept.rated, `${language}: "later" asks again a day from now (${JSON.stringify(kept)})`);
+  }
   check(faults.length === 0, `no script error on the page (${faults})`);
 });
