@@ -4,9 +4,9 @@
 // Normal, an Invisible and a Time game, the pause panel, the bonus gift
 // and its panel, the game-over offer (declined in English, its video
 // watched in Chinese), the end screen, the ads, the ad network's toast,
-// the exit prompt, the language panel and, after a reload, the rating
-// prompt. Each screen must show, with every text on it in the language
-// chosen. Then the page's saved settings and language must hold
+// the exit prompt, the events log, the language panel and, after a
+// reload, the rating prompt. Each screen must show, with every text on it
+// in the language chosen. Then the page's saved settings and language must hold
 // what the desktop's do after the same actions through its console. The
 // console only lays boards out and waits.
 import { spawnSync } from "node:child_process";
@@ -193,6 +193,11 @@ function steps(language) {
     { name: "exit prompt", act: async (g) => g.page.keyboard.press("Escape"), shows: (s) => s.ad === "exit",
       texts: true },
     { name: "exit declined", tap: "AdOther", shows: home },
+    // The analytics stand-in's log lists events by their own names, so it
+    // has no texts to check.
+    { name: "events log", act: async (g) => g.page.keyboard.press("F3"),
+      shows: (s) => s.eventsLog.shown && s.eventsLog.rows.length > 0 },
+    { name: "events log closed", act: async (g) => g.page.keyboard.press("F3"), shows: (s) => !s.eventsLog.shown && home(s) },
     { name: "language panel", tap: "UIBeginViewShowLanguageView", shows: has("languageView"), texts: true, both: true,
       desk: ["press UIBeginViewShowLanguageView"] },
     { name: `switched to ${next}`, tap: other, shows: (s) => home(s) && s.language === next, desk: [`press ${other}`] },
