@@ -189,8 +189,10 @@ long long Coins(const json& earned) { return earned.value("coins", json(0)).is_n
 
 // Why one committed state could follow another within a single action: a
 // product granted (its receipt is new), a payment, or a charge at one of
-// `prices`. Empty when it could; otherwise what does not add up.
-std::string UnexplainedStep(const json& from, const json& to, const std::vector<long long>& prices) {
+// `prices` (the delete's and the bomb's). Empty when it could; otherwise
+// what does not add up. A charge doubles the price of the tool it paid
+// for, as a second use of that tool costs double; the other keeps its own.
+std::string UnexplainedStep(const json& from, const json& to, std::vector<long long>& prices) {
   const long long d = Coins(to) - Coins(from);
   if (to["last_purchase"] != from["last_purchase"]) {
     for (const auto& [id, g] : kGrants)
@@ -198,8 +200,11 @@ std::string UnexplainedStep(const json& from, const json& to, const std::vector<
     return fmt::format("a grant changed the balance by {}: {} -> {}", d, from.dump(), to.dump());
   }
   if (d >= 0) return "";
-  for (long long p : prices)
-    if (-d == p) return "";
+  for (long long& p : prices)
+    if (-d == p) {
+      p *= 2;
+      return "";
+    }
   return fmt::format("{} coins went with no price of that size: {} -> {}", -d, from.dump(), to.dump());
 }
 
@@ -381,7 +386,6 @@ EXPECT_EQ(start, expected) << "the bot found this at its start";
           const std::string why = UnexplainedStep(from, states[i], prices);
           EXPECT_EQ(why, "");
           from = states[i];
-          for (auto& p : prices) p *= 2;  // a second use in the same action costs double
         }
       }
     } else {
