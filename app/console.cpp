@@ -410,6 +410,17 @@ class Console {
 
   static json PathOrNull(const Component* c) { return c ? json(c->object().Path()) : json(); }
 
+  // The little a watcher of a drop asks many times a second: `state` builds
+  // its whole reply, which costs the game far more than these four.
+  json Progress(const Words&, const Command&) {
+    GameMng& g = Game();
+    return json{{"ok", true},
+                {"status", Common::ToString(g.gameStatus)},
+                {"merged", g.merged},
+                {"resolving", g.resolving()},
+                {"connectors", CountConnectors(e_.scene().root())}};
+  }
+
   json State(const Words&, const Command&) {
     GameMng& g = Game();
     json board = json::array();
@@ -840,6 +851,7 @@ const std::vector<Console::Command>& Console::Commands() {
       {"hover", "hover X Y", 3, 3, &Console::Hover},
       {"locate", "locate NAME", 2, 2, &Console::Locate},
       {"state", "state", 1, kAny, &Console::State},
+      {"progress", "progress", 1, 1, &Console::Progress},
       {"set", "set board V0 … V24 | set piece single V | set piece double V1 V2 | set coins N | set score N", 2, kAny,
        &Console::Set},
       {"settle", "settle [MAX_SECONDS]", 1, 2, &Console::Settle},
