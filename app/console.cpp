@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <algorithm>
+#include <typeinfo>
 #include <charconv>
 #include <chrono>
 #include <cmath>
@@ -391,9 +392,14 @@ class Console {
     return RectJson(WorldToScreen(*b));
   }
 
+  // Asked many times a second while a chain is watched: CombineAnim is final,
+  // so comparing the exact type finds it, far cheaper than a cast of every
+  // component in the tree.
   static int CountConnectors(Object& o) {
     int n = 0;
-    if (!o.destroyed() && o.GetComponent<CombineAnim>()) ++n;
+    if (!o.destroyed())
+      n += std::any_of(o.components().begin(), o.components().end(),
+                       [](const auto& c) { return typeid(*c) == typeid(CombineAnim); });
     for (auto& ch : o.children()) n += CountConnectors(*ch);
     return n;
   }
