@@ -1,6 +1,7 @@
 #include "platform/render/stretch.h"
 
 #include <cstddef>
+#include <cstring>
 #include <vector>
 
 #ifdef __SSE2__
@@ -72,6 +73,13 @@ void LinearStretch::operator()(const std::uint32_t* src, int srcPitch, int sw, i
   const std::int16_t* const weights = weights_.data();
 #endif
   for (int y = 0; y < dh; ++y) {
+    auto* out = reinterpret_cast<std::uint32_t*>(reinterpret_cast<char*>(dst) + static_cast<std::ptrdiff_t>(y) * dstPitch);
+    if (y > 0 && down_.index[y] == down_.index[y - 1] && down_.frac[y] == down_.frac[y - 1]) {
+      // The same rows at the same weight (past an edge, or a source one
+      // pixel high): the row above again.
+      std::memcpy(out, reinterpret_cast<char*>(out) - dstPitch, static_cast<std::size_t>(dw) * 4);
+      continue;
+    }
     const int fh = down_.frac[y];
     const std::uint8_t* r0 = rowOf(src, down_.index[y], srcPitch);
     const std::uint8_t* r1 = fh ? rowOf(src, down_.index[y] + 1, srcPitch) : r0;
@@ -95,7 +103,6 @@ void LinearStretch::operator()(const std::uint32_t* src, int srcPitch, int sw, i
       for (int c = 0; c < 4; ++c)
         v[4 * x + c] = static_cast<std::uint16_t>(r0[4 * x + c] * (kOne - fh) + r1[4 * x + c] * fh);
     for (int c = 0; c < 4; ++c) v[4 * sw + c] = v[4 * (sw - 1) + c];
-    auto* out = reinterpret_cast<std::uint32_t*>(reinterpret_cast<char*>(dst) + static_cast<std::ptrdiff_t>(y) * dstPitch);
     x = 0;
 #ifdef __SSE2__
     // Then across, two output pixels at a time: each channel of the two
