@@ -111,7 +111,7 @@ TEST(MusicPlayer, ConvertsTheTracksRateAndAddsToWhatTheEffectsMixed) {
 // Every sample the player mixes, held to the plain sum: the track's sample
 // times the volume over MIX_MAX_VOLUME (cut toward zero), added to what the
 // effects left there and clipped, for the layouts a track comes in, volumes
-// at, near and off full, buffers that split the track's loop anywhere and
+// at, near, below and above full, buffers that split the track's loop anywhere and
 // effects loud enough to clip.
 TEST(MusicPlayer, MixesEverySampleAsThePlainSumClipped) {
   struct Layout {
@@ -123,7 +123,7 @@ TEST(MusicPlayer, MixesEverySampleAsThePlainSumClipped) {
     return static_cast<std::int16_t>(seed >> 16);
   };
   for (const Layout l : {Layout{1, 2}, Layout{2, 2}, Layout{1, 1}})
-    for (const int volume : {MIX_MAX_VOLUME, MIX_MAX_VOLUME - 1, 64, 37, 1, 0}) {
+    for (const int volume : {MIX_MAX_VOLUME, MIX_MAX_VOLUME - 1, 64, 37, 1, 0, 3 * MIX_MAX_VOLUME}) {
       SCOPED_TRACE(::testing::Message() << l.track << " channel(s) to " << l.device << ", volume " << volume);
       // Full-scale noise with both ends of the range in it.
       const int trackFrames = 1001;
