@@ -356,12 +356,15 @@ int WaitMs(double seconds) {
 // Sleeps up to `seconds` (infinity: until something comes) on the window
 // system's connection, the console's lines and the quit signals, then lets
 // SDL read what came, once. SDL's own wait pumps the connection two or three
-// times a wake-up, each pump several reads that find nothing.
-void WaitOnConnection(MotionHints& hints, const Waker& waker, double seconds) {
+// times a wake-up, each pump several reads that find nothing. A wait that
+// ends for the pointer's ask alone, with nothing come, skips the pump too:
+// the flush before it took in what was read, and the ask reads the rest.
+void WaitOnConnection(MotionHints& hints, const Waker& waker, double seconds, bool forAskAlone) {
   if (!SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT) && !hints.FlushAndLookQueued()) {
     pollfd fds[3] = {{hints.ConnectionFd(), POLLIN, 0}, {waker.fd(), POLLIN, 0}, {QuitSignalFd(), POLLIN, 0}};
-    ::poll(fds, QuitSignalFd() >= 0 ? 3 : 2, WaitMs(seconds));
+    const int ready = ::poll(fds, QuitSignalFd() >= 0 ? 3 : 2, WaitMs(seconds));
     if (fds[1].revents & POLLIN) waker.Drain();
+    if (ready == 0 && forAskAlone) return;
   }
   SDL_PumpEvents();
 }
@@ -520,7 +523,9 @@ int RunDesktop(const Options& o) {
         }
         // Sleep until an event, the driver's next wake-up or the pointer's.
         const double now = SteadySeconds();
-        const double wait = std::min(std::max(0.0, wakeAt - now), hints ? hints->SecondsToRearm(now) : HUGE_VAL);
+        const double untilDriver = std::max(0.0, wakeAt - now);
+        const double untilAsk = hints ? hints->SecondsToRearm(now) : HUGE_VAL;
+        const double wait = std::min(untilDriver, untilAsk);
         bool pointerOnly = true;
         auto handle = [&](const SDL_Event& e) {
           pointerOnly = pointerOnly && (e.type == pointerWake || (e.type == SDL_MOUSEMOTION &&
@@ -528,7 +533,7 @@ int RunDesktop(const Options& o) {
           HandleEvent(*engine, driver, renderer, keeper, e, fingers, running);
         };
         if (wait > 0 && hints && waker.fd() >= 0) {
-          WaitOnConnection(*hints, waker, wait);
+          WaitOnConnection(*hints, waker, wait, untilAsk < untilDriver);
         } else if (wait > 0) {
           const int ms = WaitMs(wait);
           if (ms < 0 ? SDL_WaitEvent(&ev) : SDL_WaitEventTimeout(&ev, ms)) handle(ev);

@@ -12,14 +12,19 @@
 //
 // libX11 and libXi are opened at run time: they are the copies SDL already
 // has mapped, so the game gains no link to X and the same binary runs on
-// Wayland or where X is missing.
+// Wayland or where X is missing. So is XCB, under Xlib on the same
+// connection: an ask's two requests go out together and are answered in
+// one wait, where Xlib waits for each reply in turn.
 #include <SDL.h>
 #include <SDL_syswm.h>
 #include <X11/Xlib.h>
 #include <X11/Xproto.h>
 #include <X11/extensions/XInput2.h>
+#include <xcb/xcb.h>
+#include <xcb/xproto.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <limits>
 
 #include "app/motion_hints.h"
@@ -47,6 +52,41 @@ struct XiTable {
   int (*selectEvents)(Display*, Window, XIEventMask*, int) = nullptr;
   XIEventMask* (*selectedEvents)(Display*, Window, int*) = nullptr;
 };
+
+// XCB's own calls for an ask, on the connection Xlib runs on.
+struct XcbTable {
+  xcb_connection_t* (*connectionOf)(Display*) = nullptr;  // from libX11-xcb
+  xcb_query_pointer_cookie_t (*queryPointer)(xcb_connection_t*, xcb_window_t) = nullptr;
+  xcb_query_pointer_reply_t* (*queryPointerReply)(xcb_connection_t*, xcb_query_pointer_cookie_t,
+                                                  xcb_generic_error_t**) = nullptr;
+  xcb_get_motion_events_cookie_t (*getMotionEvents)(xcb_connection_t*, xcb_window_t, xcb_timestamp_t,
+                                                    xcb_timestamp_t) = nullptr;
+  xcb_get_motion_events_reply_t* (*getMotionEventsReply)(xcb_connection_t*, xcb_get_motion_events_cookie_t,
+                                                         xcb_generic_error_t**) = nullptr;
+  xcb_timecoord_t* (*motionEvents)(const xcb_get_motion_events_reply_t*) = nullptr;
+  int (*motionEventsLength)(const xcb_get_motion_events_reply_t*) = nullptr;
+};
+
+const XcbTable* Xcb(std::string* error) {
+  static OpenedOnce<XcbTable> once;
+  return once.Get(
+      [](std::string* e) -> std::unique_ptr<const XcbTable> {
+        auto bridge = OpenFunctionTable<XcbTable>("libX11-xcb.so.1", e, [](XcbTable& t, auto find) {
+          return find("XGetXCBConnection", t.connectionOf);
+        });
+        if (!bridge) return nullptr;
+        auto calls = OpenFunctionTable<XcbTable>("libxcb.so.1", e, [&](XcbTable& t, auto find) {
+          t.connectionOf = bridge->connectionOf;
+          return find("xcb_query_pointer", t.queryPointer) && find("xcb_query_pointer_reply", t.queryPointerReply) &&
+                 find("xcb_get_motion_events", t.getMotionEvents) &&
+                 find("xcb_get_motion_events_reply", t.getMotionEventsReply) &&
+                 find("xcb_get_motion_events_events", t.motionEvents) &&
+                 find("xcb_get_motion_events_events_length", t.motionEventsLength);
+        });
+        return calls;
+      },
+      error);
+}
 
 const XiTable* Xi(std::string* error) {
   static OpenedOnce<XiTable> once;
@@ -104,9 +144,9 @@ constexpr int kSeen[] = {MotionNotify, ButtonPress, ButtonRelease};
 
 class X11MotionHints final : public MotionHints {
  public:
-  X11MotionHints(const XlibTable& x, Display* d, Window w, SDL_Window* sdlWindow, long mask,
+  X11MotionHints(const XlibTable& x, const XcbTable* xcb, Display* d, Window w, SDL_Window* sdlWindow, long mask,
                  std::function<double()> now, std::function<void()> wake)
-      : x_(x), display_(d), window_(w), sdlWindow_(sdlWindow),
+      : x_(x), xcb_(xcb), display_(d), window_(w), sdlWindow_(sdlWindow),
         listening_(mask | PointerMotionHintMask),
         sweeping_((mask & ~PointerMotionMask) | Button1MotionMask | PointerMotionHintMask), now_(std::move(now)),
         wake_(std::move(wake)), history_(x.motionBufferSize(d) > 0) {
@@ -135,7 +175,10 @@ class X11MotionHints final : public MotionHints {
   void Saw(const XMotionEvent& e) {
     if (e.window != window_) return;
     ++motions_;
-    lastMotion_ = e.time;
+    // XCB holds the events that came with an ask's replies until Xlib takes
+    // them, after the ask: an older motion must not send the next history
+    // back over ground the last one gave.
+    lastMotion_ = std::max(lastMotion_, e.time);
     lastMotionHeld_ = (e.state & Button1Mask) != 0;
     const double now = now_();
     const double due = (e.state & Button1Mask) ? now : std::max(now, lastArm_ + kRearmSeconds);
@@ -167,18 +210,9 @@ class X11MotionHints final : public MotionHints {
     // The way since the last motion seen, from the server's history (which
     // holds its ends inclusive); only a query re-arms the hint.
     std::vector<SDL_Point> way;
-    if (history_ && lastMotion_ != 0 && !lastMotionHeld_) {
-      int n = 0;
-      if (XTimeCoord* got = x_.getMotionEvents(display_, window_, lastMotion_ + 1, CurrentTime, &n)) {
-        for (int i = 0; i < n; ++i) way.push_back({got[i].x, got[i].y});
-        if (n > 0) lastMotion_ = got[n - 1].time;
-        x_.free(got);
-      }
-    }
-    Window root = 0, child = 0;
-    int rx = 0, ry = 0, wx = 0, wy = 0;
+    int wx = 0, wy = 0;
     unsigned int mask = 0;
-    if (!x_.queryPointer(display_, window_, &root, &child, &rx, &ry, &wx, &wy, &mask)) return std::nullopt;
+    if (!Ask(history_ && lastMotion_ != 0 && !lastMotionHeld_, way, wx, wy, mask)) return std::nullopt;
     const bool held = (mask & Button1Mask) != 0;
     int w = 0, h = 0;
     SDL_GetWindowSize(sdlWindow_, &w, &h);
@@ -204,6 +238,54 @@ class X11MotionHints final : public MotionHints {
     return PointerAt{wx, wy, held, std::move(way)};
   }
 
+  // The history since lastMotion_ (when `history`) and then the pointer's
+  // place, asked in that order; false when the pointer is on another screen.
+  bool Ask(bool history, std::vector<SDL_Point>& way, int& wx, int& wy, unsigned int& mask) {
+    if (xcb_) return AskTogether(history, way, wx, wy, mask);
+    if (history) {
+      int n = 0;
+      if (XTimeCoord* got = x_.getMotionEvents(display_, window_, lastMotion_ + 1, CurrentTime, &n)) {
+        for (int i = 0; i < n; ++i) way.push_back({got[i].x, got[i].y});
+        if (n > 0) lastMotion_ = got[n - 1].time;
+        x_.free(got);
+      }
+    }
+    Window root = 0, child = 0;
+    int rx = 0, ry = 0;
+    return x_.queryPointer(display_, window_, &root, &child, &rx, &ry, &wx, &wy, &mask);
+  }
+
+  bool AskTogether(bool history, std::vector<SDL_Point>& way, int& wx, int& wy, unsigned int& mask) {
+    xcb_connection_t* c = xcb_->connectionOf(display_);
+    const auto ended = [](xcb_generic_error_t* e) { std::free(e); };
+    // Both sent before either reply is waited for: one round trip.
+    xcb_get_motion_events_cookie_t motion{};
+    if (history)
+      motion = xcb_->getMotionEvents(c, window_, static_cast<xcb_timestamp_t>(lastMotion_ + 1), XCB_CURRENT_TIME);
+    const xcb_query_pointer_cookie_t query = xcb_->queryPointer(c, window_);
+    if (history) {
+      xcb_generic_error_t* error = nullptr;
+      if (xcb_get_motion_events_reply_t* got = xcb_->getMotionEventsReply(c, motion, &error)) {
+        const xcb_timecoord_t* at = xcb_->motionEvents(got);
+        const int n = xcb_->motionEventsLength(got);
+        for (int i = 0; i < n; ++i) way.push_back({at[i].x, at[i].y});
+        if (n > 0) lastMotion_ = at[n - 1].time;
+        std::free(got);
+      }
+      ended(error);
+    }
+    xcb_generic_error_t* error = nullptr;
+    xcb_query_pointer_reply_t* p = xcb_->queryPointerReply(c, query, &error);
+    ended(error);
+    if (!p) return false;
+    const bool sameScreen = p->same_screen != 0;
+    wx = p->win_x;
+    wy = p->win_y;
+    mask = p->mask;
+    std::free(p);
+    return sameScreen;
+  }
+
   void AskBy(double when) override {
     due_ = pending_ ? std::min(due_, when) : when;
     pending_ = true;
@@ -221,6 +303,7 @@ class X11MotionHints final : public MotionHints {
 
  private:
   const XlibTable& x_;
+  const XcbTable* xcb_;  // null: each request waits on its own reply
   Display* display_;
   Window window_;
   SDL_Window* sdlWindow_;
@@ -280,7 +363,10 @@ std::unique_ptr<MotionHints> MakeX11MotionHints(SDL_Window* window, std::functio
     return nullptr;
   }
   // Watching first: a hint that came before would be missed for good.
-  auto hints = std::make_unique<X11MotionHints>(*x, d, w, window, a.your_event_mask, std::move(now), std::move(wake));
+  std::string noXcb;
+  const XcbTable* xcb = Xcb(&noXcb);
+  auto hints =
+      std::make_unique<X11MotionHints>(*x, xcb, d, w, window, a.your_event_mask, std::move(now), std::move(wake));
   hints->Listen();
   // Without libXi SDL cannot have selected XInput2 either.
   std::string noXi;
@@ -290,5 +376,6 @@ std::unique_ptr<MotionHints> MakeX11MotionHints(SDL_Window* window, std::functio
     *why = std::string("XInput2 motion ") + (onWindow ? "dropped" : "not selected") + " on the window, raw motion " +
            (onRoot ? "dropped" : "not selected") + " on the root";
   }
+  *why += xcb ? "; asked through XCB, one round trip an ask" : "; asked through Xlib, a round trip a request (" + noXcb + ")";
   return hints;
 }

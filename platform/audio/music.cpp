@@ -7,6 +7,10 @@
 
 #include <algorithm>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "platform/core/log.h"
 
 namespace tessoro::platform {
@@ -36,6 +40,62 @@ bool OpenVorbis(const std::filesystem::path& file, VorbisFile& out, std::string*
   }
   out.open = true;
   return true;
+}
+
+// One sample of the track at `volume`, added to one of the buffer's and
+// clipped: the arithmetic every path below keeps to the bit.
+inline std::int16_t AddOne(std::int16_t from, std::int16_t to, int volume) {
+  return static_cast<std::int16_t>(std::clamp(from * volume / MIX_MAX_VOLUME + to, -32768, 32767));
+}
+
+#if defined(__SSE2__)
+// Eight samples times volume / MIX_MAX_VOLUME, the quotient cut toward zero
+// as the division by 128 cuts it.
+inline __m128i Scale8(__m128i x, __m128i volume) {
+  const __m128i lo = _mm_mullo_epi16(x, volume), hi = _mm_mulhi_epi16(x, volume);
+  const __m128i round = _mm_set1_epi32(MIX_MAX_VOLUME - 1);
+  __m128i a = _mm_unpacklo_epi16(lo, hi), b = _mm_unpackhi_epi16(lo, hi);
+  a = _mm_srai_epi32(_mm_add_epi32(a, _mm_and_si128(_mm_srai_epi32(a, 31), round)), 7);
+  b = _mm_srai_epi32(_mm_add_epi32(b, _mm_and_si128(_mm_srai_epi32(b, 31), round)), 7);
+  return _mm_packs_epi32(a, b);
+}
+inline __m128i Load(const std::int16_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+inline void AddStore(std::int16_t* p, __m128i v) {
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(p), _mm_adds_epi16(Load(p), v));
+}
+#endif
+
+// Adds `frames` frames of the track (`in` channels, or one for all) to the
+// buffer's (`out` channels). The audio thread runs this for every buffer
+// the music plays in: the track's usual layouts, one channel to two and
+// the same on both sides, go eight samples at a time, the volume's multiply
+// skipped at full and the whole skipped at none.
+void AddScaled(const std::int16_t* from, int in, std::int16_t* to, int out, std::size_t frames, int volume) {
+  if (volume == 0) return;
+  std::size_t f = 0;
+#if defined(__SSE2__)
+  static_assert(MIX_MAX_VOLUME == 1 << 7, "Scale8 divides by a shift of 7");
+  // Above full a product may leave 16 bits before the clip: one at a time.
+  const bool inRange = volume > 0 && volume <= MIX_MAX_VOLUME;
+  const bool full = volume == MIX_MAX_VOLUME;
+  const __m128i v = _mm_set1_epi16(static_cast<short>(inRange ? volume : 0));
+  if (inRange && in == out) {
+    const std::size_t samples = frames * out;
+    std::size_t i = 0;
+    for (; i + 8 <= samples; i += 8) AddStore(to + i, full ? Load(from + i) : Scale8(Load(from + i), v));
+    for (; i < samples; ++i) to[i] = AddOne(from[i], to[i], volume);
+    return;
+  }
+  if (inRange && in == 1 && out == 2) {
+    for (; f + 8 <= frames; f += 8) {
+      const __m128i s = full ? Load(from + f) : Scale8(Load(from + f), v);
+      AddStore(to + 2 * f, _mm_unpacklo_epi16(s, s));
+      AddStore(to + 2 * f + 8, _mm_unpackhi_epi16(s, s));
+    }
+  }
+#endif
+  for (; f < frames; ++f)
+    for (int c = 0; c < out; ++c) to[f * out + c] = AddOne(from[f * in + (in == 1 ? 0 : c)], to[f * out + c], volume);
 }
 
 }  // namespace
@@ -195,13 +255,7 @@ void MusicPlayer::MixDirect(Uint8* stream, int len) {
     // The decoder is behind (it never is for long): silence until it is not.
     if (position_ >= ready) return;
     const std::size_t n = std::min(ready - position_, frames - done);
-    const std::int16_t* from = t.samples() + position_ * in;
-    std::int16_t* to = out + done * channels_;
-    for (std::size_t f = 0; f < n; ++f)
-      for (int c = 0; c < channels_; ++c) {
-        const int s = from[f * in + (in == 1 ? 0 : c)] * volume_ / MIX_MAX_VOLUME + to[f * channels_ + c];
-        to[f * channels_ + c] = static_cast<std::int16_t>(std::clamp(s, -32768, 32767));
-      }
+    AddScaled(t.samples() + position_ * in, in, out + done * channels_, channels_, n, volume_);
     done += n;
     position_ += n;
   }

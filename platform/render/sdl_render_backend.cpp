@@ -17,6 +17,7 @@
 
 #include "platform/render/draw_libraries.h"
 #include "platform/render/sdl_handles.h"
+#include "platform/render/stretch.h"
 
 namespace tessoro::platform {
 
@@ -179,9 +180,10 @@ class ScaledImages {
   // The pixels of `src` of `from` resampled into the top-left w × h of `to`
   // (both textures written to directly), tinted as SDL modulates: scaled
   // first, then each channel times the tint's, which costs a fraction of
-  // SDL modulating as it scales. The image's own filter: linear, or the
-  // nearest texel.
-  static bool Stretch(SDL_Texture* from, const SDL_Rect& src, SDL_Texture* to, int w, int h, SDL_Color tint) {
+  // SDL modulating as it scales. The image's own filter: linear (our own
+  // resampler, SDL's arithmetic, the tint in the same pass), or the nearest
+  // texel.
+  bool Stretch(SDL_Texture* from, const SDL_Rect& src, SDL_Texture* to, int w, int h, SDL_Color tint) {
     void* in = nullptr;
     int inPitch = 0;
     if (SDL_LockTexture(from, &src, &in, &inPitch) != 0) return false;
@@ -191,17 +193,23 @@ class ScaledImages {
     const SDL_Rect part{0, 0, w, h};
     if (SDL_LockTexture(to, &part, &out, &outPitch) != 0) return false;
     bool ok = true;
+    bool tinted = false;
+    SDL_ScaleMode mode = SDL_ScaleModeNearest;
+    SDL_GetTextureScaleMode(from, &mode);
     if (src.w == w && src.h == h) {
       CopyRows(in, inPitch, out, outPitch, w, h);
+    } else if (mode != SDL_ScaleModeNearest) {
+      // SDL's linear stretch is most of a chain's drawing: its pixels, for
+      // about two thirds of its cost.
+      stretch_(static_cast<const std::uint32_t*>(in), inPitch, src.w, src.h, static_cast<std::uint32_t*>(out), outPitch, w,
+               h, {tint.r, tint.g, tint.b, tint.a});
+      tinted = true;
     } else {
       SurfacePtr a(SDL_CreateRGBSurfaceWithFormatFrom(in, src.w, src.h, 32, inPitch, SDL_PIXELFORMAT_ARGB8888));
       SurfacePtr b(SDL_CreateRGBSurfaceWithFormatFrom(out, w, h, 32, outPitch, SDL_PIXELFORMAT_ARGB8888));
-      SDL_ScaleMode mode = SDL_ScaleModeNearest;
-      SDL_GetTextureScaleMode(from, &mode);
-      ok = a && b && (mode == SDL_ScaleModeNearest ? SDL_SoftStretch(a.get(), nullptr, b.get(), nullptr)
-                                                   : SDL_SoftStretchLinear(a.get(), nullptr, b.get(), nullptr)) == 0;
+      ok = a && b && SDL_SoftStretch(a.get(), nullptr, b.get(), nullptr) == 0;
     }
-    if (ok && Rgba(tint) != Rgba(kWhite)) {
+    if (ok && !tinted && Rgba(tint) != Rgba(kWhite)) {
       for (int y = 0; y < h; ++y)
         Modulate(reinterpret_cast<std::uint32_t*>(static_cast<char*>(out) + static_cast<std::ptrdiff_t>(y) * outPitch), w,
                  tint);
@@ -338,6 +346,7 @@ class ScaledImages {
   TexturePtr scratch_, quadScratch_;
   int scratchW_ = 0, scratchH_ = 0, quadScratchW_ = 0, quadScratchH_ = 0;
   std::optional<Key> scratchKey_;  // the copy the scratch holds, if it holds one
+  LinearStretch stretch_;
 };
 
 class SdlTexture final : public Texture {

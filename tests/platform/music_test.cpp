@@ -4,6 +4,7 @@
 #include <SDL_mixer.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -105,6 +106,50 @@ TEST(MusicPlayer, ConvertsTheTracksRateAndAddsToWhatTheEffectsMixed) {
   std::vector<std::int16_t> quiet(512, 300);
   player.Mix(reinterpret_cast<Uint8*>(quiet.data()), static_cast<int>(quiet.size() * 2));
   for (std::int16_t s : quiet) ASSERT_EQ(s, 300) << "a stopped player mixes nothing";
+}
+
+// Every sample the player mixes, held to the plain sum: the track's sample
+// times the volume over MIX_MAX_VOLUME (cut toward zero), added to what the
+// effects left there and clipped, for the layouts a track comes in, volumes
+// at, near, below and above full, buffers that split the track's loop anywhere and
+// effects loud enough to clip.
+TEST(MusicPlayer, MixesEverySampleAsThePlainSumClipped) {
+  struct Layout {
+    int track, device;
+  };
+  std::uint32_t seed = 12345;
+  const auto next = [&seed] {
+    seed = seed * 1664525u + 1013904223u;
+    return static_cast<std::int16_t>(seed >> 16);
+  };
+  for (const Layout l : {Layout{1, 2}, Layout{2, 2}, Layout{1, 1}})
+    for (const int volume : {MIX_MAX_VOLUME, MIX_MAX_VOLUME - 1, 64, 37, 1, 0, 3 * MIX_MAX_VOLUME}) {
+      SCOPED_TRACE(::testing::Message() << l.track << " channel(s) to " << l.device << ", volume " << volume);
+      // Full-scale noise with both ends of the range in it.
+      const int trackFrames = 1001;
+      std::vector<std::int16_t> samples(trackFrames * l.track);
+      for (std::int16_t& s : samples) s = next();
+      samples[0] = -32768;
+      samples[1] = 32767;
+      auto track = MusicTrack::FromSamples(samples, l.track, 44100);
+      MusicPlayer player(AUDIO_S16SYS, l.device, 44100);
+      player.Play(*track, true, volume);
+      std::size_t at = 0;  // the track's frame the next buffer starts on
+      for (const int frames : {2048, 13, 8, 1, 999, 1000, 7, 2048}) {
+        std::vector<std::int16_t> buf(frames * l.device);
+        for (std::int16_t& s : buf) s = next();
+        std::vector<std::int16_t> want = buf;
+        for (int f = 0; f < frames; ++f, at = (at + 1) % trackFrames)
+          for (int c = 0; c < l.device; ++c) {
+            const int s = samples[at * l.track + (l.track == 1 ? 0 : c)] * volume / MIX_MAX_VOLUME +
+                          want[f * l.device + c];
+            want[f * l.device + c] = static_cast<std::int16_t>(std::clamp(s, -32768, 32767));
+          }
+        player.Mix(reinterpret_cast<Uint8*>(buf.data()), static_cast<int>(buf.size() * sizeof(std::int16_t)));
+        for (std::size_t i = 0; i < buf.size(); ++i)
+          ASSERT_EQ(buf[i], want[i]) << "buffer of " << frames << " frames, sample " << i;
+      }
+    }
 }
 
 // Waits, without timing anything, for up to ten seconds until `done`.
