@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <algorithm>
+#include <typeinfo>
 #include <charconv>
 #include <chrono>
 #include <cmath>
@@ -391,9 +392,14 @@ class Console {
     return RectJson(WorldToScreen(*b));
   }
 
+  // Asked many times a second while a chain is watched: CombineAnim is final,
+  // so comparing the exact type finds it, far cheaper than a cast of every
+  // component in the tree.
   static int CountConnectors(Object& o) {
     int n = 0;
-    if (!o.destroyed() && o.GetComponent<CombineAnim>()) ++n;
+    if (!o.destroyed())
+      n += std::any_of(o.components().begin(), o.components().end(),
+                       [](const auto& c) { return typeid(*c) == typeid(CombineAnim); });
     for (auto& ch : o.children()) n += CountConnectors(*ch);
     return n;
   }
@@ -409,6 +415,17 @@ class Console {
   }
 
   static json PathOrNull(const Component* c) { return c ? json(c->object().Path()) : json(); }
+
+  // The little a watcher of a drop asks many times a second: `state` builds
+  // its whole reply, which costs the game far more than these four.
+  json Progress(const Words&, const Command&) {
+    GameMng& g = Game();
+    return json{{"ok", true},
+                {"status", Common::ToString(g.gameStatus)},
+                {"merged", g.merged},
+                {"resolving", g.resolving()},
+                {"connectors", CountConnectors(e_.scene().root())}};
+  }
 
   json State(const Words&, const Command&) {
     GameMng& g = Game();
@@ -840,6 +857,7 @@ const std::vector<Console::Command>& Console::Commands() {
       {"hover", "hover X Y", 3, 3, &Console::Hover},
       {"locate", "locate NAME", 2, 2, &Console::Locate},
       {"state", "state", 1, kAny, &Console::State},
+      {"progress", "progress", 1, 1, &Console::Progress},
       {"set", "set board V0 … V24 | set piece single V | set piece double V1 V2 | set coins N | set score N", 2, kAny,
        &Console::Set},
       {"settle", "settle [MAX_SECONDS]", 1, 2, &Console::Settle},

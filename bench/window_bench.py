@@ -411,17 +411,20 @@ class Player:
         if r.returncode != 0:
             raise CannotMeasure(f"xdotool {' '.join(args[:3])} …: {r.stderr.strip()}")
 
-    def state(self):
-        s = self.prog.cmd("state")
+    def state(self, query="state"):
+        s = self.prog.cmd(query)
         if not s.get("ok"):
-            raise CannotMeasure(f"state: {s.get('error')}")
+            raise CannotMeasure(f"{query}: {s.get('error')}")
         return s
 
-    def wait(self, what, seconds, why):
+    def wait(self, what, seconds, why, query="state"):
+        """Asks `query` twenty times a second until `what` holds of its
+        reply; `progress` where status, merged, resolving and connectors
+        are all that is needed, as it costs the game far less than `state`."""
         deadline = time.monotonic() + seconds
         s = {}
         while time.monotonic() < deadline:
-            s = self.prog.cmd("state")
+            s = self.prog.cmd(query)
             if s.get("ok") and what(s):
                 return s
             time.sleep(0.05)
@@ -721,18 +724,18 @@ class Bench:
         """The busiest chain, dropped again and again with real drags; CPU
         counted from each release to the end of its resolution.
 
-        A `state` costs the game about half a millisecond of its main thread,
-        so asking twenty times a second all through a chain would add a good
-        part of what is measured. The first drop is watched throughout and
-        shows how long the chain takes; later drops are left alone until
-        shortly before the shortest seen so far ends."""
+        The chain is watched with `progress`, not `state`, whose whole reply
+        costs the game about half a millisecond of its main thread. The first
+        drop is watched throughout and shows how long the chain takes; later
+        drops are left alone until shortly before the shortest seen so far
+        ends."""
         total = Stretch()
         drops = 0
         shortest = None  # seconds from a release to the end of its chain
         self.chain_probes = 0
         target = self.anim_s + 2
         while total.wall < target and drops < 8:
-            s = pl.state()
+            s = pl.state("progress")
             if s["status"] != "GAMING" or s["merged"] + CHAIN_MERGES >= 10:
                 # A fresh game before the tenth merge, so that the bonus
                 # button's own animation never joins in: every drop the same.
@@ -740,7 +743,7 @@ class Bench:
                     pl.pause()
                     pl.home()
                 pl.tap("NormalBtn")
-                s = pl.wait(lambda s: s["status"] == "GAMING", 5, "a Normal game to start")
+                s = pl.wait(lambda s: s["status"] == "GAMING", 5, "a Normal game to start", "progress")
                 time.sleep(1)
             before = s["merged"]
             for attempt in range(3):
@@ -751,7 +754,7 @@ class Bench:
                 pl.drop_single_on(0, 0)
                 sampler = Sampler(prog)
                 try:
-                    pl.wait(lambda s: s["resolving"] or s["merged"] > before, 1, "the drop to resolve")
+                    pl.wait(lambda s: s["resolving"] or s["merged"] > before, 1, "the drop to resolve", "progress")
                     break
                 except CannotMeasure:
                     if attempt == 2:
@@ -763,7 +766,7 @@ class Bench:
             def ended(s):
                 probes.append(1)
                 return not s["resolving"] and s["connectors"] == 0
-            s = pl.wait(ended, 15, "the chain to end")
+            s = pl.wait(ended, 15, "the chain to end", "progress")
             st = sampler.end()
             total.add(st)
             self.chain_probes += len(probes)
@@ -1114,9 +1117,10 @@ def report(b, table, floor, game_starts, floor_starts, play):
         f"Chain: the board is laid out through the console and a FOUR dragged onto the middle cell with real "
         f"X events; it merges into FIVE, SIX, SEVEN and explodes ({CHAIN_MERGES} steps). CPU counted from each "
         f"release to the end of its resolution: {play['chain_drops']} drops, {play['chain'].wall:.1f} s. "
-        f"A `state` costs the game about half a millisecond, so the first drop is watched throughout (20 a "
-        f"second) and the later ones only from {CHAIN_WATCH_BEFORE_END} s before the shortest chain seen "
-        f"ended: {b.chain_probes} queries for the end in all.",
+        f"The chain is watched with the console's `progress` (status, merges, resolving, connectors), "
+        f"not `state`, whose whole reply costs the game about half a millisecond: the first drop throughout "
+        f"(20 a second) and the later ones only from {CHAIN_WATCH_BEFORE_END} s before the shortest chain "
+        f"seen ended: {b.chain_probes} queries for the end in all.",
         "Start: from this script's clock at exec to the arrival of the program's `first frame presented` log "
         "line on its stderr; home screen ready by " + game_starts[0]["home_method"] + ". The game's own "
         "figures for the first frame: " + ", ".join(f"{g['own_first']:.0f}" for g in game_starts) + " ms; "

@@ -169,6 +169,31 @@ class LogLines(unittest.TestCase):
             p.stop()
 
 
+class Watching(unittest.TestCase):
+    class Prog:
+        """Replies to console lines from a script; `state` is never wanted."""
+        def __init__(self, replies):
+            self.replies, self.asked = list(replies), []
+
+        def cmd(self, line):
+            self.asked.append(line)
+            if line != "progress":
+                return {"ok": False, "error": f"{line} asked while a chain is watched"}
+            return self.replies.pop(0) if len(self.replies) > 1 else self.replies[0]
+
+    def test_a_chain_is_watched_with_the_small_query_until_it_ends(self):
+        resolving = {"ok": True, "status": "GAMING", "merged": 3, "resolving": True, "connectors": 2}
+        done = dict(resolving, merged=7, resolving=False, connectors=0)
+        prog = self.Prog([resolving, dict(resolving, connectors=0), dict(done, connectors=1), done])
+        pl = object.__new__(wb.Player)
+        pl.prog = prog
+        s = pl.wait(lambda s: not s["resolving"] and s["connectors"] == 0, 5, "the chain to end", "progress")
+        self.assertEqual(s["merged"], 7)
+        self.assertEqual(prog.asked, ["progress"] * 4)
+        with self.assertRaises(wb.CannotMeasure):
+            pl.state()
+
+
 class Boards(unittest.TestCase):
     @staticmethod
     def groups(values):

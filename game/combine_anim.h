@@ -6,7 +6,7 @@
 
 #include "platform/core/object.h"
 
-class CombineAnim : public tessoro::platform::Component {
+class CombineAnim final : public tessoro::platform::Component {
  public:
   bool isPlaying = true;
   void AnimOverCallback();

@@ -23,6 +23,7 @@
 namespace tessoro::platform {
 
 class Renderer;
+class Drawable;
 class Resources;
 class AudioSystem;
 class AudioBackend;
@@ -123,6 +124,8 @@ class Engine {
   std::int64_t WallSeconds() const;
   // A routine's id, never given twice by this engine (0 means none).
   RoutineId TakeRoutineId() { return nextRoutineId_++; }
+  // A scene's serial, never given twice by this engine (see Scene::Stamp).
+  std::uint64_t TakeSceneSerial() { return ++sceneSerials_; }
   Scene& scene() { return *scene_; }
   // State of the layers above that lives as long as this engine, one of
   // each type, made on first use (the outside services' settings).
@@ -183,6 +186,14 @@ class Engine {
  private:
   void FinishLoad();
   bool VisibleForFrames(const Object& o) const;
+  // What could draw, found by walking the tree once for each change of it;
+  // whether each draws something this frame is asked as it is drawn.
+  struct Drawables {
+    Scene::Stamp stamp;
+    bool made = false;
+    std::vector<Drawable*> world, ui;  // in tree order
+  };
+  const Drawables& CurrentDrawables();
 
   EngineConfig config_;
   Clock clock_;
@@ -197,11 +208,13 @@ class Engine {
   std::unique_ptr<CrashReporting> crashes_;
   std::unique_ptr<BackgroundJobs> jobs_;
   RoutineId nextRoutineId_ = 1;
+  std::uint64_t sceneSerials_ = 0;
   ComponentRegistry registry_;
   std::unordered_map<std::type_index, std::shared_ptr<void>> owned_;  // outlives the scene
   std::unique_ptr<Scene> scene_;
   Camera* mainCamera_ = nullptr;
   Renderer* renderer_ = nullptr;
+  Drawables drawables_;
   std::shared_ptr<SceneLoad> loading_;
   // The last scene loaded at once (the loading scene), for the start-up log.
   struct {

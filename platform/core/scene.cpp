@@ -10,7 +10,10 @@
 namespace tessoro::platform {
 
 Scene::Scene(Engine& engine, std::string name)
-    : engine_(&engine), name_(std::move(name)), tweens_(std::make_unique<TweenManager>()) {
+    : engine_(&engine),
+      serial_(engine.TakeSceneSerial()),
+      name_(std::move(name)),
+      tweens_(std::make_unique<TweenManager>()) {
   root_ = std::make_shared<Object>(*this, "");
 }
 
@@ -140,17 +143,22 @@ std::shared_ptr<const Scene::Lists> Scene::CurrentLists() const {
 void Scene::RunUpdate() {
   RunStarts();
   const auto lists = CurrentLists();
-  updatedVersion_ = listsVersion_;
+  const std::uint64_t made = listsVersion_;
+  updatedVersion_ = made;
   // A component destroyed by an earlier one's call is still in memory (freed
   // at the end of the frame) and no longer enabled, so it is skipped.
+  // While the tree is as the lists were made from, every running component
+  // is still active and enabled; only a change made by an earlier call needs
+  // each one asked again.
   for (Component* c : lists->running)
-    if (c->isActiveAndEnabled() && c->started_) c->Update();
+    if (c->started_ && (version_ == made || c->isActiveAndEnabled())) c->Update();
 }
 
 void Scene::RunLateUpdate() {
   const auto lists = CurrentLists();
+  const std::uint64_t made = listsVersion_;
   for (Component* c : lists->running)
-    if (c->isActiveAndEnabled() && c->started_) c->LateUpdate();
+    if (c->started_ && (version_ == made || c->isActiveAndEnabled())) c->LateUpdate();
 }
 
 void Scene::RunRoutines(const RoutineClock& clock) {

@@ -75,6 +75,15 @@ class Scene {
   // Moves the objects that survive scene loads into another scene.
   void MovePersistentTo(Scene& other);
 
+  // Which tree this is and how far it has changed: equal stamps mean the same
+  // objects, components, parents and activation (not the same transforms or
+  // fields). What is worked out from the tree alone can be kept under one.
+  struct Stamp {
+    std::uint64_t scene = 0, version = 0;
+    bool operator==(const Stamp&) const = default;
+  };
+  Stamp stamp() const { return {serial_, version_}; }
+
  private:
   friend class Object;
   friend class Component;
@@ -102,6 +111,7 @@ class Scene {
   void CollectLists(const Object& o, bool parentActive, Lists& out) const;
 
   Engine* engine_;
+  const std::uint64_t serial_;  // never given to another scene of this engine, even at the same address
   std::string name_;
   std::shared_ptr<Object> root_;
   std::unique_ptr<TweenManager> tweens_;

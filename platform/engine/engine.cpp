@@ -252,34 +252,49 @@ void Engine::Frame(double realDt, double gameDt) {
 
 namespace {
 
-void CollectDrawables(Object& o, std::vector<std::pair<Drawable*, Object*>>& out) {
+void CollectDrawables(Object& o, std::vector<Drawable*>& out) {
   if (!o.activeSelf() || o.destroyed()) return;
   for (auto& c : o.components())
-    if (auto* d = dynamic_cast<Drawable*>(c.get()); d && c->enabled() && d->drawsSomething())
-      out.emplace_back(d, &o);
+    if (auto* d = dynamic_cast<Drawable*>(c.get()); d && c->enabled()) out.push_back(d);
   for (auto& ch : o.children()) CollectDrawables(*ch, out);
 }
 
 }  // namespace
+
+const Engine::Drawables& Engine::CurrentDrawables() {
+  if (!drawables_.made || drawables_.stamp != scene_->stamp()) {
+    drawables_.world.clear();
+    drawables_.ui.clear();
+    // A canvas at the top holds the UI, drawn over the world in canvas pixels.
+    for (auto& top : scene_->root().children())
+      CollectDrawables(*top, top->GetComponent<Canvas>() ? drawables_.ui : drawables_.world);
+    drawables_.stamp = scene_->stamp();
+    drawables_.made = true;
+  }
+  return drawables_;
+}
 
 bool Engine::Render(bool full) {
   input_->SceneChanged();
   if (!renderer_) return false;
   Camera* cam = mainCamera_;
   renderer_->Clear(cam ? cam->background : Color{0, 0, 0, 1});
-  std::vector<std::pair<Drawable*, Object*>> world, ui;
-  for (auto& top : scene_->root().children()) {
-    // A canvas at the top holds the UI, drawn over the world in canvas pixels.
-    CollectDrawables(*top, top->GetComponent<Canvas>() ? ui : world);
-  }
+  const Drawables& all = CurrentDrawables();
+  auto shown = [](const std::vector<Drawable*>& from, std::vector<Drawable*>& out) {
+    for (Drawable* d : from)
+      if (d->drawsSomething()) out.push_back(d);
+  };
+  std::vector<Drawable*> world, ui;
+  shown(all.world, world);
+  shown(all.ui, ui);
   if (cam) {
     std::stable_sort(world.begin(), world.end(),
-                     [](auto& a, auto& b) { return a.first->sortingOrder() < b.first->sortingOrder(); });
+                     [](Drawable* a, Drawable* b) { return a->sortingOrder() < b->sortingOrder(); });
     const Affine toScreen = cam->WorldToScreen();
-    for (auto& [d, o] : world) d->Draw(*renderer_, toScreen);
+    for (Drawable* d : world) d->Draw(*renderer_, toScreen);
   }
   for (const bool top : {false, true})
-    for (auto& [d, o] : ui)
+    for (Drawable* d : ui)
       if (d->drawnOnTop() == top) d->Draw(*renderer_, Affine{});
   return renderer_->EndFrame(full);
 }

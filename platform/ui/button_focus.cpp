@@ -11,13 +11,6 @@ namespace tessoro::platform {
 
 namespace {
 
-void CollectButtons(Object& o, std::vector<Button*>& out) {
-  if (!o.activeSelf() || o.destroyed()) return;
-  for (auto& c : o.components())
-    if (auto* b = dynamic_cast<Button*>(c.get())) out.push_back(b);
-  for (auto& ch : o.children()) CollectButtons(*ch, out);
-}
-
 // The button's rectangle on screen (design pixels, y up).
 Rect ScreenRect(const Object& o) {
   const Affine m = o.WorldMatrix();
@@ -46,8 +39,8 @@ Button* ButtonFocus::At(Scene& scene, Engine& engine, Vec2 screen) {
 }
 
 std::vector<Button*> ButtonFocus::Order(Scene& scene, Engine& engine) {
-  std::vector<Button*> all;
-  CollectButtons(scene.root(), all);
+  // A copy: the input makes its list again whenever the tree changes.
+  const std::vector<Button*> all = engine.input().Buttons(scene);
   struct Place {
     Button* b;
     Rect r;
@@ -74,17 +67,14 @@ std::vector<Button*> ButtonFocus::Order(Scene& scene, Engine& engine) {
 }
 
 std::vector<Rect> ButtonFocus::Rects(Scene& scene) {
-  std::vector<Button*> all;
-  CollectButtons(scene.root(), all);
   std::vector<Rect> out;
-  for (Button* b : all)
+  for (Button* b : scene.engine().input().Buttons(scene))
     if (b->enabled() && b->interactable() && b->object().isUI()) out.push_back(ScreenRect(b->object()));
   return out;
 }
 
 Button* ButtonFocus::Bound(Scene& scene, Engine& engine, std::string_view handler) {
-  std::vector<Button*> all;
-  CollectButtons(scene.root(), all);
+  const std::vector<Button*> all = engine.input().Buttons(scene);
   for (Button* b : all)
     if (b->handlerName() == handler && CanPress(scene, engine, *b)) return b;
   return nullptr;

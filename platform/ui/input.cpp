@@ -16,36 +16,9 @@ namespace tessoro::platform {
 
 namespace {
 
-bool TakesRaycastUI(const Object& o) {
-  for (auto& c : o.components()) {
-    if (!c->enabled()) continue;
-    if (c->PointerMask() != 0) return true;
-    if (auto* img = dynamic_cast<Image*>(c.get()); img && img->raycastTarget) return true;
-  }
-  return false;
-}
-
 bool InsideUI(const Object& o, Vec2 screen) {
   const Vec2 local = o.WorldMatrix().Inverse().Apply(screen);
   return o.LocalRect().Contains(local);
-}
-
-// Topmost UI element under the point: later siblings and children draw over.
-Object* HitUI(Object& o, Vec2 screen) {
-  if (!o.activeSelf() || o.destroyed()) return nullptr;
-  const auto& kids = o.children();
-  for (auto it = kids.rbegin(); it != kids.rend(); ++it)
-    if (Object* hit = HitUI(**it, screen)) return hit;
-  if (o.isUI() && TakesRaycastUI(o) && InsideUI(o, screen)) return &o;
-  return nullptr;
-}
-
-void CollectColliders(Object& o, std::vector<BoxCollider*>& out) {
-  if (!o.activeSelf() || o.destroyed()) return;
-  // An object whose picture is switched off is not there for the pointer.
-  auto* sprite = o.GetComponent<SpriteRenderer>();
-  if (auto* c = o.GetComponent<BoxCollider>(); c && c->enabled() && (!sprite || sprite->enabled())) out.push_back(c);
-  for (auto& ch : o.children()) CollectColliders(*ch, out);
 }
 
 Component* HandlerFor(Object* hit, int wants) {
@@ -55,32 +28,105 @@ Component* HandlerFor(Object* hit, int wants) {
   return nullptr;
 }
 
-Object* HitObject(Scene& scene, Engine& engine, Vec2 screen) {
-  const auto& tops = scene.root().children();
-  for (auto it = tops.rbegin(); it != tops.rend(); ++it)
-    if ((*it)->GetComponent<Canvas>())
-      if (Object* hit = HitUI(**it, screen)) return hit;
-  Camera* cam = engine.mainCamera();
-  if (!cam) return nullptr;
-  const Vec3 w = cam->ScreenToWorldPoint({screen.x, screen.y, 0});
-  std::vector<BoxCollider*> colliders;
-  for (auto& top : tops)
-    if (!top->GetComponent<Canvas>()) CollectColliders(*top, colliders);
-  for (auto it = colliders.rbegin(); it != colliders.rend(); ++it)
-    if ((*it)->ContainsWorld({w.x, w.y})) return &(*it)->object();
-  return nullptr;
-}
-
 Ref<Component> RefOf(Component* c) {
   return c ? Ref<Component>(c->object().weak_from_this(), c) : Ref<Component>{};
 }
 
 }  // namespace
 
-Object* Input::HitObjectAt(Scene& scene, Engine& engine, Vec2 screen) const { return HitObject(scene, engine, screen); }
+// What the pointer can reach, in the order a hit test asks: UI elements
+// topmost first (later canvases, later siblings and children draw over),
+// then the world's colliders in tree order. Kept while the tree is as it
+// was; what may change without changing the tree (enabled pictures, the
+// raycast flag, handlers' masks, transforms) is asked at each test.
+struct Input::Targets {
+  Scene::Stamp stamp;
+  bool made = false;
+  struct Ui {
+    Object* object;
+    std::size_t firstImage, images;
+  };
+  std::vector<Ui> ui;
+  std::vector<Image*> images;
+  struct World {
+    BoxCollider* collider;
+    SpriteRenderer* sprite;  // an object whose picture is switched off is not there for the pointer
+  };
+  std::vector<World> world;
+  std::vector<Button*> buttons;  // every button of a shown object, in tree order
+
+  void Make(Object& root) {
+    ui.clear();
+    images.clear();
+    world.clear();
+    buttons.clear();
+    const auto& tops = root.children();
+    for (auto it = tops.rbegin(); it != tops.rend(); ++it)
+      if ((*it)->GetComponent<Canvas>()) AddUi(**it);
+    for (auto& top : tops)
+      if (!top->GetComponent<Canvas>()) AddWorld(*top);
+    AddButtons(root);
+  }
+  void AddUi(Object& o) {
+    if (!o.activeSelf() || o.destroyed()) return;
+    const auto& kids = o.children();
+    for (auto it = kids.rbegin(); it != kids.rend(); ++it) AddUi(**it);
+    if (!o.isUI() || o.components().empty()) return;
+    const std::size_t first = images.size();
+    for (auto& c : o.components())
+      if (auto* img = dynamic_cast<Image*>(c.get())) images.push_back(img);
+    ui.push_back({&o, first, images.size() - first});
+  }
+  void AddWorld(Object& o) {
+    if (!o.activeSelf() || o.destroyed()) return;
+    if (auto* c = o.GetComponent<BoxCollider>()) world.push_back({c, o.GetComponent<SpriteRenderer>()});
+    for (auto& ch : o.children()) AddWorld(*ch);
+  }
+  void AddButtons(Object& o) {
+    if (!o.activeSelf() || o.destroyed()) return;
+    for (auto& c : o.components())
+      if (auto* b = dynamic_cast<Button*>(c.get())) buttons.push_back(b);
+    for (auto& ch : o.children()) AddButtons(*ch);
+  }
+  bool TakesPointer(const Ui& u) const {
+    for (auto& c : u.object->components())
+      if (c->enabled() && c->PointerMask() != 0) return true;
+    for (std::size_t i = u.firstImage; i < u.firstImage + u.images; ++i)
+      if (images[i]->enabled() && images[i]->raycastTarget) return true;
+    return false;
+  }
+};
+
+Input::Input() = default;
+Input::~Input() = default;
+
+const Input::Targets& Input::TargetsOf(Scene& scene) const {
+  if (!targets_) targets_ = std::make_unique<Targets>();
+  if (!targets_->made || targets_->stamp != scene.stamp()) {
+    targets_->Make(scene.root());
+    targets_->stamp = scene.stamp();
+    targets_->made = true;
+  }
+  return *targets_;
+}
+
+const std::vector<Button*>& Input::Buttons(Scene& scene) const { return TargetsOf(scene).buttons; }
+
+Object* Input::HitObjectAt(Scene& scene, Engine& engine, Vec2 screen) const {
+  const Targets& t = TargetsOf(scene);
+  for (const Targets::Ui& u : t.ui)
+    if (t.TakesPointer(u) && InsideUI(*u.object, screen)) return u.object;
+  Camera* cam = engine.mainCamera();
+  if (!cam) return nullptr;
+  const Vec3 w = cam->ScreenToWorldPoint({screen.x, screen.y, 0});
+  for (auto it = t.world.rbegin(); it != t.world.rend(); ++it)
+    if (it->collider->enabled() && (!it->sprite || it->sprite->enabled()) && it->collider->ContainsWorld({w.x, w.y}))
+      return &it->collider->object();
+  return nullptr;
+}
 
 Component* Input::HitTest(Scene& scene, Engine& engine, Vec2 screen, int wants) const {
-  return HandlerFor(HitObject(scene, engine, screen), wants);
+  return HandlerFor(HitObjectAt(scene, engine, screen), wants);
 }
 
 namespace {
@@ -92,14 +138,16 @@ bool OnScreen(const Engine& engine, Vec2 p) {
 
 }  // namespace
 
-bool Input::OfferHover(Scene& scene, Engine& engine, Vec2 screen) {
+bool Input::NearButton(Scene& scene, Vec2 screen) {
   if (buttonRectsStale_) {
     buttonRects_ = ButtonFocus::Rects(scene);
     buttonRectsStale_ = false;
   }
-  const bool nearButton = std::any_of(buttonRects_.begin(), buttonRects_.end(),
-                                      [&](const Rect& r) { return r.Contains(screen); });
-  Button* under = nearButton && OnScreen(engine, screen) ? ButtonFocus::At(scene, engine, screen) : nullptr;
+  return std::any_of(buttonRects_.begin(), buttonRects_.end(), [&](const Rect& r) { return r.Contains(screen); });
+}
+
+bool Input::OfferHover(Scene& scene, Engine& engine, Vec2 screen) {
+  Button* under = NearButton(scene, screen) && OnScreen(engine, screen) ? ButtonFocus::At(scene, engine, screen) : nullptr;
   const Component* now = hoverQueued_ ? hoverQueuedFor_.get() : focus_.hovered();
   if (under == now) {
     // Nothing to draw, but the place is kept for when the screen changes.
@@ -115,10 +163,7 @@ bool Input::OfferHover(Scene& scene, Engine& engine, Vec2 screen) {
 bool Input::OfferHoverAlong(Scene& scene, Engine& engine, const std::vector<Vec2>& way, bool* passed) {
   *passed = false;
   if (way.empty()) return false;
-  if (buttonRectsStale_) {
-    buttonRects_ = ButtonFocus::Rects(scene);
-    buttonRectsStale_ = false;
-  }
+  NearButton(scene, way.back());
   auto rectAt = [&](Vec2 p) {
     const auto it = std::find_if(buttonRects_.begin(), buttonRects_.end(), [&](const Rect& r) { return r.Contains(p); });
     return it - buttonRects_.begin();
@@ -148,7 +193,10 @@ bool Input::LeaveHover(Scene& scene, Engine& engine) {
 void Input::Settle(Scene& scene, Engine& engine) {
   buttonRectsStale_ = true;
   if (!focus_.focused() && !focus_.hovered() && !hoverAt_) return;
-  Button* under = hoverAt_ && !pressed_ ? ButtonFocus::At(scene, engine, *hoverAt_) : focus_.hovered();
+  // A still mouse over no button's rectangle (the board, during a chain)
+  // needs no hit test to know it lights nothing.
+  Button* under = focus_.hovered();
+  if (hoverAt_ && !pressed_) under = NearButton(scene, *hoverAt_) ? ButtonFocus::At(scene, engine, *hoverAt_) : nullptr;
   focus_.Settle(scene, engine, under);
 }
 
@@ -178,7 +226,7 @@ void Input::Dispatch(Scene& scene, Engine& engine) {
         mouse_ = e.mouse;
         dragging_ = false;
         pressAt_ = e.screen;
-        Object* hit = HitObject(scene, engine, e.screen);
+        Object* hit = HitObjectAt(scene, engine, e.screen);
         pressTarget_ = RefOf(HandlerFor(hit, kWantsClick));
         dragTarget_ = RefOf(HandlerFor(hit, kWantsDrag));
         if (touchCount_ < 1) touchCount_ = 1;

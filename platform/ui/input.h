@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include <optional>
@@ -46,8 +47,15 @@ enum class Key : unsigned {
   Pause = 4096,
 };
 
+class Button;
+
 class Input {
  public:
+  Input();
+  ~Input();
+  Input(const Input&) = delete;
+  Input& operator=(const Input&) = delete;
+
   // Backend side.
   void Push(PointerEvent e) { queue_.push_back(e); }
   void SetTouchCount(int n) { touchCount_ = n; }
@@ -98,6 +106,8 @@ class Input {
   Component* HitTest(Scene& scene, class Engine& engine, Vec2 screen, int wants) const;
   // The topmost object under the point that takes the pointer at all.
   Object* HitObjectAt(Scene& scene, class Engine& engine, Vec2 screen) const;
+  // Every button on a shown object, in tree order, covered or not.
+  const std::vector<Button*>& Buttons(Scene& scene) const;
 
   // Engine side: runs the queued events through hit tests on the scene.
   void Dispatch(Scene& scene, class Engine& engine);
@@ -108,7 +118,15 @@ class Input {
   static constexpr float kDragThreshold = 8.f;
 
  private:
+  struct Targets;
+  const Targets& TargetsOf(Scene& scene) const;
+  // Whether the point is within some button's rectangle, made again from
+  // where the buttons are now when the last ones may be out of date.
+  bool NearButton(Scene& scene, Vec2 screen);
 
+  // Walking the tree for what the pointer can reach is done once for each
+  // change of the tree, not at each hit test.
+  mutable std::unique_ptr<Targets> targets_;
   std::vector<PointerEvent> queue_;
   ButtonFocus focus_;
   // Where the mouse hovers (none for touch or outside the window), and the

@@ -118,6 +118,29 @@ TEST_F(DropRules, MergeLeavesConnectorsThatRemoveThemselves) {
   EXPECT_EQ(PictureOf(s["board"]), "...../...../...../..2../.....");
 }
 
+TEST_F(DropRules, ProgressAgreesWithStateThroughoutADrop) {
+  NewGame();
+  SetBoard({".....", "..1..", "..1..", ".....", "....."});
+  SetSingle(1);
+  auto same = [&](const char* when) -> json {
+    SCOPED_TRACE(when);
+    const json p = Cmd("progress"), s = State();
+    EXPECT_EQ(p["ok"], true) << p.dump();
+    for (const char* k : {"status", "merged", "resolving", "connectors"}) EXPECT_EQ(p[k], s[k]) << k;
+    return p;
+  };
+  same("before the drop");
+  ASSERT_NO_FATAL_FAILURE(DragTo(Locate("piece:1"), Cell(0, -1)));
+  Cmd("frames 3");
+  const json mid = same("while it resolves");
+  EXPECT_EQ(mid["resolving"], true);
+  EXPECT_EQ(mid["connectors"], 2);
+  Settle();
+  const json after = same("after it");
+  EXPECT_EQ(after["resolving"], false);
+  EXPECT_EQ(after["merged"], 1);
+}
+
 struct MissCase {
   const char* name;
   Picture board;

@@ -160,6 +160,49 @@ TEST_F(EngineInput, AClickReachesOnlyTheTopmostElementThatTakesThePointer) {
   }
 }
 
+// The hit tests keep what they learn from the tree until it changes; what
+// changes without changing the tree is seen at once too.
+TEST_F(EngineInput, AHitTestSeesEveryChangeMadeSinceTheLastOne) {
+  Object& a = Element("A", {0, 0}, {200, 200});
+  Tap& tap = a.AddComponent<Tap>("A");
+  Image& picture = a.AddComponent<Image>();
+  engine_.Frame(kFrame);
+  auto hit = [&] {
+    Object* o = input().HitObjectAt(scene(), engine_, kCentre);
+    return o ? o->name() : std::string();
+  };
+  auto handler = [&] {
+    Component* c = input().HitTest(scene(), engine_, kCentre, kWantsClick);
+    return c ? c->object().name() : std::string();
+  };
+  ASSERT_EQ(handler(), "A");
+  Object* b = nullptr;
+  struct Case {
+    const char* name;
+    std::function<void()> change;
+    const char* object;
+    const char* handler;
+  };
+  const Case cases[] = {
+      {"an element made on top", [&] { (b = &Element("B", {0, 0}, {60, 60}))->AddComponent<Tap>("B"); }, "B", "B"},
+      {"it hidden", [&] { b->SetActive(false); }, "A", "A"},
+      {"it shown again", [&] { b->SetActive(true); }, "B", "B"},
+      {"it destroyed", [&] { scene().Destroy(b); }, "A", "A"},
+      {"the handler disabled", [&] { tap.SetEnabled(false); }, "A", ""},
+      {"the picture letting the pointer through", [&] { picture.raycastTarget = false; }, "", ""},
+      {"the handler back", [&] { tap.SetEnabled(true); }, "A", "A"},
+      {"moved away", [&] { a.rect().anchoredPosition = {200, 0}; }, "", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.change();
+    EXPECT_EQ(hit(), c.object) << "before the next frame";
+    EXPECT_EQ(handler(), c.handler);
+    engine_.Frame(kFrame);
+    EXPECT_EQ(hit(), c.object) << "after it";
+  }
+}
+
 TEST_F(EngineInput, APressThatTravelsEightPixelsBecomesADragAndDropsOnWhatIsUnderTheRelease) {
   Element("Piece", {0, 0}, {200, 200}).AddComponent<Tap>("Piece", kWantsClick | kWantsDrag);
   Element("Slot", {0, 300}, {100, 100}).AddComponent<Tap>("Slot", kWantsDrop);
@@ -535,6 +578,42 @@ TEST_F(ButtonKeys, TheMouseLightsTheButtonUnderItAndOnlyAChangeOfButtonQueuesAFr
   engine_.Frame(kFrame);
   EXPECT_EQ(Hovered(), "");
   EXPECT_FALSE(button("Middle")->drawsSomething());
+}
+
+// Asked whether it takes the pointer by every hit test that passes it.
+class Asked : public Component {
+ public:
+  mutable int times = 0;
+  int PointerMask() const override {
+    ++times;
+    return 0;
+  }
+};
+
+TEST_F(ButtonKeys, AStillMouseOffTheButtonsIsNotHitTestedEachFrameYetAButtonComingUnderItLights) {
+  const Vec2 nothing{20, 480};
+  Asked& asked = scene().Find("Canvas/Sticker")->AddComponent<Asked>();
+  input().OfferHover(scene(), engine_, nothing);
+  engine_.Frame(kFrame);
+  ASSERT_EQ(Hovered(), "");
+  asked.times = 0;
+  for (int i = 0; i < 30; ++i) engine_.Frame(kFrame);
+  EXPECT_EQ(asked.times, 0) << "the screen was hit-tested again under a mouse over no button";
+  // A button that comes under the still mouse lights in the next frame and
+  // goes dark as it moves off, whatever moved it.
+  Object& middle = *scene().Find("Canvas/Middle");
+  middle.rect().anchoredPosition = nothing - kCentre;
+  engine_.Frame(kFrame);
+  EXPECT_EQ(Hovered(), "Middle");
+  middle.rect().anchoredPosition = {0, 0};
+  engine_.Frame(kFrame);
+  EXPECT_EQ(Hovered(), "");
+  Object& low = *scene().Find("Canvas/Low");
+  low.SetParent(scene().Find("Canvas/Panel"));
+  low.rect().anchoredPosition = nothing - kCentre;
+  scene().Find("Canvas/Panel")->SetActive(true);
+  engine_.Frame(kFrame);
+  EXPECT_EQ(Hovered(), "Low") << "a button shown under the still mouse";
 }
 
 TEST_F(ButtonKeys, AButtonPassedOnTheWayBetweenTwoPlacesHeardGlows) {

@@ -338,6 +338,64 @@ TEST(FrameDriver, AFrameIsDrawnOnlyWhenItsPictureChangesAndMatchesAWholeRedraw) 
   EXPECT_NE(partial, overlapped);
 }
 
+// A box that can go dark without any change to the tree.
+class Lamp : public Box {
+ public:
+  bool lit = true;
+  bool drawsSomething() const override { return lit; }
+};
+
+// What is drawn is found from the tree once for each change of it: every
+// kind of change made between frames shows in the next one.
+TEST(FrameDriver, EachFrameDrawsTheTreeAsItIsAfterAnyChange) {
+  struct Case {
+    const char* name;
+    bool shownBefore;
+    std::function<void(Scene&, Object& canvas, Object& box, Lamp& lamp)> change;
+    bool shownAfter;
+  };
+  const Case cases[] = {
+      {"shown", false, [](Scene&, Object&, Object& o, Lamp&) { o.SetActive(true); }, true},
+      {"hidden", true, [](Scene&, Object&, Object& o, Lamp&) { o.SetActive(false); }, false},
+      {"disabled", true, [](Scene&, Object&, Object&, Lamp& l) { l.SetEnabled(false); }, false},
+      {"destroyed", true, [](Scene& s, Object&, Object& o, Lamp&) { s.Destroy(&o); }, false},
+      {"gone dark", true, [](Scene&, Object&, Object&, Lamp& l) { l.lit = false; }, false},
+      {"put under a hidden parent", true,
+       [](Scene& s, Object& canvas, Object& o, Lamp&) {
+         Object& shut = s.CreateObject("Shut", &canvas);
+         shut.SetActive(false);
+         o.SetParent(&shut);
+       },
+       false},
+      {"made", false,
+       [](Scene& s, Object& canvas, Object& o, Lamp&) {
+         Object& twin = s.CreateObject("Twin", &canvas);
+         twin.SetPosition(o.position());
+         twin.AddComponent<Box>().color = {1, 0, 0, 1};
+       },
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PixelRig rig;
+    ASSERT_NE(rig.sdl, nullptr) << SDL_GetError();
+    Object& canvas = rig.MakeCanvas();
+    Object& box = rig.engine.scene().CreateObject("Box", &canvas);
+    box.SetPosition({200, 300, 0});
+    Lamp& lamp = box.AddComponent<Lamp>();
+    lamp.color = {1, 0, 0, 1};
+    box.SetActive(c.shownBefore);
+    // Inside the box: design pixels are y up, the surface's rows y down.
+    auto lit = [&] { return (rig.Pixels()[(960 - 320) * 540 + 220] & 0xffffffu) == 0xff0000u; };
+    rig.driver.Pump();
+    rig.Nudge();
+    ASSERT_EQ(lit(), c.shownBefore);
+    c.change(rig.engine.scene(), canvas, box, lamp);
+    rig.Nudge();
+    EXPECT_EQ(lit(), c.shownAfter);
+  }
+}
+
 // A background filling the screen, a see-through box on it and one above
 // both that moves.
 struct LayeredRig : PixelRig {
